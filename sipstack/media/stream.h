@@ -1,0 +1,44 @@
+// The seam between the signalling half of the SIP layer (calls, sessions) and
+// its media half (bridge, streams, codecs, sound devices). Internal to
+// sipstack/: the engine only sees sipstack/include/sipstack/ua.h.
+//
+// SDP travels across the seam as text so that the call code need not know the
+// codec table; the media half builds and reads it with libre's sdp module.
+#pragma once
+
+#include "sipstack/ua.h"
+
+#include <string>
+
+namespace sip::media {
+
+// Started by sip::init() once the SIP worker thread runs, stopped by
+// sip::destroy(): the bridge (slot 0 = sound device), the sound device or the
+// null device, the codec table with its default priorities.
+status_t subsys_init(const MediaConfig &cfg, const RtpConfig &rtp, const std::string &local_addr);
+void subsys_destroy();
+
+enum class Dir { SendRecv, SendOnly, RecvOnly, Inactive };
+
+// The media of one call: an RTP/RTCP port pair (the next free pair from the
+// first RTP port), the negotiated codec, a jitter buffer and a bridge port.
+class CallStream;
+
+status_t stream_create(CallStream **out);
+void stream_destroy(CallStream *s);   // leaves the bridge, closes the sockets
+
+// Offer/answer. `dir` is the direction we offer or answer with.
+status_t stream_make_offer(CallStream *s, Dir dir, std::string *sdp);
+status_t stream_make_answer(CallStream *s, const std::string &remote_offer, Dir dir,
+                            std::string *sdp);
+status_t stream_accept_answer(CallStream *s, const std::string &remote_answer);
+
+MediaStatus stream_status(const CallStream *s);   // from the negotiated directions
+int stream_conf_slot(const CallStream *s);        // kInvalidId until media runs
+status_t stream_send_dtmf(CallStream *s, const std::string &digits);  // RFC 2833
+
+// Digits received as RFC 2833 events (runs on the media thread).
+using DtmfHandler = void (*)(CallStream *s, char digit, void *arg);
+void stream_set_dtmf_handler(CallStream *s, DtmfHandler h, void *arg);
+
+}  // namespace sip::media
