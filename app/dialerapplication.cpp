@@ -1,0 +1,70 @@
+#include "dialerapplication.h"
+
+#include "singleinstance.h"
+#include "window.h"
+
+#ifdef ZK_HAVE_CALLENGINE
+#include "callmanager.h"
+#include "managerproxy.h"
+#endif
+
+bool registerAppResources()
+{
+    // The resources live in a static library; naming their initialiser here
+    // keeps the linker from dropping them. A repeated registration of the same
+    // tree is ignored by Qt.
+    Q_INIT_RESOURCE(app);
+    return true;
+}
+
+namespace {
+// Registered before main() runs, as well as by main() itself.
+const bool resourcesRegistered = registerAppResources();
+} // namespace
+
+DialerApplication::DialerApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    Q_UNUSED(resourcesRegistered);
+    m_instance = new SingleInstance(SingleInstance::defaultKey(), this);
+    m_isConnected = false;
+    m_mainWindow = nullptr;
+#ifdef ZK_HAVE_CALLENGINE
+    // Creates the CallManager; the SIP stack starts later, from the QML
+    // start-up handler.
+    m_engineOwner = ManagerProxy::instance();
+#endif
+    m_mainWindow = Window::instance();
+    m_mainWindow->setVisible(true);
+}
+
+DialerApplication::~DialerApplication()
+{
+    shutdown();
+}
+
+bool DialerApplication::isRunning() const
+{
+    return m_instance->isRunning();
+}
+
+void DialerApplication::shutdown()
+{
+    stopEngine();
+    // The window goes before the application object: it owns the QML engine,
+    // whose worker and loader threads must not outlive the event loop's owner.
+    if (m_mainWindow) {
+        m_mainWindow = nullptr;
+        Window::destroyInstance();
+    }
+}
+
+void DialerApplication::stopEngine()
+{
+#ifdef ZK_HAVE_CALLENGINE
+    if (m_engineOwner) {
+        if (CallManager *manager = ManagerProxy::instance()->callManager())
+            manager->app_destroy();
+        m_engineOwner = nullptr;
+    }
+#endif
+}

@@ -1,0 +1,43 @@
+#ifndef DIALERAPPLICATION_H
+#define DIALERAPPLICATION_H
+
+#include <QApplication>
+
+class ManagerProxy;
+class SingleInstance;
+class Window;
+
+// Registers the compiled-in resources; registering them again has no effect.
+bool registerAppResources();
+
+// The application object: holds the single-instance guard, brings up the
+// call-engine owner and the main window (and with it the QML user
+// interface), and stops them again in shutdown().
+class DialerApplication : public QApplication
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isConnected READ isConnected CONSTANT)
+public:
+    DialerApplication(int &argc, char **argv);
+    ~DialerApplication() override;
+
+    bool isConnected() const { return m_isConnected; }
+
+    // True when another instance of this program runs for this user.
+    bool isRunning() const;
+
+    // Stops what start-up began: the SIP stack (when there is an engine) and
+    // the main window with the QML engine and its threads. Every way out of
+    // the program calls it before the application object goes.
+    void shutdown();
+
+private:
+    void stopEngine();
+
+    bool m_isConnected = false;
+    Window *m_mainWindow = nullptr;
+    ManagerProxy *m_engineOwner = nullptr;
+    SingleInstance *m_instance = nullptr;
+};
+
+#endif // DIALERAPPLICATION_H

@@ -1,0 +1,26 @@
+#include "dialerapplication.h"
+
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+
+int main(int argc, char **argv)
+{
+    registerAppResources();
+    DialerApplication app(argc, argv);
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        QMessageBox::critical(nullptr, QObject::tr("Systray"),
+                              QObject::tr("I couldn't detect any system tray on this system."),
+                              QMessageBox::Ok, QMessageBox::NoButton);
+        app.shutdown();
+        return 1;
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second instance has built itself like the first; it leaves without an
+    // event loop and sends nothing to the first one.
+    if (!app.isRunning())
+        app.exec();
+    app.shutdown();
+    return 0;
+}

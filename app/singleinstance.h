@@ -1,0 +1,45 @@
+#ifndef SINGLEINSTANCE_H
+#define SINGLEINSTANCE_H
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+
+// One running copy per executable and user: the first process holds a lock
+// file and listens on a local socket, both named after a hash of the
+// executable's path and the user. A lock left behind by a crashed process
+// is taken over, because the lock file names a process that no longer runs.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SingleInstance(const QString &key, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // The key of this executable for the user running it.
+    static QString defaultKey();
+
+    // True when another process holds the lock.
+    bool isRunning() const { return !m_primary; }
+
+    QString lockFilePath() const { return m_lockPath; }
+    QString serverName() const { return m_serverName; }
+
+signals:
+    void messageReceived(const QString &message);
+
+private:
+    void listen();
+
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+    QString m_serverName;
+    QString m_lockPath;
+    bool m_primary = false;
+};
+
+#endif // SINGLEINSTANCE_H

@@ -1,0 +1,398 @@
+#include "window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QQuickItem>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#ifdef ZK_HAVE_CALLENGINE
+#include "qmldialer.h"
+#endif
+#if __has_include("qmlregistration.h")
+#include "qmlregistration.h"
+#define ZK_HAVE_QMLREGISTRATION 1
+#endif
+
+namespace {
+
+Window *theWindow = nullptr;
+
+const char organisation[] = "Zorvik Phone";
+const char application[] = "Agent";
+const char group[] = "AgentName";
+const char nameKey[] = "name";
+const char languageKey[] = "language";
+
+QString readSetting(const char *key, const QVariant &fallback = QVariant())
+{
+    QSettings settings{QLatin1String(organisation), QLatin1String(application)};
+    settings.beginGroup(QLatin1String(group));
+    const QString value = settings.value(QLatin1String(key), fallback).toString();
+    settings.endGroup();
+    return value;
+}
+
+void writeSetting(const char *key, const QString &value)
+{
+    QSettings settings{QLatin1String(organisation), QLatin1String(application)};
+    settings.beginGroup(QLatin1String(group));
+    settings.setValue(QLatin1String(key), value);
+    settings.endGroup();
+}
+
+const Qt::WindowFlags frameFlags =
+    Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::CustomizeWindowHint;
+
+} // namespace
+
+Window *Window::instance()
+{
+    if (!theWindow) {
+#ifdef ZK_HAVE_QMLREGISTRATION
+        registerQmlTypes();
+#endif
+        theWindow = new Window;
+    }
+    return theWindow;
+}
+
+void Window::destroyInstance()
+{
+    delete theWindow;
+    theWindow = nullptr;
+}
+
+Window::Window(QWidget *parent) : QWidget(parent), savedPosition(0, 0), savedSize(-1, -1)
+{
+    seedSettings();
+
+    minimizeAction = new QAction(tr("Mi&nimize"), this);
+    connect(minimizeAction, &QAction::triggered, this, &QWidget::hide);
+    maximizeAction = new QAction(tr("Ma&ximize"), this);
+    connect(maximizeAction, &QAction::triggered, this, &Window::showMaximizeAndResize);
+    restoreAction = new QAction(tr("&Restore"), this);
+    connect(restoreAction, &QAction::triggered, this, &QWidget::showNormal);
+    quitAction = new QAction(tr("Quit"), this);
+    connect(quitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
+    stayOnTopAction = new QAction(tr("Stay On Top"), this);
+    stayOnTopAction->setCheckable(true);
+    stayOnTopAction->setChecked(false);
+    connect(stayOnTopAction, &QAction::toggled, this, &Window::stayOnTop);
+
+    trayIconMenu = new QMenu(this);
+    trayIconMenu->addAction(stayOnTopAction);
+    trayIconMenu->addSeparator();
+    trayIconMenu->addAction(quitAction);
+    trayIconMenu->setStyleSheet(QStringLiteral("background-color: #ABABAB;border: 1px solid black;"));
+    trayIcon = new QSystemTrayIcon(this);
+    trayIcon->setContextMenu(trayIconMenu);
+    trayIcon->setToolTip(tr("Ro Ruzed"));
+    connect(trayIcon, &QSystemTrayIcon::messageClicked, this, &Window::messageClicked);
+    connect(trayIcon, &QSystemTrayIcon::activated, this, &Window::iconActivated);
+
+    mainLayout = new QVBoxLayout;
+
+    QMLDialer *dialer = nullptr;
+#ifdef ZK_HAVE_CALLENGINE
+    dialer = QMLDialer::instance(qApp);
+#endif
+    createView(dialer);
+    loadTranslation();
+    loadSource();
+
+    setWindowFlags(frameFlags);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QStringLiteral("background:transparent;"));
+
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->addWidget(viewer, 0);
+    setLayout(mainLayout);
+
+    setIcon();
+    trayIcon->show();
+    if (trayIcon->isVisible())
+        trayIcon->showMessage(tr("Zk"), tr("Ro Ruzed is running"), QSystemTrayIcon::Information,
+                              5000);
+
+    setMinimumSize(260, 590);
+    resize(260, 590);
+    move(initialPosition(QGuiApplication::primaryScreen()->availableGeometry()));
+}
+
+Window::~Window() = default;
+
+void Window::createView(QMLDialer *dialer)
+{
+    Q_UNUSED(dialer);
+    // An empty view until the QML host is in place.
+    viewer = new QWidget(this);
+}
+
+void Window::loadTranslation()
+{
+}
+
+void Window::loadSource()
+{
+}
+
+void Window::seedSettings()
+{
+    if (readSetting(nameKey).isEmpty())
+        writeSetting(nameKey, QStringLiteral("1"));
+    if (readSetting(languageKey).isEmpty())
+        writeSetting(languageKey, QStringLiteral("auto"));
+}
+
+QPoint Window::initialPosition(const QRect &available)
+{
+    // The work area's own offset is deliberately not added.
+    const int w = available.right() - available.left() + 1;
+    const int h = available.bottom() - available.top() + 1;
+    return QPoint(w / 2 - 130, h / 2 - 295);
+}
+
+bool Window::saveRecordingTo(const QString &recording, const QString &target)
+{
+    const QFileInfo source(recording);
+    const QFileInfo destination(target);
+    if (!source.isFile())
+        return false;
+    if (destination.exists() && source.canonicalFilePath() == destination.canonicalFilePath())
+        return true;
+
+    QFile in(recording);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    // The copy goes to a temporary file that replaces the target only once it
+    // is complete, so a failed copy leaves an existing target untouched.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0 || out.write(buffer, n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+void Window::setVisible(bool visible)
+{
+    minimizeAction->setEnabled(visible);
+    maximizeAction->setEnabled(!isMaximized());
+    restoreAction->setEnabled(isMaximized() || !visible);
+    QWidget::setVisible(visible);
+}
+
+void Window::closeEvent(QCloseEvent *event)
+{
+    if (trayIcon->isVisible()) {
+        setVisible(false);
+        event->ignore();
+    } else {
+        event->accept();
+    }
+}
+
+void Window::setSaveFileDialog(const QString &path)
+{
+    const QString cwd = QDir::currentPath();
+    const QString startDir = cwd + path;
+    const QString recording = cwd + tr("/tmpfiles/record.wav");
+    const QString target = QFileDialog::getSaveFileName(this, tr("Save Audio Record"), startDir,
+                                                        QStringLiteral("Wav Files (*.wav)"));
+    if (!target.isEmpty())
+        saveRecordingTo(recording, target);
+}
+
+int Window::getVersionCode()
+{
+    return 1;
+}
+
+void Window::activate()
+{
+    activateWindow();
+}
+
+void Window::flashAnimate()
+{
+    QApplication::alert(this);
+}
+
+void Window::setItemCursor(QQuickItem *object, const QString &shape)
+{
+    if (!object) {
+        qWarning("ObControllerView::setItemCursor invalid QGraphicsObject");
+        return;
+    }
+    if (shape.isEmpty()) {
+        object->unsetCursor();
+        return;
+    }
+    static const struct {
+        const char *name;
+        Qt::CursorShape shape;
+    } shapes[] = {
+        {"PointingHandCursor", Qt::PointingHandCursor}, {"ArrowCursor", Qt::ArrowCursor},
+        {"IBeamCursor", Qt::IBeamCursor},               {"BlankCursor", Qt::BlankCursor},
+        {"SizeAllCursor", Qt::SizeAllCursor},           {"SizeFDiagCursor", Qt::SizeFDiagCursor},
+    };
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    for (const auto &entry : shapes) {
+        if (shape == QLatin1String(entry.name)) {
+            cursor = entry.shape;
+            break;
+        }
+    }
+    object->setCursor(cursor);
+}
+
+void Window::showMaximizeAndResize()
+{
+    saveCurrentPosition();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    move(area.topLeft());
+    resize(area.size());
+}
+
+void Window::normalize()
+{
+    move(savedPosition);
+    resize(savedSize);
+}
+
+QString Window::getApplicationName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName().section(QLatin1Char('.'), 0, 0);
+}
+
+void Window::resizeTo(int w, int h)
+{
+    saveCurrentPosition();
+    if (h == -1)
+        resize(w, height());
+    else if (w == -1)
+        resize(width(), h);
+    else
+        resize(w, h);
+}
+
+void Window::quitApp()
+{
+    trayIcon->hide();
+    QCoreApplication::quit();
+}
+
+QString Window::getAgentName()
+{
+    return readSetting(nameKey, QStringLiteral("1"));
+}
+
+QString Window::getLanguage()
+{
+    return readSetting(languageKey);
+}
+
+void Window::setLanguage(const QString &value)
+{
+    writeSetting(languageKey, value);
+}
+
+void Window::modifyActionStr(const QString &minStr, const QString &maxStr,
+                             const QString &restoreStr, const QString &quitStr,
+                             const QString &stayOnTopStr, const QString &windowTitle)
+{
+    minimizeAction->setText(minStr);
+    maximizeAction->setText(maxStr);
+    restoreAction->setText(restoreStr);
+    stayOnTopAction->setText(stayOnTopStr);
+    quitAction->setText(quitStr);
+    setWindowTitle(windowTitle);
+}
+
+void Window::reload()
+{
+    // Deferred: the QML handler asking for it is destroyed by the reload.
+    QMetaObject::invokeMethod(this, "loadqml", Qt::QueuedConnection);
+}
+
+void Window::loadqml()
+{
+    loadTranslation();
+    loadSource();
+    mainLayout->removeWidget(viewer);
+    mainLayout->addWidget(viewer, 0);
+    setIcon();
+    trayIcon->show();
+    trayIcon->hide();
+    trayIcon->show();
+    setWindowTitle(tr("Ro Ruzed"));
+}
+
+void Window::setIcon()
+{
+    const QIcon icon(QStringLiteral(":/images/36.png"));
+    trayIcon->setIcon(icon);
+    setWindowIcon(icon);
+}
+
+void Window::iconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
+    case QSystemTrayIcon::Trigger:
+        showNormal();
+        activateWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void Window::messageClicked()
+{
+    QMessageBox::information(nullptr, tr("Systray"),
+                             tr("Sorry, I already gave what help I could.\n"
+                                "Maybe you should try asking a human?"),
+                             QMessageBox::Ok);
+}
+
+void Window::showNormalAndFlag()
+{
+    showNormal();
+    setWindowState(Qt::WindowNoState);
+}
+
+void Window::saveCurrentPosition()
+{
+    savedPosition = mapToGlobal(QPoint(0, 0));
+    savedSize = size();
+}
+
+void Window::stayOnTop(bool flag)
+{
+    Qt::WindowFlags flags = frameFlags;
+    if (flag)
+        flags |= Qt::WindowStaysOnTopHint;
+    setWindowFlags(flags);
+    showNormal();
+    activateWindow();
+}
