@@ -1,0 +1,51 @@
+#include "servicehosts.h"
+
+#include <QQmlEngine>
+
+// The build passes the CMake cache values; these only keep a bare compile
+// of this file working.
+#ifndef ZK_WEB_SERVICE_DEFAULT
+#define ZK_WEB_SERVICE_DEFAULT "http://service.zorvik.example"
+#endif
+#ifndef ZK_WEB_RELATED_DEFAULT
+#define ZK_WEB_RELATED_DEFAULT "http://www.zorvik.example"
+#endif
+#ifndef ZK_WEB_PRODUCT_DEFAULT
+#define ZK_WEB_PRODUCT_DEFAULT "http://product.zorvik.example"
+#endif
+#ifndef ZK_WEB_IPLOOKUP_DEFAULT
+#define ZK_WEB_IPLOOKUP_DEFAULT "http://iplookup.zorvik.example"
+#endif
+#ifndef ZK_NEWS_HOST_DEFAULT
+#define ZK_NEWS_HOST_DEFAULT "news.zorvik.example"
+#endif
+
+namespace {
+
+QString setting(const char *name, const char *fallback)
+{
+    const QString value = qEnvironmentVariable(name).trimmed();
+    QString out = value.isEmpty() ? QString::fromUtf8(fallback) : value;
+    // Paths are appended with their own leading "/".
+    while (out.endsWith(QLatin1Char('/')))
+        out.chop(1);
+    return out;
+}
+
+} // namespace
+
+ServiceHosts::ServiceHosts(QObject *parent)
+    : QObject(parent)
+    , m_webService(setting("ZK_WEB_SERVICE", ZK_WEB_SERVICE_DEFAULT))
+    , m_webRelated(setting("ZK_WEB_RELATED", ZK_WEB_RELATED_DEFAULT))
+    , m_webProduct(setting("ZK_WEB_PRODUCT", ZK_WEB_PRODUCT_DEFAULT))
+    , m_webIplookup(setting("ZK_WEB_IPLOOKUP", ZK_WEB_IPLOOKUP_DEFAULT))
+    , m_newsHost(setting("ZK_NEWS_HOST", ZK_NEWS_HOST_DEFAULT))
+{
+}
+
+void ServiceHosts::registerQmlType()
+{
+    qmlRegisterSingletonType<ServiceHosts>("ZkNative", 1, 0, "ServiceHosts",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return new ServiceHosts; });
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The base URLs of the service's web hosts and the news host. Compiled-in
+// defaults, each overridable by the environment variable of the same name.
+class ServiceHosts : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString webService READ webService CONSTANT)
+    Q_PROPERTY(QString webRelated READ webRelated CONSTANT)
+    Q_PROPERTY(QString webProduct READ webProduct CONSTANT)
+    Q_PROPERTY(QString webIplookup READ webIplookup CONSTANT)
+    Q_PROPERTY(QString newsHost READ newsHost CONSTANT)
+public:
+    explicit ServiceHosts(QObject *parent = nullptr);
+
+    QString webService() const { return m_webService; }
+    QString webRelated() const { return m_webRelated; }
+    QString webProduct() const { return m_webProduct; }
+    QString webIplookup() const { return m_webIplookup; }
+    QString newsHost() const { return m_newsHost; }
+
+    // Registers the singleton "ServiceHosts" in the QML module "ZkNative" 1.0.
+    static void registerQmlType();
+
+private:
+    QString m_webService;
+    QString m_webRelated;
+    QString m_webProduct;
+    QString m_webIplookup;
+    QString m_newsHost;
+};

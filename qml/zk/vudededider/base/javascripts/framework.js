@@ -1,0 +1,995 @@
+// Support: the user interface's only door to the local database and to the
+// service's web hosts. Imported without ".pragma library" on purpose: every
+// importing file gets its own copy and reaches its own `window` and
+// `pageStack`, so nothing lasting may be kept in script variables; what must
+// outlive a call lives in the database or on the shell window.
+.import QtQuick.LocalStorage 2.15 as Sql
+.import ZkNative 1.0 as Native
+.import "answers.js" as Answers
+
+// ---------------------------------------------------------------------------
+// Shell access
+
+function shell() {
+    return typeof window !== "undefined" && window ? window : null;
+}
+
+function currentUser() {
+    var w = shell();
+    return w && w.currentUser !== undefined && w.currentUser !== null ? String(w.currentUser) : "";
+}
+
+function sessionPassword() {
+    var w = shell();
+    return w && w.sessionPassword ? String(w.sessionPassword) : "";
+}
+
+// Cancel and log-out both go through the shell's logout(), which calls this;
+// answers to requests made before it are then dropped.
+function sessionEpoch() {
+    var w = shell();
+    return w && typeof w.sessionEpoch === "number" ? w.sessionEpoch : 0;
+}
+
+function endSession() {
+    var w = shell();
+    if (w && typeof w.sessionEpoch === "number")
+        w.sessionEpoch = w.sessionEpoch + 1;
+}
+
+// ---------------------------------------------------------------------------
+// Database
+
+var tableDefinitions = {
+    accounts: "CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        + "acc_id TEXT NOT NULL, active INTEGER, display_name TEXT, priority INTEGER, "
+        + "reg_uri TEXT, reg_timeout INTEGER, ka_interval INTEGER, proxy TEXT, realm TEXT, "
+        + "username TEXT, datatype INTEGER, data TEXT, sip_encrypt BOOLEAN, savepwd BOOLEAN, "
+        + "autologin BOOLEAN, lastlogintime INTEGER, theme TEXT)",
+    sipconfig: "CREATE TABLE IF NOT EXISTS sipconfig(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        + "configkey TEXT NOT NULL, configvalue TEXT)",
+    contacts: "CREATE TABLE IF NOT EXISTS contacts(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        + "accountid INTEGER, addresstype INTEGER, memo TEXT, department TEXT, name TEXT, "
+        + "deviceType INTEGER, e164 TEXT, shorte164 TEXT, nodeid INTEGER)",
+    calllog: "CREATE TABLE IF NOT EXISTS calllog(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        + "avatar TEXT, contact TEXT, number TEXT, direction INTEGER, date TIMESTAMP, "
+        + "duration INTEGER, username TEXT)",
+    callback: "CREATE TABLE IF NOT EXISTS callback(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        + "type INT, number TEXT)",
+    newsfeed: "CREATE TABLE IF NOT EXISTS newsfeed(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        + "category TEXT, subcategory TEXT, feed TEXT, categoryorder INT)",
+    message: "CREATE TABLE IF NOT EXISTS message(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        + "sender TEXT, receiver TEXT, contact TEXT, body TEXT, mimetype TEXT, type INT, "
+        + "date INT, status INT, read BOOLEAN, fullsender TEXT)"
+};
+
+var rowCap = 200;
+
+function openDb() {
+    return Sql.LocalStorage.openDatabaseSync("OrbafonDB", "1.0", "Orbafon User Database", 1000000);
+}
+
+// Script booleans are kept as the texts "true" and "false"; undefined binds
+// as null.
+function bindable(v) {
+    if (v === true)
+        return "true";
+    if (v === false)
+        return "false";
+    if (v === undefined)
+        return null;
+    return v;
+}
+
+function exec(tx, sql, args) {
+    var bound = [];
+    for (var i = 0; args && i < args.length; ++i)
+        bound.push(bindable(args[i]));
+    return tx.executeSql(sql, bound);
+}
+
+function ensureTables(tx, names) {
+    for (var i = 0; i < names.length; ++i)
+        tx.executeSql(tableDefinitions[names[i]]);
+}
+
+// Runs fn(tx) in one transaction. The engine commits whatever ran before an
+// error unless told otherwise, so the work sits in a savepoint that is
+// rolled back before the error travels on to the caller.
+function write(tables, fn) {
+    var out;
+    openDb().transaction(function (tx) {
+        tx.executeSql("SAVEPOINT zk_work");
+        try {
+            ensureTables(tx, tables);
+            out = fn(tx);
+        } catch (e) {
+            tx.executeSql("ROLLBACK TO zk_work");
+            throw e;
+        }
+    });
+    return out;
+}
+
+// Rows copied out of the engine's result, so they stay valid after the
+// transaction; shaped like a result set (rows.length, rows.item(i)).
+function copyRows(rs) {
+    var list = [];
+    for (var i = 0; i < rs.rows.length; ++i) {
+        var src = rs.rows.item(i);
+        var row = {};
+        for (var k in src)
+            row[k] = src[k];
+        list.push(row);
+    }
+    return list;
+}
+
+function resultSet(list) {
+    return {
+        rows: {
+            length: list.length,
+            item: function (i) { return list[i]; }
+        }
+    };
+}
+
+function resultOrNull(list) {
+    return list.length > 0 ? resultSet(list) : null;
+}
+
+function likePattern(needle) {
+    var n = needle === null || needle === undefined ? "" : String(needle);
+    return "%" + n.replace(/[\\%_]/g, "\\$&") + "%";
+}
+
+function now() {
+    return new Date().getTime();
+}
+
+// ---------------------------------------------------------------------------
+// Accounts
+
+function protectPassword(password, savepwd) {
+    if (savepwd !== true && savepwd !== "true")
+        return "";
+    if (!password)
+        return "";
+    // An empty result means the key store failed: save nothing rather than
+    // fall back to the plain text.
+    return Native.SecureStore.protect(String(password));
+}
+
+function createAccountTable() {
+    write(["accounts"], function () {});
+}
+
+function accountExists(username) {
+    return write(["accounts"], function (tx) {
+        return exec(tx, "SELECT id FROM accounts WHERE username = ?", [username]).rows.length > 0;
+    });
+}
+
+function getAccounts() {
+    var list = write(["accounts"], function (tx) {
+        return copyRows(exec(tx, "SELECT id, username, data, savepwd, autologin, sip_encrypt AS sipencrypt "
+                                 + "FROM accounts ORDER BY lastlogintime DESC, id ASC", []));
+    });
+    for (var i = 0; i < list.length; ++i)
+        list[i].data = list[i].data ? Native.SecureStore.unprotect(String(list[i].data)) : "";
+    return resultSet(list);
+}
+
+function getAccountIdByName(username) {
+    return write(["accounts"], function (tx) {
+        var rs = exec(tx, "SELECT id FROM accounts WHERE username = ? ORDER BY id", [username]);
+        return rs.rows.length > 0 ? rs.rows.item(0).id : -1;
+    });
+}
+
+function getAccountRsByName(username) {
+    return write(["accounts"], function (tx) {
+        return resultOrNull(copyRows(exec(tx, "SELECT * FROM accounts WHERE username = ? ORDER BY id", [username])));
+    });
+}
+
+function getAccountTheme(username) {
+    return write(["accounts"], function (tx) {
+        var rs = exec(tx, "SELECT theme FROM accounts WHERE username = ? ORDER BY id", [username]);
+        if (rs.rows.length === 0 || rs.rows.item(0).theme === null)
+            return "";
+        return String(rs.rows.item(0).theme);
+    });
+}
+
+function updateAccountTheme(username, themename) {
+    write(["accounts"], function (tx) {
+        exec(tx, "UPDATE accounts SET theme = ? WHERE username = ?", [themename, username]);
+    });
+}
+
+function addAccount(username, password, savepwd, sipencrypt, autologin, reg_uri) {
+    var data = protectPassword(password, savepwd);
+    write(["accounts"], function (tx) {
+        exec(tx, "INSERT INTO accounts VALUES(NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             ["<sip:" + username + "@" + reg_uri + ">", 1, username, 100, reg_uri, 900, 0,
+              "sip:" + reg_uri, "*", username, 0, data, sipencrypt, savepwd, autologin, now(), ""]);
+    });
+}
+
+function updateAccount(username, password, savepwd, sipencrypt, autologin, reg_uri) {
+    var data = protectPassword(password, savepwd);
+    write(["accounts"], function (tx) {
+        exec(tx, "UPDATE accounts SET data = ?, savepwd = ?, sip_encrypt = ?, autologin = ?, reg_uri = ?, "
+                 + "lastlogintime = ? WHERE username = ?",
+             [data, savepwd, sipencrypt, autologin, reg_uri, now(), username]);
+    });
+}
+
+function deleteAccount(accountid) {
+    write(["accounts", "calllog", "contacts"], function (tx) {
+        var rs = exec(tx, "SELECT username FROM accounts WHERE id = ?", [accountid]);
+        if (rs.rows.length > 0)
+            exec(tx, "DELETE FROM calllog WHERE username = ?", [rs.rows.item(0).username]);
+        exec(tx, "DELETE FROM contacts WHERE accountid = ?", [accountid]);
+        exec(tx, "DELETE FROM accounts WHERE id = ?", [accountid]);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+var configSeeds = [
+    ["speaker_level", "1.0"], ["mic_level", "1.0"], ["account_id", ""], ["account_pwd", ""],
+    ["account_autologin", ""], ["capture_dev", "-1"], ["playback_dev", "-1"], ["background", ""],
+    ["network", "-1"]
+];
+
+function iniConfigData(reinit) {
+    write(["sipconfig"], function (tx) {
+        if (reinit === true || reinit === "true")
+            exec(tx, "DELETE FROM sipconfig", []);
+        if (exec(tx, "SELECT count(*) AS n FROM sipconfig", []).rows.item(0).n > 0)
+            return;
+        for (var i = 0; i < configSeeds.length; ++i)
+            exec(tx, "INSERT INTO sipconfig VALUES(NULL, ?, ?)", configSeeds[i]);
+    });
+}
+
+function getConfigValue(key, defaultValue) {
+    return write(["sipconfig"], function (tx) {
+        var rs = exec(tx, "SELECT configvalue FROM sipconfig WHERE configkey = ? ORDER BY id", [key]);
+        if (rs.rows.length === 0)
+            return defaultValue;
+        var v = rs.rows.item(0).configvalue;
+        return v === null ? v : String(v);
+    });
+}
+
+function updateConfigValue(key, value) {
+    write(["sipconfig"], function (tx) {
+        exec(tx, "UPDATE sipconfig SET configvalue = ? WHERE configkey = ?", [value, key]);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Contacts
+
+function currentAccountId(tx) {
+    var rs = exec(tx, "SELECT id FROM accounts WHERE username = ? ORDER BY id", [currentUser()]);
+    return rs.rows.length > 0 ? rs.rows.item(0).id : -1;
+}
+
+function createSipcontactsTable() {
+    write(["contacts"], function () {});
+}
+
+function insertContactRow(tx, addressType, accountId, memo, department, name, deviceType, e164, shorte164, nodeid) {
+    return exec(tx, "INSERT INTO contacts VALUES(NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                [accountId, addressType, memo, department, name, deviceType, e164, shorte164, nodeid]).insertId;
+}
+
+function addContactLocal(addressType, accountId, memo, department, name, deviceType, e164, shorte164, nodeid) {
+    return write(["contacts"], function (tx) {
+        return insertContactRow(tx, addressType, accountId, memo, department, name, deviceType, e164, shorte164, nodeid);
+    });
+}
+
+function deleteUserContacts(accountid) {
+    if (accountid === -1 || accountid === "-1")
+        return;
+    write(["contacts"], function (tx) {
+        exec(tx, "DELETE FROM contacts WHERE accountid = ?", [accountid]);
+    });
+}
+
+function addContact(addressType, accountId, memo, department, name, deviceType, e164, shorte164, nodeid) {
+    var rowId = addContactLocal(addressType, accountId, memo, department, name, deviceType, e164, shorte164, nodeid);
+    var epoch = sessionEpoch();
+    directLogin(currentUser(), sessionPassword(), function () {
+        var params = [["addressType", addressType], ["deviceType", deviceType], ["e164", e164], ["id", "-1"],
+                      ["name", name], ["type", "1"], ["department", department], ["memo", memo],
+                      ["shortE164", shorte164], ["show", "nodeid"]];
+        get("related", "/chs/phonebook/set-cus-phonebook.jsp", params, epoch, function (text) {
+            var answer = Answers.parseLiteral(text);
+            if (!answer || !answer.records || !answer.records[0] || answer.records[0].nodeid === undefined)
+                return;
+            // The id belongs to this row alone, not to every row that shares its number.
+            setContactNodeidByRowId(rowId, answer.records[0].nodeid);
+        });
+    }, epoch);
+    return rowId;
+}
+
+function setContactNodeidByRowId(id, nodeid) {
+    write(["contacts"], function (tx) {
+        exec(tx, "UPDATE contacts SET nodeid = ? WHERE id = ?", [nodeid, id]);
+    });
+}
+
+function updateContact(id, memo, department, name, e164) {
+    var result = write(["contacts"], function (tx) {
+        var rs = exec(tx, "UPDATE contacts SET memo = ?, department = ?, name = ?, e164 = ? WHERE id = ?",
+                      [memo, department, name, e164, id]);
+        return { rowsAffected: rs.rowsAffected, insertId: rs.insertId };
+    });
+    var epoch = sessionEpoch();
+    directLogin(currentUser(), sessionPassword(), function () {
+        var row = getContactById(id);
+        if (!row)
+            return;
+        var params = [["addressType", "1"], ["deviceType", "1"], ["e164", e164], ["id", row.rows.item(0).nodeid],
+                      ["name", name], ["type", "1"], ["department", department], ["memo", memo]];
+        get("related", "/chs/phonebook/set-cus-phonebook.jsp", params, epoch, null);
+    }, epoch);
+    return result;
+}
+
+function updateContactNodeid(nodeid, e164, accountId) {
+    write(["contacts"], function (tx) {
+        exec(tx, "UPDATE contacts SET nodeid = ? WHERE e164 = ? AND accountid = ?", [nodeid, e164, accountId]);
+    });
+}
+
+function deleteContact(contactid) {
+    var found = write(["contacts"], function (tx) {
+        var rs = exec(tx, "SELECT nodeid FROM contacts WHERE id = ?", [contactid]);
+        exec(tx, "DELETE FROM contacts WHERE id = ?", [contactid]);
+        return rs.rows.length > 0 ? { nodeid: rs.rows.item(0).nodeid } : null;
+    });
+    if (!found)
+        return;
+    var epoch = sessionEpoch();
+    directLogin(currentUser(), sessionPassword(), function () {
+        get("related", "/chs/phonebook/set-cus-phonebook.jsp", [["type", "-1"], ["id", found.nodeid]], epoch, null);
+    }, epoch);
+}
+
+function getContactById(id) {
+    return write(["contacts"], function (tx) {
+        return resultOrNull(copyRows(exec(tx, "SELECT * FROM contacts WHERE id = ?", [id])));
+    });
+}
+
+function getContactByNumber(dialNumber) {
+    var number = dialNumber === null || dialNumber === undefined ? "" : String(dialNumber);
+    if (number.indexOf("456") === 0)
+        number = number.substring(3);
+    return write(["contacts"], function (tx) {
+        return resultOrNull(copyRows(exec(tx, "SELECT * FROM contacts WHERE e164 = ? ORDER BY id", [number])));
+    });
+}
+
+function getContactGroups(username) {
+    return write(["accounts", "contacts"], function (tx) {
+        var rs = exec(tx, "SELECT id FROM accounts WHERE username = ? ORDER BY id", [username]);
+        var accountId = rs.rows.length > 0 ? rs.rows.item(0).id : -1;
+        return resultOrNull(copyRows(exec(tx, "SELECT department, count(*) AS contactcount FROM contacts "
+                                              + "WHERE accountid = ? GROUP BY department ORDER BY department",
+                                          [accountId])));
+    });
+}
+
+function fillContactModel(model, username) {
+    var groups = write(["accounts", "contacts"], function (tx) {
+        var rs = exec(tx, "SELECT id FROM accounts WHERE username = ? ORDER BY id", [username]);
+        var accountId = rs.rows.length > 0 ? rs.rows.item(0).id : -1;
+        var own = currentAccountId(tx);
+        var list = copyRows(exec(tx, "SELECT department, count(*) AS contactcount FROM contacts "
+                                     + "WHERE accountid = ? GROUP BY department ORDER BY department",
+                                 [accountId]));
+        for (var i = 0; i < list.length; ++i) {
+            var members = copyRows(exec(tx, "SELECT id, name, memo, e164, nodeid FROM contacts "
+                                            + "WHERE accountid = ? AND department IS ? ORDER BY id",
+                                        [own, list[i].department]));
+            list[i].members = members;
+        }
+        return list;
+    });
+    model.clear();
+    for (var i = 0; i < groups.length; ++i) {
+        var attributes = [];
+        for (var j = 0; j < groups[i].members.length; ++j) {
+            var m = groups[i].members[j];
+            attributes.push({ dbId: m.id, dbName: m.name, dbAvatar: m.memo, dbE164: m.e164, dbNodeid: m.nodeid });
+        }
+        var title = groups[i].department;
+        model.append({ itemTitle: title ? String(title) : qsTr("Untitled"),
+                       contactcount: groups[i].contactcount, attributes: attributes });
+    }
+}
+
+function searchContactRows(needle) {
+    return write(["accounts", "contacts"], function (tx) {
+        var pattern = likePattern(needle);
+        return copyRows(exec(tx, "SELECT id, name, e164, memo, department FROM contacts WHERE accountid = ? "
+                                 + "AND (e164 LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\') ORDER BY id",
+                             [currentAccountId(tx), pattern, pattern]));
+    });
+}
+
+function incrementalSearchContacts(model, needle) {
+    var rows = searchContactRows(needle);
+    model.clear();
+    for (var i = 0; i < rows.length; ++i)
+        model.append({ name: rows[i].name, id: rows[i].id, e164: rows[i].e164, avatar: rows[i].memo,
+                       department: rows[i].department });
+}
+
+function incrementalSearchContactsEx(model, needle) {
+    var rows = searchContactRows(needle);
+    model.clear();
+    for (var i = 0; i < rows.length; ++i)
+        model.append({ name: rows[i].name, id: rows[i].id, e164: rows[i].e164, avatar: rows[i].memo,
+                       department: rows[i].department, ischecked: false });
+}
+
+function load(username, password) {
+    var epoch = sessionEpoch();
+    webLogin(username, password, epoch, function (status) {
+        if (!status || !status.ok)
+            return;
+        get("service", "/chs/phonebook/query-cus-phonebook.jsp", [], epoch, function (text) {
+            var answer = Answers.parseLiteral(text);
+            if (!answer || !(answer.records instanceof Array))
+                return;
+            storePhoneBook(username, answer.records);
+            var ps = typeof pageStack !== "undefined" ? pageStack : null;
+            try {
+                if (ps && ps.currentPage && typeof ps.currentPage.reloadModel === "function")
+                    ps.currentPage.reloadModel();
+            } catch (e) {
+                console.log("Support: reloadModel failed:", e);
+            }
+        }, { "Content-Encoding": "UTF-8" });
+    });
+}
+
+function recordField(record, name) {
+    var v = record ? record[name] : undefined;
+    return v === undefined ? null : v;
+}
+
+function storePhoneBook(username, records) {
+    // One transaction: a download that fails half-way keeps the old book.
+    write(["accounts", "contacts"], function (tx) {
+        var rs = exec(tx, "SELECT id FROM accounts WHERE username = ? ORDER BY id", [username]);
+        var accountId = rs.rows.length > 0 ? rs.rows.item(0).id : -1;
+        // Contacts whose addition never reached the service are not in the
+        // download; they stay.
+        if (accountId !== -1)
+            exec(tx, "DELETE FROM contacts WHERE accountid = ? AND (nodeid IS NULL OR nodeid <> -1)", [accountId]);
+        for (var i = 0; i < records.length; ++i) {
+            var r = records[i];
+            var memo = recordField(r, "memo");
+            if (memo === "")
+                memo = "export1_96";
+            insertContactRow(tx, recordField(r, "addresstype"), accountId, memo, recordField(r, "department"),
+                             recordField(r, "name"), recordField(r, "deviceType"), recordField(r, "e164"),
+                             recordField(r, "shorte164"), recordField(r, "nodeid"));
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Call log
+
+function insertCalllog(avatar, contact, number, direction, calldate, callduration) {
+    return write(["calllog"], function (tx) {
+        return exec(tx, "INSERT INTO calllog VALUES(NULL, ?, ?, ?, ?, ?, ?, ?)",
+                    [avatar, contact, number, direction, calldate, callduration, currentUser()]).insertId;
+    });
+}
+
+function getAllCallLogRs() {
+    return write(["calllog"], function (tx) {
+        return resultSet(copyRows(exec(tx, "SELECT * FROM calllog WHERE username = ? ORDER BY date DESC, id DESC",
+                                       [currentUser()])));
+    });
+}
+
+function getLastCallLog() {
+    return write(["calllog"], function (tx) {
+        return resultSet(copyRows(exec(tx, "SELECT * FROM calllog WHERE date = (SELECT max(date) FROM calllog) "
+                                           + "AND username = ? ORDER BY id", [currentUser()])));
+    });
+}
+
+function getLastNCallLog(lastCount) {
+    var n = Math.max(0, Math.floor(Number(lastCount) || 0));
+    return write(["calllog"], function (tx) {
+        return resultSet(copyRows(exec(tx, "SELECT * FROM (SELECT * FROM calllog ORDER BY id DESC LIMIT ?) "
+                                           + "ORDER BY id", [n])));
+    });
+}
+
+function deleteCallLogById(id) {
+    write(["calllog"], function (tx) {
+        exec(tx, "DELETE FROM calllog WHERE id = ?", [id]);
+    });
+}
+
+// Rows of `table` older than its newest 200, in row-id order.
+function cappedRows(tx, table, userColumn) {
+    var sql = "SELECT * FROM " + table + " WHERE id < (SELECT id FROM " + table
+        + " ORDER BY id LIMIT 1 OFFSET (SELECT count(*) - ? FROM " + table + "))";
+    var args = [rowCap];
+    if (userColumn) {
+        sql += " AND " + userColumn + " = ?";
+        args.push(currentUser());
+    }
+    return copyRows(exec(tx, sql + " ORDER BY id", args));
+}
+
+function dropCapped(tx, table) {
+    exec(tx, "DELETE FROM " + table + " WHERE id < (SELECT id FROM " + table
+             + " ORDER BY id LIMIT 1 OFFSET (SELECT count(*) - ? FROM " + table + "))", [rowCap]);
+}
+
+function selectOldCallLogs() {
+    return write(["calllog"], function (tx) {
+        return resultOrNull(cappedRows(tx, "calllog", null));
+    });
+}
+
+function deleteOldCallLogs() {
+    write(["calllog"], function (tx) {
+        dropCapped(tx, "calllog");
+    });
+}
+
+function incrementalSearchHistory(model, needle) {
+    var rows = write(["calllog"], function (tx) {
+        var pattern = likePattern(needle);
+        return copyRows(exec(tx, "SELECT * FROM calllog WHERE username = ? AND direction = 1 AND "
+                                 + "(number LIKE ? ESCAPE '\\' OR contact LIKE ? ESCAPE '\\') "
+                                 + "ORDER BY date DESC, id DESC LIMIT 10",
+                             [currentUser(), pattern, pattern]));
+    });
+    model.clear();
+    for (var i = 0; i < rows.length; ++i)
+        model.append({ name: rows[i].contact, id: rows[i].id, e164: rows[i].number, avatar: rows[i].avatar });
+}
+
+// ---------------------------------------------------------------------------
+// Remembered numbers and signatures
+
+function insertCallback(type, number) {
+    write(["callback"], function (tx) {
+        if (exec(tx, "SELECT id FROM callback WHERE number = ?", [number]).rows.length > 0)
+            return;
+        exec(tx, "INSERT INTO callback VALUES(NULL, ?, ?)", [type, number]);
+    });
+}
+
+function fillCallbackModel(type, model) {
+    var rows = write(["callback"], function (tx) {
+        return copyRows(exec(tx, "SELECT number FROM callback WHERE type = ? ORDER BY id", [type]));
+    });
+    if (rows.length === 0)
+        return;
+    model.clear();
+    for (var i = 0; i < rows.length; ++i)
+        model.append({ content: rows[i].number, icon: "" });
+}
+
+// ---------------------------------------------------------------------------
+// News feeds
+
+var newsSeeds = [
+    [1, "新闻中心", ["新闻要闻", "国内要闻", "国际要闻", "社会新闻", "时政要闻", "港澳台新闻", "社会与法",
+                 "社会万象", "真情时刻", "奇闻轶事"]],
+    [2, "体育新闻", ["体育要闻汇总", "焦点新闻", "国际足坛", "意甲", "英超", "西甲", "德甲、法甲", "五洲热报",
+                 "精彩图片", "国内足坛", "中国之队", "篮球新闻", "NBA新闻", "CBA新闻", "综合体育", "彩票新闻",
+                 "F1赛车新闻", "棋牌新闻"]],
+    [3, "博客频道", ["文化", "独家", "情感", "八卦", "生活纪录", "观点", "财经", "股票", "娱乐", "女性", "IT",
+                 "房产", "教育", "星座", "汽车", "游戏", "体育", "美食", "家居", "育儿", "健康", "军事"]],
+    [4, "科技新闻", ["科技要闻汇总", "焦点新闻", "互联网新闻", "手机资讯", "3G新闻", "笔记本新闻", "电信新闻",
+                 "业界新闻", "科技下载", "科普要闻", "数码资讯", "家电资讯"]]
+];
+
+function initNewsFeed() {
+    var host = Native.ServiceHosts.newsHost;
+    write(["newsfeed"], function (tx) {
+        if (exec(tx, "SELECT count(*) AS n FROM newsfeed", []).rows.item(0).n > 0)
+            return;
+        for (var c = 0; c < newsSeeds.length; ++c) {
+            var feeds = newsSeeds[c][2];
+            for (var f = 0; f < feeds.length; ++f) {
+                var path = "/rss/" + newsSeeds[c][0] + "/" + (f < 9 ? "0" : "") + (f + 1) + ".xml";
+                exec(tx, "INSERT INTO newsfeed VALUES(NULL, ?, ?, ?, ?)",
+                     [newsSeeds[c][1], feeds[f], host + path, newsSeeds[c][0]]);
+            }
+        }
+    });
+}
+
+function fillNewsFeedModel(model) {
+    var cats = write(["newsfeed"], function (tx) {
+        var list = copyRows(exec(tx, "SELECT category, min(id) AS first FROM newsfeed GROUP BY categoryorder, category "
+                                     + "ORDER BY categoryorder, first", []));
+        for (var i = 0; i < list.length; ++i)
+            list[i].feeds = copyRows(exec(tx, "SELECT subcategory, feed FROM newsfeed WHERE category IS ? ORDER BY id",
+                                          [list[i].category]));
+        return list;
+    });
+    model.clear();
+    for (var i = 0; i < cats.length; ++i) {
+        var attributes = [];
+        for (var j = 0; j < cats[i].feeds.length; ++j)
+            attributes.push({ subItemTitle: cats[i].feeds[j].subcategory, feed: cats[i].feeds[j].feed });
+        model.append({ itemTitle: cats[i].category, attributes: attributes });
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+function insertMessage(from, to, contact, body, mimetype, type, date, status, read, fromfull) {
+    return write(["message"], function (tx) {
+        return exec(tx, "INSERT INTO message VALUES(NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    [from, to, contact, body, mimetype, type, date, status, read, fromfull]).insertId;
+    });
+}
+
+function fillSmsModel(model) {
+    var rows = write(["message"], function (tx) {
+        return copyRows(exec(tx, "SELECT id, date, receiver, body FROM message WHERE sender = ? "
+                                 + "ORDER BY date DESC, id DESC", [currentUser()]));
+    });
+    if (rows.length === 0)
+        return;
+    model.clear();
+    for (var i = 0; i < rows.length; ++i)
+        model.append({ messageid: rows[i].id, date: rows[i].date, receiver: rows[i].receiver, content: rows[i].body });
+}
+
+function deleteSmsById(messageid) {
+    write(["message"], function (tx) {
+        exec(tx, "DELETE FROM message WHERE id = ?", [messageid]);
+    });
+}
+
+function selectOldMessages() {
+    return write(["message"], function (tx) {
+        return resultOrNull(cappedRows(tx, "message", "sender"));
+    });
+}
+
+function deleteOldMessages() {
+    write(["message"], function (tx) {
+        dropCapped(tx, "message");
+    });
+}
+
+function getLastMessage() {
+    return write(["message"], function (tx) {
+        return resultSet(copyRows(exec(tx, "SELECT * FROM message WHERE date = (SELECT max(date) FROM message) "
+                                           + "AND sender = ? ORDER BY id", [currentUser()])));
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Formatting helpers
+
+function twoDigits(n) {
+    return n < 10 ? "0" + n : String(n);
+}
+
+function friendlyDuration(duration) {
+    var d = Math.max(0, Math.floor(Number(duration) || 0));
+    return twoDigits(Math.floor(d / 60)) + ":" + twoDigits(d % 60);
+}
+
+function installHelpers() {
+    if (typeof Date.prototype.getFormat !== "function") {
+        Date.prototype.getFormat = function () {
+            return this.getFullYear() + "/" + twoDigits(this.getMonth() + 1) + "/" + twoDigits(this.getDate())
+                + " | " + twoDigits(this.getHours()) + ":" + twoDigits(this.getMinutes()) + ":"
+                + twoDigits(this.getSeconds());
+        };
+    }
+    if (typeof Date.prototype.getDateFormat !== "function") {
+        Date.prototype.getDateFormat = function () {
+            return this.getFullYear() + "/" + twoDigits(this.getMonth() + 1) + "/" + twoDigits(this.getDate());
+        };
+    }
+    if (typeof String.prototype.startWith !== "function") {
+        String.prototype.startWith = function (str) {
+            if (str === null || str === undefined || str === "" || this.length === 0 || str.length > this.length)
+                return false;
+            return this.substring(0, str.length) === String(str);
+        };
+    }
+}
+
+installHelpers();
+
+// ---------------------------------------------------------------------------
+// Web requests
+
+var hiddenParams = { pass: true, password: true };
+
+// RFC 3986: everything but the unreserved characters is escaped.
+function enc(value) {
+    var s = value === null || value === undefined ? String(value) : String(value);
+    return encodeURIComponent(s).replace(/[!'()*]/g, function (c) {
+        return "%" + c.charCodeAt(0).toString(16).toUpperCase();
+    });
+}
+
+// params: [[name, value], ...] in wire order; a third element true marks a
+// value that is already in its wire form.
+function buildQuery(params, forLog) {
+    var parts = [];
+    for (var i = 0; i < params.length; ++i) {
+        var name = params[i][0];
+        var value = forLog && hiddenParams[name] ? "<hidden>"
+            : (params[i][2] ? String(params[i][1]) : enc(params[i][1]));
+        parts.push(name + "=" + value);
+    }
+    return parts.join("&");
+}
+
+function hostOf(role) {
+    var h = Native.ServiceHosts;
+    if (role === "service")
+        return h.webService;
+    if (role === "related")
+        return h.webRelated;
+    if (role === "product")
+        return h.webProduct;
+    return h.webIplookup;
+}
+
+// Sends one request. onAnswer(text, status) runs once it has finished with
+// status 200 (or any status when anyStatus), and only while the session it
+// was made in is still the current one.
+function request(method, role, path, params, epoch, onAnswer, headers, anyStatus) {
+    var query = buildQuery(params, false);
+    var url = hostOf(role) + path + (method === "GET" && query ? "?" + query : "");
+    var logged = path + (params.length ? "?" + buildQuery(params, true) : "");
+    var xhr = new XMLHttpRequest();
+    xhr.onreadystatechange = function () {
+        if (xhr.readyState !== XMLHttpRequest.DONE)
+            return;
+        var status = xhr.status;
+        if (epoch !== null && epoch !== sessionEpoch()) {
+            console.log("Support: answer after the session ended, dropped:", path);
+        } else if (status === 200 || anyStatus) {
+            var text = xhr.responseText;
+            console.log("Support: answer", path, status, shorten(text));
+            if (onAnswer) {
+                try {
+                    onAnswer(text, status);
+                } catch (e) {
+                    console.log("Support: answer not handled:", path, e);
+                }
+            }
+        }
+        console.log("Support: handled", path, status);
+    };
+    xhr.open(method, url);
+    for (var h in headers || {})
+        xhr.setRequestHeader(h, headers[h]);
+    console.log("Support:", method, hostOf(role) + logged);
+    if (method === "POST") {
+        xhr.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
+        xhr.send(query);
+    } else {
+        xhr.send();
+    }
+}
+
+function shorten(text) {
+    var t = text === null || text === undefined ? "" : String(text);
+    return t.length > 200 ? t.substring(0, 200) + "..." : t;
+}
+
+function get(role, path, params, epoch, onAnswer, headers) {
+    request("GET", role, path, params, epoch, onAnswer, headers, false);
+}
+
+// The web log-in on the service web host; onDone(status) with the read
+// status text (null when unreadable).
+function webLogin(username, password, epoch, onDone) {
+    get("service", "/chs/login.jsp", [["loginType", "0"], ["name", username], ["pass", password]], epoch,
+        function (text) {
+            onDone(Answers.statusText(text));
+        });
+}
+
+// The direct log-in on the related web host; next() runs when the service
+// let the session in.
+function directLogin(username, password, next, epoch) {
+    get("related", "/chs/directloginc.jsp",
+        [["name", username], ["password", password], ["loginType", "0"], ["offset", "-480"]], epoch,
+        function (text) {
+            var data = Answers.scriptValue(text, "data");
+            if (data === undefined || data === null || String(data).charAt(0) !== "0")
+                return;
+            next();
+        });
+}
+
+function getIpAddress(windowObj) {
+    request("GET", "iplookup", "/iplookup/iplookup.php", [["format", "js", true]], null, function (text) {
+        var info = Answers.scriptValue(text, "remote_ip_info");
+        if (!info || typeof info !== "object")
+            return;
+        windowObj.labelProvince.text = [info.province, info.city, info.isp].join(" ");
+    }, null, true);
+}
+
+function setIfPresent(target, property, answer, member) {
+    if (answer[member] !== undefined && answer[member] !== null)
+        target[property] = String(answer[member]);
+}
+
+function loadUrls(agentname) {
+    get("product", "/Interface/get_user_url.jsp", [["resellname", agentname]], null, function (text) {
+        var answer = Answers.parseLiteral(text);
+        var w = shell();
+        if (!answer || typeof answer !== "object" || !w)
+            return;
+        setIfPresent(w, "registerUrl", answer, "register");
+        setIfPresent(w, "forgetpwdUrl", answer, "forget_pw");
+        setIfPresent(w, "homeUrl", answer, "home");
+    });
+}
+
+function queryFreeDays(username, password, obj, epochArg) {
+    var epoch = epochArg === undefined ? sessionEpoch() : epochArg;
+    get("related", "/wap/interface/getsuite_validdays.jsp", [["account", username], ["password", password]], epoch,
+        function (text) {
+            var days = Answers.freeDays(text);
+            if (days === null)
+                return;
+            obj.tooltipText = qsTr("Free Days:") + (days.length > 0 ? days.join("+") : "0");
+        });
+}
+
+function queryUserUrls(username, password, windowObj, epochArg) {
+    var epoch = epochArg === undefined ? sessionEpoch() : epochArg;
+    get("product", "/Interface/get_user_url.jsp", [["username", username], ["password", password]], epoch,
+        function (text) {
+            var answer = Answers.parseLiteral(text);
+            if (!answer || typeof answer !== "object")
+                return;
+            setIfPresent(windowObj, "personalUrl", answer, "myaccount");
+            setIfPresent(windowObj, "userShopUrl", answer, "shop");
+            setIfPresent(windowObj, "buyCreditUrl", answer, "buycredits");
+        });
+}
+
+function shortestNumber(n) {
+    return String(n);
+}
+
+function queryRate(username, dialnumber, obj) {
+    get("service", "/wap/interface/QueryFreeRate.jsp", [["user", username], ["callend", dialnumber]], null,
+        function (text) {
+            var answer = Answers.parseLiteral(text);
+            if (!answer || typeof answer !== "object")
+                return;
+            var rate = Number(answer.rate);
+            var free = Number(answer.free_minute);
+            if (answer.minute !== undefined) {
+                if (rate === 0 && free === -1)
+                    obj.text = qsTr("Free Call");
+                else if (rate > 0)
+                    obj.text = qsTr("Rate:") + shortestNumber(rate) + " " + qsTr("Left Minutes:") + answer.minute;
+            } else {
+                obj.text = qsTr("Free Minutes:") + shortestNumber(free);
+            }
+        });
+}
+
+// The route whose three probes add up to less; a tie goes to route 2.
+function chooseRoute() {
+    var sum1 = 0;
+    var sum2 = 0;
+    for (var i = 0; i < 3; ++i)
+        sum1 += Number(Dialer.transport_send_recv_time(1));
+    for (var j = 0; j < 3; ++j)
+        sum2 += Number(Dialer.transport_send_recv_time(2));
+    return sum1 < sum2 ? 1 : 2;
+}
+
+function login(username, password, encrypt, freedaysobj, windowObj, textstatusObj) {
+    var epoch = sessionEpoch();
+    webLogin(username, password, epoch, function (status) {
+        if (!status)
+            return;
+        if (!status.ok) {
+            textstatusObj.text = status.message;
+            return;
+        }
+        queryFreeDays(username, password, freedaysobj, epoch);
+        queryUserUrls(username, password, windowObj, epoch);
+        var stored = String(getConfigValue("network", -1));
+        var route;
+        if (stored === "-1") {
+            textstatusObj.text = qsTr("Checking Network");
+            route = chooseRoute();
+            // The probes block; a cancel cannot arrive meanwhile, but check anyway.
+            if (epoch !== sessionEpoch())
+                return;
+        } else if (stored === "1" || stored === "2") {
+            route = Number(stored);
+        } else {
+            return;
+        }
+        Dialer.login(username, password, route, encrypt === true || encrypt === "true");
+        windowObj.network = route;
+    });
+}
+
+function callBack(ownNumber, destinationNumber, obj) {
+    var user = currentUser();
+    if (!accountExists(user))
+        return;
+    var epoch = sessionEpoch();
+    var address = "phonebook/callback.jsp?callees=" + enc(destinationNumber);
+    get("related", "/chs/directloginc.jsp",
+        [["name", user], ["password", sessionPassword()], ["loginType", "0"], ["offset", "-480"],
+         ["url", address, true], ["caller", ownNumber]], epoch,
+        function (text) {
+            var status = Answers.statusText(text);
+            if (!status)
+                return;
+            if (!status.ok) {
+                obj.text = status.message;
+                obj.show();
+                return;
+            }
+            obj.text = "发送成功";
+            obj.show();
+            insertCalllog("export3_96", qsTr("From:") + ownNumber, qsTr("To:") + destinationNumber, 1, now(), 0);
+            var w = shell();
+            if (w)
+                w.callLogUpdated();
+        });
+}
+
+function sendSms(toNumber, signedName, content, infoObj) {
+    var sender = currentUser();
+    var epoch = sessionEpoch();
+    var receivers = toNumber instanceof Array ? toNumber.join(",") : String(toNumber);
+    var params = [["to", receivers], ["text", content], ["text_1", signedName], ["e164", sender],
+                  ["password", sessionPassword()], ["type", "0"]];
+    request("POST", "related", "/wap/interface/SmsInterface.jsp", params, epoch, function (text) {
+        var status = Answers.smsStatusText(text);
+        if (!status)
+            return;
+        infoObj.text = status.message;
+        infoObj.show();
+        // A message the service refused was not sent; keep it out of the sent list.
+        if (status.code !== "0")
+            return;
+        insertMessage(sender, receivers, signedName, content, 1, 1, now(), 1, false, "");
+        var w = shell();
+        if (w)
+            w.smsMessagesUpdated();
+    }, null, false);
+}

@@ -1,0 +1,421 @@
+#!/usr/bin/env python3
+"""Loopback fake of the calling service's web hosts.
+
+One threaded HTTP server per host role, each on its own loopback address and
+an ephemeral port, plus a control server through which a test scripts the
+answers and reads back every request that arrived.
+
+    fakeweb.py [--base-addr 127.0.0.1] [--watch-stdin]
+
+The first line on stdout is a JSON object with the base URL of every role and
+of the control server; the process then serves until it gets SIGTERM or its
+stdin closes.
+
+Control (JSON in, JSON out, on the control URL):
+  POST /reset                 forget requests, rules, sessions; default data
+  POST /users      {"name": "password", ...}
+  POST /phonebook  {"user": "name", "records": [...]}   server-side records
+  POST /rule       {"role", "path", "status", "body", "charset",
+                    "content_type", "delay", "noanswer", "drop", "redirect",
+                    "times"}
+  GET  /requests   every request so far, in arrival order
+  GET  /phonebook?user=name   the server's records of that user
+"""
+
+import argparse
+import json
+import os
+import secrets
+import signal
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+ROLES = ("service", "related", "product", "iplookup")
+
+
+class State:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.stop = threading.Event()
+        self.reset()
+
+    def reset(self):
+        with getattr(self, "lock", threading.Lock()):
+            self.requests = []
+            self.rules = []
+            self.users = {"13800138000": "secret"}
+            self.sessions = {}  # (role, token) -> user name
+            self.phonebooks = {}  # user -> list of records
+            self.next_node = 1000
+            self.sms = []
+            self.callbacks = []
+
+
+STATE = State()
+
+
+def parse_pairs(text):
+    """Ordered (name, value) pairs of a query or form body, decoded."""
+    pairs = []
+    if not text:
+        return pairs
+    for piece in text.split("&"):
+        name, sep, value = piece.partition("=")
+        pairs.append([urllib.parse.unquote_plus(name),
+                      urllib.parse.unquote_plus(value) if sep else None])
+    return pairs
+
+
+def first(pairs, name):
+    for k, v in pairs:
+        if k == name:
+            return v
+    return None
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    role = None  # set per server class
+
+    def log_message(self, fmt, *args):  # quiet: the tests read /requests
+        pass
+
+    # -- plumbing -----------------------------------------------------------
+    def _read_body(self):
+        n = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(n) if n > 0 else b""
+
+    def _cookies(self):
+        out = {}
+        for header in self.headers.get_all("Cookie") or []:
+            for part in header.split(";"):
+                k, sep, v = part.strip().partition("=")
+                if sep:
+                    out[k] = v
+        return out
+
+    def _send(self, status, body, charset="utf-8", content_type="text/plain",
+              headers=None):
+        data = body.encode(charset) if isinstance(body, str) else body
+        self.send_response(status)
+        self.send_header("Content-Type", "%s; charset=%s" % (content_type, charset))
+        self.send_header("Content-Length", str(len(data)))
+        for k, v in (headers or []):
+            self.send_header(k, v)
+        self.end_headers()
+        self.wfile.write(data)
+        self.wfile.flush()
+
+    def _match_rule(self, path):
+        with STATE.lock:
+            for rule in STATE.rules:
+                if rule.get("role") not in (None, self.role):
+                    continue
+                if rule.get("path") not in (None, path):
+                    continue
+                times = rule.get("times")
+                if times is not None:
+                    if times <= 0:
+                        continue
+                    rule["times"] = times - 1
+                return dict(rule)
+        return None
+
+    def _handle(self, method):
+        raw_path, _, query = self.path.partition("?")
+        body = self._read_body() if method == "POST" else b""
+        query_pairs = parse_pairs(query)
+        body_text = body.decode("utf-8", "replace")
+        form_pairs = parse_pairs(body_text) if method == "POST" else []
+        record = {
+            "role": self.role,
+            "method": method,
+            "path": raw_path,
+            "query": query,
+            "params": query_pairs,
+            "body": body_text,
+            "form": form_pairs,
+            "headers": {k: v for k, v in self.headers.items()},
+            "cookies": self._cookies(),
+            "http_version": self.request_version,
+        }
+        with STATE.lock:
+            STATE.requests.append(record)
+
+        rule = self._match_rule(raw_path)
+        if rule:
+            if rule.get("noanswer"):
+                # Hold the connection without a reply until the fake stops.
+                STATE.stop.wait(120)
+                self.close_connection = True
+                return
+            if rule.get("drop"):
+                # Close at once without a reply: a network failure.
+                self.close_connection = True
+                return
+            if rule.get("delay"):
+                STATE.stop.wait(float(rule["delay"]))
+            if rule.get("redirect"):
+                self._send(int(rule.get("status", 302)), "",
+                           headers=[("Location", rule["redirect"])])
+                return
+            if "body" in rule:
+                self._send(int(rule.get("status", 200)), rule["body"],
+                           charset=rule.get("charset", "utf-8"),
+                           content_type=rule.get("content_type", "text/plain"))
+                return
+            if rule.get("status") and int(rule["status"]) != 200:
+                self._send(int(rule["status"]), "error")
+                return
+        params = form_pairs if method == "POST" else query_pairs
+        handler = ROUTES.get((self.role, raw_path))
+        if handler is None:
+            self._send(404, "not found")
+            return
+        status, text, extra = handler(self, params)
+        self._send(status, text, headers=extra)
+
+    def do_GET(self):
+        self._handle("GET")
+
+    def do_POST(self):
+        self._handle("POST")
+
+    # -- sessions -----------------------------------------------------------
+    def _open_session(self, user):
+        token = secrets.token_hex(8)
+        with STATE.lock:
+            STATE.sessions[(self.role, token)] = user
+        return [("Set-Cookie", "JSESSIONID=%s; Path=/" % token)]
+
+    def _session_user(self):
+        token = self._cookies().get("JSESSIONID")
+        with STATE.lock:
+            return STATE.sessions.get((self.role, token))
+
+
+def check_password(user, password):
+    with STATE.lock:
+        return user is not None and STATE.users.get(user) == password
+
+
+# -- service web host ---------------------------------------------------------
+def web_login(h, p):
+    user, password = first(p, "name"), first(p, "pass")
+    if first(p, "loginType") != "0":
+        return 200, "3|Bad login type|", []
+    if not check_password(user, password):
+        return 200, "1|Wrong user name or password|", []
+    return 200, "0|OK", h._open_session(user)
+
+
+def phonebook_query(h, p):
+    user = h._session_user()
+    if user is None:
+        return 200, "9|Not logged in|", []
+    with STATE.lock:
+        records = list(STATE.phonebooks.get(user, []))
+    return 200, json.dumps({"records": records}, ensure_ascii=False), []
+
+
+def free_rate(h, p):
+    return 200, '{"minute": "120", "rate": 0.1, "free_minute": 0}', []
+
+
+# -- related web host ---------------------------------------------------------
+def direct_login(h, p):
+    user, password = first(p, "name"), first(p, "password")
+    url = first(p, "url")
+    ok = first(p, "loginType") == "0" and check_password(user, password)
+    if url is not None:
+        # The call-back request rides on the direct log-in.
+        if not ok:
+            return 200, "1|Wrong user name or password|", []
+        with STATE.lock:
+            STATE.callbacks.append({"user": user, "url": url,
+                                    "caller": first(p, "caller")})
+        return 200, "0|Callback requested", []
+    if not ok:
+        return 200, 'var data = "1|Wrong user name or password|";', []
+    return 200, 'var data = "0|OK";', h._open_session(user)
+
+
+def phonebook_set(h, p):
+    user = h._session_user()
+    if user is None:
+        return 200, "9|Not logged in|", []
+    kind = first(p, "type")
+    node = first(p, "id")
+    with STATE.lock:
+        book = STATE.phonebooks.setdefault(user, [])
+        if kind == "-1":
+            book[:] = [r for r in book if str(r.get("nodeid")) != node]
+            return 200, "0|deleted", []
+        fields = {
+            "addresstype": first(p, "addressType"),
+            "deviceType": first(p, "deviceType"),
+            "e164": first(p, "e164"),
+            "name": first(p, "name"),
+            "department": first(p, "department"),
+            "memo": first(p, "memo"),
+            "shorte164": first(p, "shortE164") or "",
+        }
+        if node == "-1":
+            STATE.next_node += 1
+            fields["nodeid"] = STATE.next_node
+            book.append(fields)
+            # loose object notation, as the service writes it
+            return 200, "{records:[{nodeid:%d}]}" % STATE.next_node, []
+        for r in book:
+            if str(r.get("nodeid")) == node:
+                r.update({k: v for k, v in fields.items() if k != "shorte164"})
+        return 200, "0|updated", []
+
+
+def valid_days(h, p):
+    if not check_password(first(p, "account"), first(p, "password")):
+        return 200, "1|Wrong user name or password|", []
+    return 200, "0|1;30;x&2;10;y&", []
+
+
+def sms_send(h, p):
+    if not check_password(first(p, "e164"), first(p, "password")):
+        return 200, "1,Wrong user name or password", []
+    with STATE.lock:
+        STATE.sms.append({k: v for k, v in p})
+    return 200, "0,Sent", []
+
+
+# -- product web host ---------------------------------------------------------
+def user_url(h, p):
+    if first(p, "resellname") is not None:
+        return 200, json.dumps({"register": "http://reg.example/r",
+                                "forget_pw": "http://reg.example/f",
+                                "home": "http://reg.example/h"}), []
+    if not check_password(first(p, "username"), first(p, "password")):
+        return 200, "{}", []
+    return 200, json.dumps({"myaccount": "http://reg.example/me",
+                            "shop": "http://reg.example/shop",
+                            "buycredits": "http://reg.example/buy"}), []
+
+
+# -- IP-geolocation service ---------------------------------------------------
+def ip_lookup(h, p):
+    if first(p, "format") != "js":
+        return 200, "-2", []
+    return 200, ('var remote_ip_info = {"ret":1,"start":-1,"end":-1,'
+                 '"country":"\\u4e2d\\u56fd","province":"\\u5e7f\\u4e1c",'
+                 '"city":"\\u6df1\\u5733","district":"","isp":"\\u7535\\u4fe1",'
+                 '"type":"","desc":""};'), []
+
+
+ROUTES = {
+    ("service", "/chs/login.jsp"): web_login,
+    ("service", "/chs/phonebook/query-cus-phonebook.jsp"): phonebook_query,
+    ("service", "/wap/interface/QueryFreeRate.jsp"): free_rate,
+    ("related", "/chs/directloginc.jsp"): direct_login,
+    ("related", "/chs/phonebook/set-cus-phonebook.jsp"): phonebook_set,
+    ("related", "/wap/interface/getsuite_validdays.jsp"): valid_days,
+    ("related", "/wap/interface/SmsInterface.jsp"): sms_send,
+    ("product", "/Interface/get_user_url.jsp"): user_url,
+    ("iplookup", "/iplookup/iplookup.php"): ip_lookup,
+}
+
+
+class ControlHandler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def _reply(self, obj, status=200):
+        data = json.dumps(obj, ensure_ascii=False).encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json; charset=utf-8")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        path, _, query = self.path.partition("?")
+        with STATE.lock:
+            if path == "/requests":
+                return self._reply(STATE.requests)
+            if path == "/phonebook":
+                user = first(parse_pairs(query), "user")
+                return self._reply(STATE.phonebooks.get(user, []))
+            if path == "/sms":
+                return self._reply(STATE.sms)
+            if path == "/callbacks":
+                return self._reply(STATE.callbacks)
+        self._reply({"error": "unknown"}, 404)
+
+    def do_POST(self):
+        n = int(self.headers.get("Content-Length") or 0)
+        raw = self.rfile.read(n) if n else b""
+        try:
+            arg = json.loads(raw.decode("utf-8")) if raw else {}
+        except ValueError:
+            return self._reply({"error": "bad json"}, 400)
+        if self.path == "/reset":
+            STATE.reset()
+            return self._reply({"ok": True})
+        with STATE.lock:
+            if self.path == "/users":
+                STATE.users.update(arg)
+            elif self.path == "/rule":
+                STATE.rules.append(arg)
+            elif self.path == "/phonebook":
+                STATE.phonebooks[arg["user"]] = list(arg["records"])
+            else:
+                return self._reply({"error": "unknown"}, 404)
+        self._reply({"ok": True})
+
+
+def serve(server):
+    server.serve_forever(poll_interval=0.2)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--base-addr", default="127.0.0.1",
+                    help="first loopback address; roles take the next ones")
+    ap.add_argument("--watch-stdin", action="store_true",
+                    help="stop when stdin reaches its end")
+    args = ap.parse_args()
+    base = args.base_addr.split(".")
+    if base[0] != "127":
+        sys.exit("fakeweb serves on loopback only")
+
+    servers = {}
+    for i, role in enumerate(ROLES):
+        addr = ".".join(base[:3] + [str(int(base[3]) + i)])
+        cls = type("Handler_" + role, (Handler,), {"role": role})
+        servers[role] = ThreadingHTTPServer((addr, 0), cls)
+    servers["control"] = ThreadingHTTPServer((args.base_addr, 0), ControlHandler)
+    for s in servers.values():
+        s.daemon_threads = True
+        threading.Thread(target=serve, args=(s,), daemon=True).start()
+
+    urls = {role: "http://%s:%d" % s.server_address[:2] for role, s in servers.items()}
+    urls["pid"] = os.getpid()
+    print(json.dumps(urls), flush=True)
+
+    def stop(*_):
+        STATE.stop.set()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    if args.watch_stdin:
+        # Also stop when whoever started us goes away.
+        threading.Thread(target=lambda: (sys.stdin.read(), stop()), daemon=True).start()
+    STATE.stop.wait()
+    for s in servers.values():
+        s.shutdown()
+
+
+if __name__ == "__main__":
+    main()
