@@ -1,0 +1,112 @@
+#include "qmlregistration.h"
+
+#include "mdeclarativeimattributeextension.h"
+#include "mdeclarativeimobserver.h"
+#include "mdeclarativeinputcontext.h"
+#include "mdeclarativescreen.h"
+#include "mlocalewrapper.h"
+#include "mtexttranslator.h"
+#include "mwindowstate.h"
+#include "zkqmlresources.h"
+
+#ifdef ZK_HAVE_CALLENGINE
+#include "audiodeviceitem.h"
+#include "callmanager.h"
+#include "callmodel.h"
+#include "qmldialer.h"
+#endif
+#if __has_include("securestore.h")
+#include "securestore.h"
+#define ZK_HAVE_SECURESTORE 1
+#endif
+#if __has_include("servicehosts.h")
+#include "servicehosts.h"
+#define ZK_HAVE_SERVICEHOSTS 1
+#endif
+
+#include <QMetaType>
+#include <QtQml>
+
+// The whole table, in registration order. Modules whose types are not
+// built yet are still registered as modules, so that a file importing them
+// loads; each type takes its place in the table when it arrives.
+void registerQmlTypes()
+{
+    zkInitQmlResources();
+
+    const QString none; // uncreatable types without a reason text
+
+    // -- "MeeGo.Components" 0.1 ------------------------------------------
+    qmlRegisterModule("MeeGo.Components", 0, 1);
+    //  1 VolumeControl          VolumeControl            creatable
+    //  2 LocalTime              LocalTime                creatable
+    //  3 SaveRestoreState       SaveRestoreState         creatable
+    //  4 ThemeImageBorder       BorderImageDecorator     creatable
+    //  5 FuzzyDateTime          FuzzyDateTime            creatable
+
+    // -- "com.meego" 1.0 ---------------------------------------------------
+    qmlRegisterUncreatableType<MDeclarativeScreen>("com.meego", 1, 0, "Screen", none);          // 6
+    qmlRegisterUncreatableType<MWindowState>("com.meego", 1, 0, "WindowState", none);           // 7
+    qmlRegisterUncreatableType<MWindowState>("com.meego", 1, 0, "Theme", none);                 // 8
+    qmlRegisterUncreatableType<MDeclarativeInputContext>("com.meego", 1, 0, "InputContext", none); // 9
+    qmlRegisterUncreatableType<MTextTranslator>("com.meego", 1, 0, "TextTranslator", none);     // 10
+    qmlRegisterUncreatableType<MLocaleWrapper>("com.meego", 1, 0, "Locale", none);              // 11
+    // 12 StatusBarInternal      MDeclarativeStatusBar    creatable
+    // 13 Snapshot               MSnapshot                creatable
+    // 14 PageStatus             MPageStatus              uncreatable
+    // 15 DialogStatus           MDialogStatus            uncreatable
+    qmlRegisterUncreatableType<MWindowState>("com.meego", 1, 0, "WindowState", none);           // 16
+    // 17 PageOrientation        MPageOrientation         uncreatable
+    // 18 ToolBarVisibility      MToolBarVisibility       uncreatable
+    qmlRegisterUncreatableType<MTextTranslator>("com.meego", 1, 0, "TextTranslator", none);     // 19
+    // 20 ImplicitSizeItem       MDeclarativeImplicitSizeItem creatable
+    // 21 MaskedItem             MDeclarativeMaskedItem   creatable
+    // 22 InverseMouseArea       MInverseMouseArea        creatable
+    // 23 MouseFilter            MDeclarativeMouseFilter  creatable
+    // 24 MMouseEvent            MDeclarativeMouseEvent   creatable
+    qmlRegisterType<MDeclarativeIMAttributeExtension>("com.meego", 1, 0, "SipAttributes");      // 25
+    qmlRegisterType<MDeclarativeIMObserver>("com.meego", 1, 0, "InputMethodObserver");          // 26
+    // 27 ScrollDecoratorSizerCPP MScrollDecoratorSizer   creatable
+    // 28 InverseMouseArea (again)
+
+    // -- contacts: QtPim stands in; the old module name only has to import --
+    qRegisterMetaType<uint>("QContactLocalId");                                                 // 29
+    qmlRegisterModule("QtMobility.contacts", 1, 2);                                             // 30-69
+
+    // -- call engine -------------------------------------------------------
+#ifdef ZK_HAVE_CALLENGINE
+    qmlRegisterType<DialerCall>("PhoneControl", 1, 0, "CallItem");                             // 70
+    qmlRegisterType<AudioDeviceItem>("Qt.labs.components", 1, 0, "AudioDeviceItem");           // 71
+    qmlRegisterUncreatableType<QMLCallItem>("net.orbafon.dialer", 1, 0, "CallItem", none);     // 72
+    qmlRegisterUncreatableType<CallManager>("net.orbafon.dialer", 1, 0, "CallManager", none);  // 73
+#else
+    qmlRegisterModule("PhoneControl", 1, 0);
+    qmlRegisterModule("Qt.labs.components", 1, 0);
+    qmlRegisterModule("net.orbafon.dialer", 1, 0);
+#endif
+
+    // -- desktop components --------------------------------------------------
+    // 74 Qt.labs.components  Globals          QGlobals          creatable
+    // 75 Qt.labs.components  RangeModel       QRangeModel       creatable
+    qmlRegisterModule("Qt.labs.Mx", 1, 0);
+    // 76 WindowModel QMxWindow, 77 TopLevelItemHelper QMxTopLevelItem,
+    // 78 ButtonGroup QMxButtonGroup, 79 StyleItem QStyleItem,
+    // 80 RangeModel QRangeModel, 81 DropShadow, 82 FileSystemModel,
+    // 83 WheelArea QWheelArea, 84 CursorArea QCursorArea, 85 Menu QtMenu,
+    // 86 MenuBar QtMenuBar, 87 MenuItem QtMenuItem, 88 Separator QtMenuSeparator,
+    // 89 Window QWindowItem, 90 NativeMenuBase QtMenuBase (uncreatable)
+    // 91 "Qt" 4.7 Desktop, 92 "QtQuick" 0.1 Desktop (uncreatable, attached)
+
+    // -- particles: imported by the shell window, none of its types used -----
+    qmlRegisterModule("Qt.labs.particle", 1, 0);                                                // 93-97
+
+    // 98 Qt.labs.Mx ShaderEffectItem, 99 Qt.labs.Mx ShaderEffectSource
+
+    // -- native helpers of the script library ("ZkNative" 1.0) ---------------
+#ifdef ZK_HAVE_SECURESTORE
+    SecureStore::registerQmlType();
+#endif
+#ifdef ZK_HAVE_SERVICEHOSTS
+    ServiceHosts::registerQmlType();
+#endif
+}
