@@ -129,7 +129,10 @@ QString TestHelper::readFileLatin1(const QString &path) const
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    return QString::fromLatin1(f.readAll());
+    // NULs would end the text on its way into the script engine.
+    QByteArray bytes = f.readAll();
+    bytes.replace('\0', ' ');
+    return QString::fromLatin1(bytes);
 }
 
 QString TestHelper::keyFilePath() const

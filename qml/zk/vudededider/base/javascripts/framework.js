@@ -81,11 +81,24 @@ function bindable(v) {
     return v;
 }
 
+// The engine binds an empty text as NULL; an empty value goes into the
+// statement as the constant '' instead (no statement here holds a "?" of
+// its own), so empty stays empty and null stays null.
 function exec(tx, sql, args) {
+    var pieces = sql.split("?");
+    var text = pieces[0];
     var bound = [];
-    for (var i = 0; args && i < args.length; ++i)
-        bound.push(bindable(args[i]));
-    return tx.executeSql(sql, bound);
+    for (var i = 0; i < pieces.length - 1; ++i) {
+        var v = bindable(args[i]);
+        if (v === "") {
+            text += "''";
+        } else {
+            text += "?";
+            bound.push(v);
+        }
+        text += pieces[i + 1];
+    }
+    return tx.executeSql(text, bound);
 }
 
 function ensureTables(tx, names) {

@@ -1,0 +1,74 @@
+// Shared steps of the script-library tests: the fake web service's control
+// channel, waiting for the library to have handled an answer, raw SQL.
+
+var user = "13800138000";
+
+function resetWeb() {
+    testHelper.control("POST", "/reset", "{}");
+    var users = {};
+    users[user] = testHelper.canary;
+    testHelper.control("POST", "/users", JSON.stringify(users));
+}
+
+function rule(r) {
+    testHelper.control("POST", "/rule", JSON.stringify(r));
+}
+
+function phonebook(name, records) {
+    testHelper.control("POST", "/phonebook", JSON.stringify({ user: name, records: records }));
+}
+
+function serverPhonebook(name) {
+    return JSON.parse(testHelper.control("GET", "/phonebook?user=" + encodeURIComponent(name)));
+}
+
+function requests(path) {
+    var all = JSON.parse(testHelper.control("GET", "/requests"));
+    if (path === undefined)
+        return all;
+    return all.filter(function (r) { return r.path === path; });
+}
+
+function names(pairs) {
+    return pairs.map(function (p) { return p[0]; });
+}
+
+function param(pairs, name) {
+    for (var i = 0; i < pairs.length; ++i)
+        if (pairs[i][0] === name)
+            return pairs[i][1];
+    return undefined;
+}
+
+function handledCount(path) {
+    return testHelper.countLines("Support: handled " + path + " ");
+}
+
+// Runs start() and waits until the library has handled `count` more
+// answers on `path`.
+function waitHandled(tc, path, start, count) {
+    var before = handledCount(path);
+    start();
+    tc.tryVerify(function () { return handledCount(path) >= before + (count || 1); }, 30000,
+                 "answer on " + path + " handled");
+}
+
+function sql(statement) {
+    return testHelper.breakDatabase(statement);
+}
+
+function rows(rs) {
+    var out = [];
+    if (!rs)
+        return out;
+    for (var i = 0; i < rs.rows.length; ++i)
+        out.push(rs.rows.item(i));
+    return out;
+}
+
+function modelRows(model) {
+    var out = [];
+    for (var i = 0; i < model.count; ++i)
+        out.push(model.get(i));
+    return out;
+}
