@@ -186,6 +186,8 @@ uint64_t timestamp_us();
 // ---------------------------------------------------------------- transport
 
 status_t transport_create_udp(const TransportConfig &cfg, int *tp_id);
+// Records the RTP configuration for the calls' media (first port, RTCP + 1).
+status_t media_transports_create(const RtpConfig &cfg);
 // The bound local port and address of the SIP UDP transport.
 unsigned transport_local_port();
 std::string transport_local_addr();

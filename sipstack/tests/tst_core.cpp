@@ -1,0 +1,310 @@
+// Life cycle, logging, the transport and its hooks, stateless requests and
+// modules, all on loopback without outside peers.
+#include "peers.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <regex>
+
+using namespace zktest;
+
+namespace {
+
+int open_fds()
+{
+    int n = 0;
+    DIR *d = opendir("/proc/self/fd");
+    while (readdir(d))
+        ++n;
+    closedir(d);
+    return n;
+}
+
+struct Udp {
+    int fd = -1;
+    int port = 0;
+    explicit Udp(const char *addr = "127.0.0.1")
+    {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        inet_pton(AF_INET, addr, &sa.sin_addr);
+        bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa));
+        socklen_t len = sizeof(sa);
+        getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len);
+        port = ntohs(sa.sin_port);
+        timeval tv{10, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    }
+    ~Udp() { close(fd); }
+    void send_to(int dport, const std::string &data)
+    {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(uint16_t(dport));
+        inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+        sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr *>(&sa), sizeof(sa));
+    }
+    std::string recv()
+    {
+        char buf[8192];
+        ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+        return n > 0 ? std::string(buf, size_t(n)) : std::string();
+    }
+};
+
+std::atomic<int> g_created{0};
+std::atomic<int> g_added{0};
+std::mutex g_mu;
+std::vector<std::string> g_seen;     // "module:method" in the order modules saw them
+std::string g_reason;
+
+bool low_request(const sip::RxMsg &m)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    g_seen.push_back("low:" + m.method());
+    return false;
+}
+
+bool engine_request(const sip::RxMsg &m)
+{
+    {
+        std::lock_guard<std::mutex> lk(g_mu);
+        g_seen.push_back("engine:" + m.method());
+    }
+    if (m.method() == "OPTIONS")
+        sip::respond_stateless(m, 200, "Balance 12.34 EUR", {{"X-Test", "1"}});
+    else if (m.method() != "ACK")
+        sip::respond_stateless(m, 405, "Method Not Allowed", {{"Allow", sip::endpoint_allow()}});
+    return true;
+}
+
+bool engine_response(const sip::RxMsg &m)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    g_reason = m.reason();
+    g_seen.push_back("engine:response " + std::to_string(m.status()));
+    return true;
+}
+
+void register_modules()
+{
+    sip::Module engine;
+    engine.name = "mod-default-handler";
+    engine.priority = 163;
+    engine.on_rx_request = engine_request;
+    engine.on_rx_response = engine_response;
+    sip::Module low;
+    low.name = "low";
+    low.priority = 40;
+    low.on_rx_request = low_request;
+    // Registered out of order: the priority decides.
+    ASSERT_EQ(sip::kOk, sip::register_module(engine));
+    ASSERT_EQ(sip::kOk, sip::register_module(low));
+}
+
+std::atomic<long> g_sent{0};
+void on_sent(long sent, void *) { g_sent = sent; }
+
+sip::StatelessRequest options_to(unsigned port, const std::string &call_id)
+{
+    sip::StatelessRequest r;
+    std::string host = "127.0.0.1:" + std::to_string(port);
+    r.request_uri = "sip:queryaccount@" + host;
+    r.from = "<sip:alice@" + host + ">";
+    r.to = "<sip:0001@" + host + ">";
+    r.contact = "\"test\" <sip:0001@" + host + ">";
+    r.call_id = call_id;
+    r.body = "test";
+    return r;
+}
+
+}  // namespace
+
+TEST(SipStackLifecycle, CreateAndDestroyRepeatedlyLeavesNothingBehind)
+{
+    sip::Hooks h;
+    h.on_stack_created = [] { ++g_created; };
+    h.on_acc_added = [](int, const sip::AccConfig &) { ++g_added; };
+    sip::set_hooks(h);
+
+    // One round first, so that lazily made process-wide state exists.
+    ASSERT_EQ(sip::kOk, start_stack());
+    stop_stack();
+    int fds = open_fds();
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(sip::kOk, start_stack()) << "round " << i;
+        EXPECT_TRUE(sip::is_created());
+        EXPECT_NE(0u, sip::transport_local_port());
+        EXPECT_EQ("127.0.0.1", sip::transport_local_addr());
+        EXPECT_EQ(0, sip::acc_get_default());
+        ASSERT_EQ(sip::kOk, sip::destroy());
+        EXPECT_FALSE(sip::is_created());
+    }
+    EXPECT_EQ(fds, open_fds());
+    EXPECT_EQ(11, g_created.load());
+    EXPECT_EQ(11, g_added.load());
+    sip::set_hooks(sip::Hooks());
+    // Operations on a destroyed stack fail instead of crashing.
+    EXPECT_EQ(sip::kErrNotCreated, sip::init({}, {}, {}));
+    EXPECT_EQ(sip::kErrInvalidId, sip::call_hangup(0));
+    EXPECT_FALSE(sip::acc_is_valid(0));
+}
+
+TEST(SipStackLifecycle, PortInUseIsAnError)
+{
+    Udp busy;
+    ASSERT_EQ(sip::kOk, sip::create());
+    sip::LogConfig log;
+    log.console_level = 0;
+    ASSERT_EQ(sip::kOk, sip::init({}, log, {}));
+    sip::TransportConfig tc;
+    tc.port = unsigned(busy.port);
+    int tp = -1;
+    sip::status_t st = sip::transport_create_udp(tc, &tp);
+    EXPECT_NE(sip::kOk, st);
+    EXPECT_EQ(0u, sip::transport_local_port());
+    EXPECT_EQ(sip::kOk, sip::destroy());
+}
+
+TEST(SipStackLogging, LinesCarryTimeSenderAndNoNewline)
+{
+    ASSERT_EQ(sip::kOk, start_stack());
+    events->clear();
+    sip::log_write(3, "callmanager", "Call %d state changed to %s", 1, "CALLING");
+    sip::perror("callmanager", "Unable to send DTMF", sip::kErrNoMedia);
+    {
+        std::lock_guard<std::mutex> lk(events->mu);
+        ASSERT_GE(events->log.size(), 2u);
+        std::regex line(R"(^\d\d:\d\d:\d\d\.\d\d\d callmanager  Call 1 state changed to CALLING$)");
+        EXPECT_TRUE(std::regex_match(events->log[0], line)) << events->log[0];
+        EXPECT_NE(std::string::npos, events->log[1].find("Unable to send DTMF: "));
+        EXPECT_NE(std::string::npos, events->log[1].find("[status=-1004]"));
+    }
+    stop_stack();
+}
+
+TEST(SipStackStateless, OptionsAnswerReachesTheEngineModuleInPriorityOrder)
+{
+    ASSERT_EQ(sip::kOk, start_stack());
+    register_modules();
+    {
+        std::lock_guard<std::mutex> lk(g_mu);
+        g_seen.clear();
+        g_reason.clear();
+    }
+    unsigned port = sip::transport_local_port();
+    g_sent = 0;
+    ASSERT_EQ(sip::kOk, sip::send_request_stateless(options_to(port, "test"), on_sent, nullptr));
+    EXPECT_GT(g_sent.load(), 100);
+    ASSERT_TRUE(wait_for([] {
+        std::lock_guard<std::mutex> lk(g_mu);
+        return !g_reason.empty();
+    }));
+    {
+        std::lock_guard<std::mutex> lk(g_mu);
+        EXPECT_EQ("Balance 12.34 EUR", g_reason);
+        ASSERT_GE(g_seen.size(), 3u);
+        EXPECT_EQ("low:OPTIONS", g_seen[0]);
+        EXPECT_EQ("engine:OPTIONS", g_seen[1]);
+        EXPECT_EQ("engine:response 200", g_seen[2]);
+    }
+    // handle_events returns once something was handled, or after its time.
+    sip::handle_events(10);
+    stop_stack();
+}
+
+TEST(SipStackHooks, SendHookReplacesDatagramAndDestination)
+{
+    static Udp *sink;
+    Udp sink_sock;
+    sink = &sink_sock;
+    static std::atomic<int> rx_calls{0};
+    sip::Hooks h;
+    h.sip_tx = [](const char *msg, size_t len, uint8_t *out, size_t cap, uint16_t *port) -> size_t {
+        if (len < 7 || memcmp(msg, "OPTIONS", 7))
+            return 0;
+        const char wrapped[] = "WRAPPED";
+        if (cap < sizeof(wrapped))
+            return 0;
+        memcpy(out, wrapped, sizeof(wrapped) - 1);
+        *port = uint16_t(sink->port);
+        return sizeof(wrapped) - 1;
+    };
+    h.sip_rx = [](uint8_t *buf, size_t len) -> size_t {
+        ++rx_calls;
+        // Drops a marker prefix, as an unwrapping layer would.
+        if (len > 4 && !memcmp(buf, "XXXX", 4)) {
+            memmove(buf, buf + 4, len - 4);
+            return len - 4;
+        }
+        return len;
+    };
+    std::vector<std::string> *tx_seen = &events->tx;
+    (void)tx_seen;
+    h.on_msg_tx = [](const char *msg, size_t len) {
+        std::lock_guard<std::mutex> lk(events->mu);
+        events->tx.emplace_back(msg, len);
+    };
+    sip::set_hooks(h);
+    ASSERT_EQ(sip::kOk, start_stack());
+    register_modules();
+    events->clear();
+    unsigned port = sip::transport_local_port();
+    ASSERT_EQ(sip::kOk, sip::send_request_stateless(options_to(port, "wrapped"), nullptr, nullptr));
+    EXPECT_EQ("WRAPPED", sink_sock.recv());
+    {
+        std::lock_guard<std::mutex> lk(events->mu);
+        ASSERT_FALSE(events->tx.empty());
+        EXPECT_EQ(0u, events->tx[0].rfind("OPTIONS sip:queryaccount@", 0));
+    }
+
+    // A prefixed datagram is unwrapped by the receive hook before parsing.
+    {
+        std::lock_guard<std::mutex> lk(g_mu);
+        g_seen.clear();
+    }
+    Udp peer;
+    std::string req = "XXXXOPTIONS sip:x@127.0.0.1 SIP/2.0\r\n"
+                      "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port) + ";branch=z9hG4bK77\r\n"
+                      "From: <sip:a@127.0.0.1>;tag=1\r\nTo: <sip:x@127.0.0.1>\r\n"
+                      "Call-ID: rx-hook\r\nCSeq: 1 OPTIONS\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+    peer.send_to(int(port), req);
+    std::string answer = peer.recv();
+    EXPECT_EQ(0u, answer.rfind("SIP/2.0 200 Balance 12.34 EUR", 0)) << answer;
+    EXPECT_GT(rx_calls.load(), 0);
+    stop_stack();
+    sip::set_hooks(sip::Hooks());
+}
+
+TEST(SipStackStateless, UnknownMethodGetsTheEngineAnswerAndAckNone)
+{
+    ASSERT_EQ(sip::kOk, start_stack());
+    register_modules();
+    unsigned port = sip::transport_local_port();
+    Udp peer;
+    auto req = [&](const std::string &method, const std::string &callid) {
+        return method + " sip:x@127.0.0.1 SIP/2.0\r\n"
+               "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port) + ";branch=z9hG4bK" + callid + "\r\n"
+               "From: <sip:a@127.0.0.1>;tag=1\r\nTo: <sip:x@127.0.0.1>\r\n"
+               "Call-ID: " + callid + "\r\nCSeq: 1 " + method + "\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+    };
+    peer.send_to(int(port), req("PUBLISH", "c1"));
+    std::string a = peer.recv();
+    EXPECT_EQ(0u, a.rfind("SIP/2.0 405", 0)) << a;
+    EXPECT_NE(std::string::npos, a.find("Allow: INVITE"));
+    // An ACK outside any transaction is swallowed: the next answer is the OPTIONS one.
+    peer.send_to(int(port), req("ACK", "c2"));
+    peer.send_to(int(port), req("OPTIONS", "c3"));
+    a = peer.recv();
+    EXPECT_EQ(0u, a.rfind("SIP/2.0 200", 0)) << a;
+    stop_stack();
+}
