@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -145,6 +146,13 @@ void on_reg_state(int acc_id)
     }
 }
 
+std::atomic<bool> g_answer{false};
+void on_incoming_call(int, int call_id, const sip::RxMsg &)
+{
+    if (g_answer)
+        sip::call_answer(call_id, 200);
+}
+
 std::vector<int> reg_codes()
 {
     std::lock_guard<std::mutex> lock(g_mu);
@@ -190,6 +198,8 @@ protected:
         sip::logging_config_default(log);
         sip::media_config_default(media);
         ua.cb.on_reg_state = on_reg_state;
+        ua.cb.on_incoming_call = on_incoming_call;
+        g_answer = false;
         log.console_level = 0;
         media.null_snd_dev = true;
         media.no_vad = true;
@@ -323,25 +333,31 @@ TEST_F(ObfStack, RetransmissionFollowsTheSwitch)
     EXPECT_EQ(header_line(again, "Call-ID"), header_line(first, "Call-ID"));
 }
 
+// An INVITE to alice from the peer, with an SDP offer for `rtp_port`.
+std::string invite(const std::string &call_id, uint16_t stack_port, uint16_t rtp_port)
+{
+    std::string host = std::string(kStackAddr) + ":" + std::to_string(stack_port);
+    std::string sdp = "v=0\r\no=- 1 1 IN IP4 127.0.7.2\r\ns=-\r\nc=IN IP4 127.0.7.2\r\nt=0 0\r\n"
+                      "m=audio " + std::to_string(rtp_port) + " RTP/AVP 0\r\n"
+                      "a=rtpmap:0 PCMU/8000\r\n";
+    return "INVITE sip:alice@" + host + " SIP/2.0\r\n"
+           "Via: SIP/2.0/UDP 127.0.7.2:5070;branch=z9hG4bKinv1;rport\r\n"
+           "Max-Forwards: 70\r\n"
+           "From: <sip:0042@127.0.7.2>;tag=caller1\r\n"
+           "To: <sip:alice@127.0.7.2>\r\n"
+           "Call-ID: " + call_id + "\r\n"
+           "CSeq: 1 INVITE\r\n"
+           "Contact: <sip:0042@127.0.7.2:5070>\r\n"
+           "Content-Type: application/sdp\r\n"
+           "Content-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
+}
+
 TEST_F(ObfStack, ReceivedInviteIsOpenedAndGivesBothKeys)
 {
     register_enveloped();
     const std::string call_id = "Zq81x@127.0.7.2";
-    std::string host = std::string(kStackAddr) + ":" + std::to_string(stack_port);
-    std::string sdp = "v=0\r\no=- 1 1 IN IP4 127.0.7.2\r\ns=-\r\nc=IN IP4 127.0.7.2\r\nt=0 0\r\n"
-                      "m=audio 40000 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
-    std::string inv = "INVITE sip:alice@" + host + " SIP/2.0\r\n"
-                      "Via: SIP/2.0/UDP 127.0.7.2:" + std::to_string(obf::kEnvelopePort) +
-                      ";branch=z9hG4bKinv1;rport\r\n"
-                      "Max-Forwards: 70\r\n"
-                      "From: <sip:0042@127.0.7.2>;tag=caller1\r\n"
-                      "To: <sip:alice@127.0.7.2>\r\n"
-                      "Call-ID: " + call_id + "\r\n"
-                      "CSeq: 1 INVITE\r\n"
-                      "Contact: <sip:0042@127.0.7.2:5070>\r\n"
-                      "Content-Type: application/sdp\r\n"
-                      "Content-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
-    env_sock.send(envelope("alice", "s3cret", inv), kStackAddr, stack_port);
+    env_sock.send(envelope("alice", "s3cret", invite(call_id, stack_port, 40000)), kStackAddr,
+                  stack_port);
     ASSERT_TRUE(wait_for([&] { return obf::entry_snapshot(acc).rx_key == 'Z'; }));
     EXPECT_EQ(obf::entry_snapshot(acc).tx_key, 'Z');
 
@@ -353,6 +369,60 @@ TEST_F(ObfStack, ReceivedInviteIsOpenedAndGivesBothKeys)
     std::string resp = open_envelope(d, "s3cret");
     EXPECT_EQ(resp.rfind("SIP/2.0 1", 0), 0u) << resp;
     EXPECT_NE(resp.find(call_id), std::string::npos);
+}
+
+TEST_F(ObfStack, AnsweredCallSendsScrambledRtpAndPlainRtcp)
+{
+    register_enveloped();
+    // An RTP port whose neighbour is free for RTCP.
+    std::unique_ptr<Udp> rtp, rtcp;
+    for (int k = 0; k < 20 && !rtcp; ++k) {
+        rtp = std::make_unique<Udp>(kPeerAddr, 0);
+        auto next_port = std::make_unique<Udp>(kPeerAddr, uint16_t(rtp->port() + 1));
+        if (rtp->port() % 2 == 0 && next_port->ok())
+            rtcp = std::move(next_port);
+    }
+    ASSERT_TRUE(rtcp);
+    g_answer = true;
+    const std::string call_id = "r7c@127.0.7.2";
+    env_sock.send(envelope("alice", "s3cret", invite(call_id, stack_port, rtp->port())),
+                  kStackAddr, stack_port);
+
+    // Answer the 200 with an ACK so that the call is confirmed.
+    Bytes d;
+    bool env = false;
+    std::string ok;
+    while (ok.empty() && next(&d, &env)) {
+        std::string m = env ? open_envelope(d, "s3cret") : std::string(d.begin(), d.end());
+        if (m.rfind("SIP/2.0 200", 0) == 0)
+            ok = m;
+    }
+    ASSERT_FALSE(ok.empty());
+    std::string to = header_line(ok, "To");
+    std::string ack = "ACK sip:alice@" + std::string(kStackAddr) + ":" +
+                      std::to_string(stack_port) + " SIP/2.0\r\n"
+                      "Via: SIP/2.0/UDP 127.0.7.2:5070;branch=z9hG4bKack1;rport\r\n"
+                      "Max-Forwards: 70\r\n"
+                      "From: <sip:0042@127.0.7.2>;tag=caller1\r\n" + to + "\r\n"
+                      "Call-ID: " + call_id + "\r\nCSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n";
+    env_sock.send(envelope("alice", "s3cret", ack), kStackAddr, stack_port);
+
+    // RTP: the scrambled form under the Call-ID's first byte; restored it is
+    // an RTP version 2 packet of the offered payload type.
+    Bytes pkt;
+    ASSERT_TRUE(rtp->recv(&pkt, 20000));
+    ASSERT_GE(pkt.size(), 13u);
+    EXPECT_EQ(pkt[0], 0x00) << "current entry " << int(obf::encrypt_current) << "\n" << ok;
+    EXPECT_EQ(pkt[1], uint8_t(pkt.size() - 1));
+    EXPECT_EQ((pkt[2] ^ 'r') & 0x7F, 0x00) << "payload type PCMU";
+    EXPECT_EQ(obf::entry_snapshot(acc).tx_key, 'r');
+
+    // RTCP on the neighbouring port is untouched.
+    Bytes ctl;
+    ASSERT_TRUE(rtcp->recv(&ctl, 30000));
+    ASSERT_GE(ctl.size(), 8u);
+    EXPECT_EQ(ctl[0] & 0xC0, 0x80);
+    EXPECT_TRUE(ctl[1] >= 200 && ctl[1] <= 204) << int(ctl[1]);
 }
 
 TEST_F(ObfStack, RandomEnvelopesDoNotHurtTheStack)
