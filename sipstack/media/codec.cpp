@@ -149,9 +149,14 @@ public:
     }
     bool decode(const uint8_t *p, size_t len, int16_t *pcm) override {
         speex_bits_read_from(&dbits_, reinterpret_cast<const char *>(p), static_cast<int>(len));
-        return speex_decode_int(dec_, &dbits_, pcm) == 0;
+        if (speex_decode_int(dec_, &dbits_, pcm) != 0) return false;
+        remember(pcm);
+        return true;
     }
-    void conceal(int16_t *pcm) override { speex_decode_int(dec_, nullptr, pcm); }
+    // Not the decoder's own concealment: it moves the decoder on by a made-up
+    // frame, and on a steady tone (ring-back, key tones through a call) that
+    // alone sends it into loud noise for good. The fading repeat of
+    // Codec::conceal leaves the decoder's state alone.
 
 private:
     void *enc_, *dec_;

@@ -107,6 +107,7 @@ private:
     std::mutex jb_mu_;            // jitter buffer and telev rx
     std::atomic<MediaStatus> status_{MediaStatus::None};
     std::atomic<int> rx_pt_{-1}, rx_telev_pt_{-1};
+    std::atomic<bool> rx_on_{false};
     const CodecDesc *desc_ = nullptr;
     std::unique_ptr<Codec> codec_;
     SpeexResamplerState *up_ = nullptr, *down_ = nullptr;
@@ -355,10 +356,9 @@ status_t CallStream::start(const sdp_format *fmt, int telev_pt, sdp_dir negotiat
     }
     rx_pt_ = fmt->pt;
     rx_telev_pt_ = telev_pt;
-    if (!recv_) {
-        std::lock_guard<std::mutex> lk(jb_mu_);
-        jbuf_flush(jb_);
-    }
+    // What is buffered stays for the resume: dropping it would put the
+    // decoder out of step with the far encoder.
+    rx_on_ = recv_;
     if (!rtcp_started_ && have_remote_) {
         sa rtcp;
         sdp_media_raddr_rtcp(m_, &rtcp);
@@ -495,7 +495,7 @@ void CallStream::on_rtp(const sa *, const rtp_header *hdr, mbuf *mb, void *arg) 
         if (h && digit > 0) h(s, static_cast<char>(digit), harg);
         return;
     }
-    if (pt != s->rx_pt_.load() || mbuf_get_left(mb) == 0) return;
+    if (pt != s->rx_pt_.load() || !s->rx_on_.load() || mbuf_get_left(mb) == 0) return;
     std::lock_guard<std::mutex> lk(s->jb_mu_);
     jbuf_put(s->jb_, hdr, mb);
 }

@@ -139,6 +139,31 @@ TEST_P(CodecRoundTrip, ToneSurvivesEncodeDecodeAndLossIsConcealed) {
     EXPECT_GT(zktest::rms(all), 2000) << GetParam();
     codec->conceal(out.data());
     EXPECT_GT(zktest::rms(out.data(), n), 100) << "a lost frame is filled, not silent";
+
+    // Lost packets (a short burst, then two seconds of a held call), then
+    // packets again: the tone comes back clean, the gap did not turn to noise.
+    std::vector<int16_t> gap;
+    for (int i = 0; i < 3; ++i) {
+        codec->conceal(out.data());
+        src.get_frame(in.data());
+        const size_t len = codec->encode(in.data(), payload, sizeof payload);
+        ASSERT_TRUE(codec->decode(payload, len, out.data()));
+    }
+    for (int i = 0; i < 100; ++i) {
+        codec->conceal(out.data());
+        src.get_frame(in.data());
+        gap.insert(gap.end(), out.begin(), out.end());
+    }
+    EXPECT_LT(zktest::rms(std::vector<int16_t>(gap.end() - 20 * n, gap.end())), 1000) << GetParam();
+    all.clear();
+    for (int i = 0; i < 40; ++i) {
+        src.get_frame(in.data());
+        const size_t len = codec->encode(in.data(), payload, sizeof payload);
+        ASSERT_TRUE(codec->decode(payload, len, out.data()));
+        if (i >= 10) all.insert(all.end(), out.begin(), out.end());
+    }
+    EXPECT_GT(zktest::tone_ratio(all, 1000, d->clock_rate), 0.8) << GetParam() << " after a long loss";
+    EXPECT_LT(zktest::rms(all), 12000) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(All, CodecRoundTrip,

@@ -1,0 +1,221 @@
+// Two call streams on loopback, joined through the bridge: audio, hold,
+// telephone events and the RTP hooks.
+#include "audio_util.h"
+#include "reloop.h"
+#include "stream.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace sip;
+using namespace sip::media;
+using zktest::SinkPort;
+using zktest::SourcePort;
+
+namespace {
+
+struct Digits {
+    std::mutex mu;
+    std::string got;
+    static void on(CallStream *, char d, void *arg) {
+        auto *self = static_cast<Digits *>(arg);
+        std::lock_guard<std::mutex> lk(self->mu);
+        self->got += d;
+    }
+    std::string get() {
+        std::lock_guard<std::mutex> lk(mu);
+        return got;
+    }
+};
+
+class StreamPair : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MediaConfig cfg;
+        cfg.null_snd_dev = true;
+        cfg.no_vad = true;
+        ASSERT_EQ(subsys_init(cfg, RtpConfig{}, "127.0.0.1"), kOk);
+        ASSERT_EQ(conf_add_port(&tone, &tone_slot), kOk);
+        ASSERT_EQ(conf_add_port(&ear, &ear_slot), kOk);
+    }
+    void TearDown() override {
+        loop.run([&] {
+            stream_destroy(a);
+            stream_destroy(b);
+            return 0;
+        });
+        conf_remove_port(tone_slot);
+        conf_remove_port(ear_slot);
+        subsys_destroy();
+        set_hooks(Hooks{});
+    }
+    // a offers, b answers; the tone goes into a, b's audio into the ear.
+    void connect_call() {
+        ASSERT_EQ(loop.run([&] { return stream_create(&a); }), kOk);
+        ASSERT_EQ(loop.run([&] { return stream_create(&b); }), kOk);
+        negotiate(a, Dir::SendRecv, b, Dir::SendRecv);
+        ASSERT_EQ(stream_status(a), MediaStatus::Active);
+        ASSERT_EQ(stream_status(b), MediaStatus::Active);
+        ASSERT_EQ(conf_connect(tone_slot, stream_conf_slot(a)), kOk);
+        ASSERT_EQ(conf_connect(stream_conf_slot(b), ear_slot), kOk);
+    }
+    void negotiate(CallStream *off, Dir odir, CallStream *ans, Dir adir) {
+        std::string offer, answer;
+        ASSERT_EQ(loop.run([&] { return stream_make_offer(off, odir, &offer); }), kOk);
+        ASSERT_EQ(loop.run([&] { return stream_make_answer(ans, offer, adir, &answer); }), kOk) << offer;
+        ASSERT_EQ(loop.run([&] { return stream_accept_answer(off, answer); }), kOk) << answer;
+    }
+    // The tone's share of the last half second the ear heard.
+    double heard(double freq) {
+        ear.take();
+        zktest::wait_for([&] { return ear.size() >= 16000 * 3 / 4; });
+        auto s = ear.take();
+        if (s.size() > 8000) s.erase(s.begin(), s.end() - 8000);
+        last_rms = zktest::rms(s);
+        return zktest::tone_ratio(s, freq, 16000);
+    }
+
+    zktest::ReLoop loop;
+    SourcePort tone{16000, 320, 1000, 8000};
+    SinkPort ear;
+    int tone_slot = -1, ear_slot = -1;
+    CallStream *a = nullptr, *b = nullptr;
+    double last_rms = 0;
+};
+
+}  // namespace
+
+class EachCodec : public StreamPair, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(EachCodec, ToneSentIsToneHeard) {
+    for (auto &c : codec_table()) codec_set_priority(c.id, 0);
+    codec_set_priority(GetParam(), 200);
+    connect_call();
+    const double r = heard(1000);
+    EXPECT_GT(r, 0.7) << GetParam();
+    EXPECT_GT(last_rms, 2000) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EachCodec,
+                         ::testing::Values("speex/8000/1", "speex/16000/1", "GSM/8000/1", "PCMU/8000/1",
+                                           "PCMA/8000/1", "G729/8000/1"),
+                         [](const auto &info) {
+                             std::string s = info.param;
+                             for (auto &ch : s)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return s;
+                         });
+
+TEST_F(StreamPair, HoldStopsTheAudioAndResumeBringsItBack) {
+    connect_call();
+    EXPECT_GT(heard(1000), 0.7);
+
+    // The listener holds: it offers sendonly, so the talker stops sending.
+    negotiate(b, Dir::SendOnly, a, Dir::SendRecv);
+    EXPECT_EQ(stream_status(b), MediaStatus::LocalHold);
+    EXPECT_EQ(stream_status(a), MediaStatus::RemoteHold);
+    EXPECT_EQ(conf_is_connected(stream_conf_slot(b), ear_slot), true) << "the slot stays";
+    heard(1000);
+    EXPECT_LT(last_rms, 100) << "nothing arrives while held";
+
+    negotiate(b, Dir::SendRecv, a, Dir::SendRecv);
+    EXPECT_EQ(stream_status(b), MediaStatus::Active);
+    EXPECT_EQ(stream_status(a), MediaStatus::Active);
+    EXPECT_GT(heard(1000), 0.7) << last_rms;
+
+    // The talker holds: it still sends (sendonly), the listener still hears.
+    negotiate(a, Dir::SendOnly, b, Dir::SendRecv);
+    EXPECT_EQ(stream_status(a), MediaStatus::LocalHold);
+    EXPECT_EQ(stream_status(b), MediaStatus::RemoteHold);
+    EXPECT_GT(heard(1000), 0.7);
+}
+
+TEST_F(StreamPair, DtmfDigitsArriveInOrderAsEvents) {
+    connect_call();
+    Digits digits;
+    stream_set_dtmf_handler(b, &Digits::on, &digits);
+    EXPECT_EQ(stream_send_dtmf(a, "12x"), EINVAL) << "nothing of a bad string is sent";
+    ASSERT_EQ(stream_send_dtmf(a, "159#*0A"), kOk);
+    ASSERT_EQ(stream_send_dtmf(a, "55"), kOk);
+    EXPECT_TRUE(zktest::wait_for([&] { return digits.get().size() >= 9; }));
+    EXPECT_EQ(digits.get(), "159#*0A55");
+    // Audio carries on after the events.
+    EXPECT_GT(heard(1000), 0.7);
+}
+
+TEST_F(StreamPair, DtmfNeedsMedia) {
+    ASSERT_EQ(loop.run([&] { return stream_create(&a); }), kOk);
+    EXPECT_EQ(stream_status(a), MediaStatus::None);
+    EXPECT_EQ(stream_conf_slot(a), kInvalidId);
+    EXPECT_EQ(stream_send_dtmf(a, "1"), kErrNoMedia);
+}
+
+TEST_F(StreamPair, PortPairsAreAllocatedInOrderFromTheFirstPort) {
+    CallStream *c = nullptr;
+    ASSERT_EQ(loop.run([&] { return stream_create(&a); }), kOk);
+    ASSERT_EQ(loop.run([&] { return stream_create(&b); }), kOk);
+    ASSERT_EQ(loop.run([&] { return stream_create(&c); }), kOk);
+    auto port_of = [&](CallStream *s) {
+        std::string sdp;
+        loop.run([&] { return stream_make_offer(s, Dir::SendRecv, &sdp); });
+        auto p = sdp.find("m=audio ");
+        return std::stoi(sdp.substr(p + 8));
+    };
+    const int pa = port_of(a), pb = port_of(b), pc = port_of(c);
+    EXPECT_GE(pa, 4000);
+    EXPECT_EQ(pa % 2, 0);
+    EXPECT_GT(pb, pa);
+    EXPECT_GT(pc, pb);
+    // A freed pair is found again before higher ones.
+    loop.run([&] {
+        stream_destroy(b);
+        return 0;
+    });
+    b = nullptr;
+    ASSERT_EQ(loop.run([&] { return stream_create(&b); }), kOk);
+    EXPECT_LT(port_of(b), pc);
+    loop.run([&] {
+        stream_destroy(c);
+        return 0;
+    });
+}
+
+// The obfuscation layer's view: every RTP packet passes the hooks, and a
+// longer replacement is carried and undone on the other side.
+namespace {
+std::atomic<int> g_tx{0}, g_rx{0};
+size_t wrap(const uint8_t *pkt, size_t len, uint8_t *out, size_t cap) {
+    ++g_tx;
+    if (len + 1 > cap || len > 255) return 0;
+    out[0] = 0x00;
+    out[1] = static_cast<uint8_t>(len);
+    for (size_t i = 1; i < len; ++i) out[i + 1] = pkt[i] ^ 0x5a;
+    return len + 1;
+}
+size_t unwrap(uint8_t *pkt, size_t len) {
+    ++g_rx;
+    if (len < 2 || pkt[0] != 0x00 || pkt[1] != len - 1) return len;
+    pkt[0] = 0x80;
+    for (size_t i = 1; i + 1 < len; ++i) pkt[i] = pkt[i + 1] ^ 0x5a;
+    return len - 1;
+}
+}  // namespace
+
+TEST_F(StreamPair, RtpHooksRewriteEveryPacketBothWays) {
+    Hooks h;
+    h.rtp_tx = wrap;
+    h.rtp_rx = unwrap;
+    set_hooks(h);
+    connect_call();
+    EXPECT_GT(heard(1000), 0.7) << "audio survives the round trip through the hooks";
+    EXPECT_GT(g_tx.load(), 20);
+    EXPECT_GT(g_rx.load(), 20);
+
+    // Only one side unwraps: the other drops what it cannot parse.
+    Hooks half;
+    half.rtp_tx = wrap;
+    set_hooks(half);
+    heard(1000);
+    EXPECT_LT(last_rms, 100);
+}
