@@ -117,7 +117,7 @@ void response_handler(int err, const struct sip_msg *msg, void *arg)
         if (p.get() == a)
             leaving = true;
 
-    if (!err && (msg->scode == 401 || msg->scode == 407) && !a->auth_retried && !leaving) {
+    if (!err && (msg->scode == 401 || msg->scode == 407) && !a->auth_retried) {
         a->auth_retried = true;
         if (!sip_auth_authenticate(a->auth, msg)) {
             send_register(a, a->expires_sent);
@@ -126,7 +126,10 @@ void response_handler(int err, const struct sip_msg *msg, void *arg)
     }
 
     a->auth_retried = false;
-    sip_auth_reset(a->auth);
+    // A refused answer starts the next attempt without stale credentials;
+    // after a success the next REGISTER reuses the server's nonce.
+    if (err || msg->scode >= 300)
+        sip_auth_reset(a->auth);
 
     if (err) {
         a->status = 408;

@@ -1,0 +1,116 @@
+// Calls against SIPp as the far end, states reported in order.
+#include "peers.h"
+
+#include <gtest/gtest.h>
+
+using namespace zktest;
+using sip::InvState;
+
+namespace {
+
+const char *kAddr = "127.0.0.22";
+
+class Calls : public ::testing::Test {
+protected:
+    Process sipp;
+    int port = 0;
+
+    void start_sipp(const std::vector<std::string> &scenario_args)
+    {
+        port = free_udp_port(kAddr);
+        std::vector<std::string> argv = {ZK_SIPP, "-i", kAddr, "-p", std::to_string(port), "-m", "1",
+                                         "-bg", "-nostdin", "-trace_err",
+                                         "-error_file", temp_dir() + "/sipp_err.log"};
+        // -bg detaches; run in the foreground so that we keep its PID.
+        argv.erase(std::find(argv.begin(), argv.end(), "-bg"));
+        argv.insert(argv.end(), scenario_args.begin(), scenario_args.end());
+        ASSERT_TRUE(sipp.start(argv, temp_dir() + "/sipp.log"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(sipp.running());
+    }
+    std::string peer_uri(const std::string &user) const
+    {
+        return "sip:" + user + "@" + kAddr + ":" + std::to_string(port);
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(sip::kOk, start_stack());
+        events->clear();
+    }
+    void TearDown() override
+    {
+        stop_stack();
+        sipp.stop();
+    }
+};
+
+}  // namespace
+
+TEST_F(Calls, OutgoingCallRunsThroughTheStatesAndEndsWithOurBye)
+{
+    start_sipp({"-sn", "uas"});
+    int call = -1;
+    ASSERT_EQ(sip::kOk, sip::call_make_call(0, peer_uri("1234"), &call));
+    ASSERT_TRUE(wait_for([&] {
+        auto s = events->states_of(call);
+        return !s.empty() && s.back() == InvState::Confirmed;
+    }));
+    EXPECT_TRUE(sip::call_is_active(call));
+    EXPECT_EQ(1u, sip::call_get_count());
+    sip::CallInfo ci;
+    ASSERT_EQ(sip::kOk, sip::call_get_info(call, &ci));
+    EXPECT_EQ(sip::MediaStatus::Active, ci.media_status);
+    EXPECT_EQ(sip::Role::Caller, ci.role);
+    ASSERT_EQ(sip::kOk, sip::call_hangup(call));
+    EXPECT_EQ(0, sipp.wait_exit(20000));
+    auto s = events->states_of(call);
+    std::vector<InvState> want = {InvState::Calling, InvState::Early, InvState::Connecting,
+                                  InvState::Confirmed, InvState::Disconnected};
+    EXPECT_EQ(want, s);
+    EXPECT_FALSE(sip::call_is_active(call));
+}
+
+TEST_F(Calls, PeerByeDisconnectsTheCall)
+{
+    start_sipp({"-sf", std::string(ZK_SIPSTACK_TESTDATA) + "/uas_bye.xml"});
+    int call = -1;
+    ASSERT_EQ(sip::kOk, sip::call_make_call(0, peer_uri("1234"), &call));
+    ASSERT_TRUE(wait_for([&] {
+        auto s = events->states_of(call);
+        return !s.empty() && s.back() == InvState::Disconnected;
+    }));
+    auto s = events->states_of(call);
+    std::vector<InvState> want = {InvState::Calling, InvState::Early, InvState::Connecting,
+                                  InvState::Confirmed, InvState::Disconnected};
+    EXPECT_EQ(want, s);
+    EXPECT_EQ(0, sipp.wait_exit(20000));
+}
+
+TEST_F(Calls, IncomingCallIsAnsweredAndTheCallerHangsUp)
+{
+    start_sipp({"-sn", "uac", "-d", "500", "-s", "0001",
+                std::string("127.0.0.1:") + std::to_string(sip::transport_local_port())});
+    ASSERT_TRUE(wait_for([&] {
+        std::lock_guard<std::mutex> lk(events->mu);
+        return !events->incoming.empty();
+    }));
+    int call;
+    {
+        std::lock_guard<std::mutex> lk(events->mu);
+        call = events->incoming[0];
+    }
+    sip::CallInfo ci;
+    ASSERT_EQ(sip::kOk, sip::call_get_info(call, &ci));
+    EXPECT_EQ(InvState::Incoming, ci.state);
+    EXPECT_EQ(std::string::npos, ci.remote_info.find("tag="));
+    EXPECT_NE(std::string::npos, ci.remote_info.find("<sip:"));
+    ASSERT_EQ(sip::kOk, sip::call_answer(call, 200));
+    ASSERT_TRUE(wait_for([&] {
+        auto s = events->states_of(call);
+        return !s.empty() && s.back() == InvState::Disconnected;
+    }));
+    std::vector<InvState> want = {InvState::Incoming, InvState::Connecting, InvState::Confirmed,
+                                  InvState::Disconnected};
+    EXPECT_EQ(want, events->states_of(call));
+    EXPECT_EQ(0, sipp.wait_exit(20000));
+}
