@@ -7,6 +7,9 @@
 #include "callmanager.h"
 #include "managerproxy.h"
 #endif
+#ifdef ZK_HAVE_QMLRESOURCES
+#include "zkqmlresources.h"
+#endif
 
 bool registerAppResources()
 {
@@ -14,6 +17,9 @@ bool registerAppResources()
     // keeps the linker from dropping them. A repeated registration of the same
     // tree is ignored by Qt.
     Q_INIT_RESOURCE(app);
+#ifdef ZK_HAVE_QMLRESOURCES
+    zkInitQmlResources();
+#endif
     return true;
 }
 

@@ -19,9 +19,8 @@
 #ifdef ZK_HAVE_CALLENGINE
 #include "qmldialer.h"
 #endif
-#if __has_include("qmlregistration.h")
+#ifdef ZK_HAVE_QMLREGISTRATION
 #include "qmlregistration.h"
-#define ZK_HAVE_QMLREGISTRATION 1
 #endif
 
 namespace {
@@ -87,6 +86,11 @@ Window::Window(QWidget *parent) : QWidget(parent), savedPosition(0, 0), savedSiz
     connect(quitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
     stayOnTopAction = new QAction(tr("Stay On Top"), this);
     stayOnTopAction->setCheckable(true);
+    minimizeAction->setObjectName(QStringLiteral("minimizeAction"));
+    maximizeAction->setObjectName(QStringLiteral("maximizeAction"));
+    restoreAction->setObjectName(QStringLiteral("restoreAction"));
+    quitAction->setObjectName(QStringLiteral("quitAction"));
+    stayOnTopAction->setObjectName(QStringLiteral("stayOnTopAction"));
     stayOnTopAction->setChecked(false);
     connect(stayOnTopAction, &QAction::toggled, this, &Window::stayOnTop);
 
@@ -96,6 +100,7 @@ Window::Window(QWidget *parent) : QWidget(parent), savedPosition(0, 0), savedSiz
     trayIconMenu->addAction(quitAction);
     trayIconMenu->setStyleSheet(QStringLiteral("background-color: #ABABAB;border: 1px solid black;"));
     trayIcon = new QSystemTrayIcon(this);
+    trayIcon->setObjectName(QStringLiteral("trayIcon"));
     trayIcon->setContextMenu(trayIconMenu);
     trayIcon->setToolTip(tr("Ro Ruzed"));
     connect(trayIcon, &QSystemTrayIcon::messageClicked, this, &Window::messageClicked);
@@ -103,7 +108,7 @@ Window::Window(QWidget *parent) : QWidget(parent), savedPosition(0, 0), savedSiz
 
     mainLayout = new QVBoxLayout;
 
-    QMLDialer *dialer = nullptr;
+    QObject *dialer = nullptr;
 #ifdef ZK_HAVE_CALLENGINE
     dialer = QMLDialer::instance(qApp);
 #endif
@@ -132,7 +137,7 @@ Window::Window(QWidget *parent) : QWidget(parent), savedPosition(0, 0), savedSiz
 
 Window::~Window() = default;
 
-void Window::createView(QMLDialer *dialer)
+void Window::createView(QObject *dialer)
 {
     Q_UNUSED(dialer);
     // An empty view until the QML host is in place.

@@ -8,7 +8,6 @@
 
 class QAction;
 class QMenu;
-class QMLDialer;
 class QQuickItem;
 class QVBoxLayout;
 
@@ -70,7 +69,7 @@ private:
     ~Window() override;
 
     // The QML view and what it loads.
-    void createView(QMLDialer *dialer);
+    void createView(QObject *dialer);
     void loadTranslation();
     void loadSource();
 
