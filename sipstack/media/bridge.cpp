@@ -73,11 +73,8 @@ Bridge::Bridge(unsigned max_ports) {
     slots_[0] = std::move(s);
 }
 
-Bridge::~Bridge() {
-    std::lock_guard<std::mutex> lk(mu_);
-    for (auto &s : slots_)
-        if (s && s->port) s->port->slot = kInvalidId;
-}
+// Ports still in the bridge may already be gone; they are not touched.
+Bridge::~Bridge() = default;
 
 bool Bridge::valid(int slot) const {
     return slot >= 0 && slot < static_cast<int>(slots_.size()) && slots_[slot];

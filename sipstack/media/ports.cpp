@@ -201,8 +201,10 @@ status_t tonegen_rewind(MediaPort *port) {
 status_t port_destroy(MediaPort *port) {
     if (!port) return EINVAL;
     // A port still in the bridge would be read by the next tick after delete.
-    if (auto *b = bridge()) b->remove_port(port);
-    if (port->slot != kInvalidId) return kErrBusy;
+    if (auto *b = bridge()) {
+        b->remove_port(port);
+        if (port->slot != kInvalidId) return kErrBusy;
+    }
     delete port;
     return kOk;
 }
