@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+static void installCapture();
+
 namespace {
 
 QMutex g_linesLock;
@@ -102,6 +104,7 @@ QString TestHelper::control(const QString &method, const QString &path, const QS
 
 int TestHelper::countLines(const QString &needle) const
 {
+    installCapture();
     QMutexLocker lock(&g_linesLock);
     int n = 0;
     for (const QString &l : qAsConst(g_lines))
@@ -169,8 +172,18 @@ bool TestHelper::breakDatabase(const QString &sql) const
     return ok;
 }
 
+// The test logger installs its own handler when it starts and passes
+// nothing on, so ours goes on top of whatever is there now.
+static void installCapture()
+{
+    QtMessageHandler prev = qInstallMessageHandler(captureMessage);
+    if (prev != captureMessage)
+        g_previous = prev;
+}
+
 void Setup::qmlEngineAvailable(QQmlEngine *engine)
 {
+    installCapture();
     engine->setOfflineStoragePath(g_storagePath);
     auto *dialer = new FakeDialer(engine);
     auto *helper = new TestHelper(engine);

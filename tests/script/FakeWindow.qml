@@ -1,0 +1,19 @@
+import QtQuick 2.15
+
+// The parts of the shell window the script library reads and writes.
+Item {
+    property string currentUser: ""
+    property string sessionPassword: ""
+    property int sessionEpoch: 0
+    property int network: 1
+    property string registerUrl: ""
+    property string forgetpwdUrl: ""
+    property string homeUrl: ""
+    property string personalUrl: ""
+    property string userShopUrl: ""
+    property string buyCreditUrl: ""
+    property alias labelProvince: province
+    signal callLogUpdated()
+    signal smsMessagesUpdated()
+    Text { id: province; text: "" }
+}
