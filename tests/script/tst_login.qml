@@ -1,0 +1,146 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
+import "helpers.js" as H
+
+// The log-in chain: web log-in, the two header requests, the route choice
+// with probe figures given to the recording Dialer, and the SIP log-in.
+TestCase {
+    name: "login"
+
+    FakeWindow { id: window }
+    InfoItem { id: status }
+    InfoItem { id: freedays }
+
+    readonly property int unreachable: 0x0FFFFFFF
+
+    function init() {
+        H.resetWeb();
+        Dialer.reset();
+        window.network = 7;
+        window.sessionEpoch = 0;
+        window.personalUrl = "";
+        status.text = "Logging In";
+        freedays.tooltipText = "untouched";
+        Support.iniConfigData(true);
+    }
+
+    function logins() {
+        return Dialer.calls.filter(function (c) { return c.fn === "login"; });
+    }
+
+    function probes() {
+        return Dialer.calls.filter(function (c) { return c.fn === "probe"; }).map(function (c) { return c.route; });
+    }
+
+    function runLogin(password, encrypt) {
+        H.waitHandled(this, "/chs/login.jsp", function () {
+            Support.login(H.user, password, encrypt, freedays, window, status);
+        });
+    }
+
+    function test_route_choice_data() {
+        var u = unreachable;
+        return [
+            { tag: "tie goes to route 2", p1: [10, 10, 10], p2: [10, 10, 10], route: 2 },
+            { tag: "route 1 unreachable", p1: [u, u, u], p2: [100, 100, 100], route: 2 },
+            { tag: "route 2 unreachable", p1: [900, 900, 900], p2: [u, u, u], route: 1 },
+            { tag: "one microsecond less wins (1)", p1: [10, 10, 10], p2: [10, 10, 11], route: 1 },
+            { tag: "one microsecond less wins (2)", p1: [10, 11, 10], p2: [10, 10, 10], route: 2 },
+            { tag: "one failed probe of three", p1: [5, u, 5], p2: [3000, 3000, 3000], route: 2 }
+        ];
+    }
+
+    function test_route_choice(d) {
+        Dialer.probes1 = d.p1;
+        Dialer.probes2 = d.p2;
+        runLogin(testHelper.canary, true);
+        compare(probes(), [1, 1, 1, 2, 2, 2]);
+        compare(status.text, "Checking Network");
+        var l = logins();
+        compare(l.length, 1);
+        compare(l[0].route, d.route);
+        compare(l[0].username, H.user);
+        verify(l[0].password === testHelper.canary);
+        compare(l[0].encrypt, true);
+        compare(window.network, d.route);
+    }
+
+    function test_stored_route_data() {
+        return [
+            { tag: "stored 1", stored: "1", route: 1 },
+            { tag: "stored 2", stored: "2", route: 2 },
+            { tag: "no row measures", stored: null, route: 2 },
+            { tag: "other value stops", stored: "3", route: undefined }
+        ];
+    }
+
+    function test_stored_route(d) {
+        if (d.stored === null)
+            H.sql("DELETE FROM sipconfig WHERE configkey = 'network'");
+        else
+            Support.updateConfigValue("network", d.stored);
+        Dialer.probes1 = [20, 20, 20];
+        Dialer.probes2 = [20, 20, 20];
+        runLogin(testHelper.canary, false);
+        var l = logins();
+        if (d.route === undefined) {
+            compare(l.length, 0);
+            compare(window.network, 7);
+            return;
+        }
+        compare(l.length, 1);
+        compare(l[0].route, d.route);
+        compare(l[0].encrypt, false);
+        compare(window.network, d.route);
+        compare(probes().length, d.stored === null ? 6 : 0);
+    }
+
+    function test_header_requests_after_success() {
+        Support.updateConfigValue("network", "1");
+        runLogin(testHelper.canary, false);
+        tryCompare(freedays, "tooltipText", "Free Days:30+10", 30000);
+        tryCompare(window, "personalUrl", "http://reg.example/me", 30000);
+        var r = H.requests("/chs/login.jsp")[0];
+        compare(r.role, "service");
+        compare(H.names(r.params), ["loginType", "name", "pass"]);
+        compare(H.param(r.params, "loginType"), "0");
+        verify(H.param(r.params, "pass") === testHelper.canary);
+    }
+
+    function test_failures_data() {
+        return [
+            { tag: "wrong password", password: "nope", text: "Wrong user name or password" },
+            { tag: "failure without bar", body: "1 refused", text: "Logging In" },
+            { tag: "non-200", status: 500, body: "0|OK", text: "Logging In" },
+            { tag: "network failure", drop: true, text: "Logging In" }
+        ];
+    }
+
+    function test_failures(d) {
+        Support.updateConfigValue("network", "1");
+        if (d.body !== undefined || d.drop)
+            H.rule({ role: "service", path: "/chs/login.jsp", status: d.status || 200, body: d.body, drop: d.drop || false });
+        runLogin(d.password || testHelper.canary, false);
+        compare(status.text, d.text);
+        compare(logins().length, 0);
+        compare(window.network, 7);
+        // A later request shows the header requests were never sent.
+        H.waitHandled(this, "/wap/interface/QueryFreeRate.jsp", function () { Support.queryRate("1", "2", status); });
+        compare(H.requests("/wap/interface/getsuite_validdays.jsp").length, 0);
+        compare(H.requests("/Interface/get_user_url.jsp").length, 0);
+    }
+
+    function test_cancel_before_the_answer() {
+        Support.updateConfigValue("network", "1");
+        H.waitHandled(this, "/chs/login.jsp", function () {
+            Support.login(H.user, testHelper.canary, false, freedays, window, status);
+            // The log-in page's Cancel goes through the shell's logout().
+            Support.endSession();
+        });
+        compare(logins().length, 0);
+        compare(window.network, 7);
+        compare(status.text, "Logging In");
+        compare(H.requests("/wap/interface/getsuite_validdays.jsp").length, 0);
+    }
+}
