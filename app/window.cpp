@@ -20,6 +20,7 @@
 #include "qmldialer.h"
 #endif
 #ifdef ZK_HAVE_QMLREGISTRATION
+#include "qmlapplicationviewer.h"
 #include "qmlregistration.h"
 #endif
 
@@ -139,17 +140,32 @@ Window::~Window() = default;
 
 void Window::createView(QObject *dialer)
 {
+#ifdef ZK_HAVE_QMLREGISTRATION
+    viewer = new QmlApplicationViewer(dialer, this);
+#else
     Q_UNUSED(dialer);
-    // An empty view until the QML host is in place.
     viewer = new QWidget(this);
+#endif
 }
 
 void Window::loadTranslation()
 {
+#ifdef ZK_HAVE_QMLREGISTRATION
+    auto *view = static_cast<QmlApplicationViewer *>(viewer);
+    const QString language = getLanguage();
+    if (language == QLatin1String("auto"))
+        view->loadSystemTranslation(QStringLiteral("qml/zk/vudededider"));
+    else
+        view->loadtranslatefile(language);
+#endif
 }
 
 void Window::loadSource()
 {
+#ifdef ZK_HAVE_QMLREGISTRATION
+    static_cast<QmlApplicationViewer *>(viewer)->setSource(
+        QUrl(QStringLiteral("qrc:/qml/zk/vudededider/main.qml")));
+#endif
 }
 
 void Window::seedSettings()
