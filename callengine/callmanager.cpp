@@ -3,6 +3,10 @@
 #include "callmodel.h"
 #include "enginestate.h"
 
+#ifdef ZK_HAVE_OBFUSCATION
+#include "obfuscation/obfuscation.h"
+#endif
+
 #include <QDebug>
 #include <QMetaObject>
 
@@ -295,6 +299,9 @@ pj_status_t CallManager::createRings()
 
 pj_status_t CallManager::init(int udp_port, int capture_port, int playback_port)
 {
+#ifdef ZK_HAVE_OBFUSCATION
+    obf::install_hooks();   // before create: the stack's creation resets the layer's table
+#endif
     sip::status_t status = sip::create();
     if (status != sip::kOk) {
         qWarning("CallManager: cannot create the SIP stack: %s [status=%d]",
@@ -337,7 +344,7 @@ pj_status_t CallManager::init(int udp_port, int capture_port, int playback_port)
     auto fail = [this](const char *what, sip::status_t st) {
         qWarning("CallManager: init failed at %s: %s [status=%d]", what,
                  sip::strerror(st).c_str(), st);
-        teardown();
+        app_destroy();
         return st;
     };
 
@@ -565,6 +572,9 @@ void CallManager::setEncryptEnable(bool flag)
     if (acc_id < 0 || acc_id >= sip::kMaxAccounts)
         return;
     g_config.acc_cfg[acc_id].encrypt_flag = flag ? 1 : 0;
+#ifdef ZK_HAVE_OBFUSCATION
+    obf::encrypt_set_enabled(acc_id, flag);
+#endif
     sip::acc_set_registration(acc_id, true);
 }
 

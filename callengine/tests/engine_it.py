@@ -1,0 +1,333 @@
+#!/usr/bin/env python3
+"""The engine end to end through enginectl against real peers on loopback.
+
+Run one group: engine_it.py RegistrationTest (unittest names)."""
+
+import os
+import socket
+import struct
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from peers import (PROBE_FAILED, Engine, FakeSip, Kamailio, Sipp, Workdir, free_udp_port,  # noqa: E402
+                   header, uri_of, wait_until)
+
+
+class EngineCase(unittest.TestCase):
+    """One enginectl per test, started on a free SIP port."""
+
+    route1_args = ()
+    route2_args = None
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+        self.peers = []
+        self.route1 = self.fake("route1", *self.route1_args)
+        self.route2 = self.fake("route2", *self.route2_args) if self.route2_args is not None else None
+        env = {"ZK_SIP_HOST_1": self.route1.host,
+               "ZK_SIP_HOST_2": self.route2.host if self.route2 else "127.0.0.1:9"}
+        env.update(self.extra_env())
+        self.engine = Engine(self.work, env)
+        self.addCleanup(self.engine.close)
+        self.sip_port = free_udp_port()
+        self.engine.send("app_restart %d -1 -1" % self.sip_port)
+        self.engine.call("getEncryptEnable")   # the engine has started
+
+    def extra_env(self):
+        return {}
+
+    def fake(self, name, *args):
+        f = FakeSip(self.work, name, *args)
+        self.addCleanup(f.close)
+        return f
+
+    def login_ok(self, user="alice", network=1):
+        self.engine.send("login %s s3cret %d 0" % (user, network))
+        self.engine.wait_line(r"^connected$")
+        self.assertEqual(self.engine.wait_line(r"^regStateChanged (\d+)$").group(1), "200")
+
+
+class RegistrationTest(EngineCase):
+    route1_args = ("--user", "alice:s3cret", "--user", "bob:pw2", "--realm", "anything.example")
+    route2_args = ("--user", "alice:s3cret", "--qop")
+
+    def test_login_uses_route_host_in_request_uri_from_and_to(self):
+        for network, server in ((1, self.route1), (2, self.route2), (0, self.route2)):
+            with self.subTest(network=network):
+                before = len(server.requests("REGISTER"))
+                self.login_ok(network=network)
+                reg = server.requests("REGISTER")[before]
+                self.assertEqual(reg["uri"], "sip:" + server.host)
+                self.assertEqual(uri_of(header(reg, "from")), "sip:alice@" + server.host)
+                self.assertEqual(uri_of(header(reg, "to")), "sip:alice@" + server.host)
+                # The Digest answer went to the challenge of the server's realm.
+                self.assertTrue(server.events("registered"))
+
+    def test_new_login_replaces_the_previous_account(self):
+        self.login_ok("alice")
+        self.engine.send("login bob pw2 1 0")
+        self.assertEqual(self.engine.wait_line(r"^regStateChanged (\d+)$").group(1), "200")
+
+        def unregistered(e):
+            contact = header(e, "contact") or ""
+            return (uri_of(header(e, "from")).startswith("sip:alice@") and
+                    (header(e, "expires") == "0" or "expires=0" in contact.replace(" ", "")))
+        self.route1.wait_request("REGISTER", unregistered)
+        self.assertEqual(self.engine.signals("regStateChanged"), ["200", "200"])
+
+    def test_wrong_password_reports_401(self):
+        self.engine.send("login alice wrong 1 0")
+        self.assertEqual(self.engine.wait_line(r"^regStateChanged (\d+)$").group(1), "401")
+        self.assertEqual(self.engine.signals("connected"), [])
+
+    def test_encrypt_switch_is_read_back_from_the_login_account(self):
+        self.engine.send("login alice s3cret 1 1")
+        self.assertEqual(self.engine.call("getEncryptEnable"), "true")
+        self.engine.send("setEncryptEnable 0")
+        self.assertEqual(self.engine.call("getEncryptEnable"), "false")
+        self.engine.send("setEncryptEnable 1", "logout")
+        self.assertEqual(self.engine.call("getEncryptEnable"), "false")
+
+
+class RegistrationFailureTest(EngineCase):
+    route1_args = ("--silent",)
+
+    def test_silent_registrar_reports_408(self):
+        self.engine.send("login alice s3cret 1 0")
+        self.assertEqual(self.engine.wait_line(r"^regStateChanged (\d+)$", timeout=90).group(1), "408")
+
+    def test_login_on_a_stopped_engine_reports_a_failure(self):
+        self.engine.send("app_destroy")
+        self.engine.wait_line(r"^= ")
+        self.engine.send("login alice s3cret 1 0")
+        code = int(self.engine.wait_line(r"^regStateChanged (\d+)$").group(1))
+        self.assertNotEqual(code, 200)
+
+    def test_dial_on_a_stopped_engine_ends_in_disconnected(self):
+        self.engine.send("app_destroy")
+        self.engine.wait_line(r"^= ")
+        self.engine.send("dial 123 1")
+        self.assertEqual(self.engine.states_until(7), [7])
+
+
+class KamailioRegistrationTest(unittest.TestCase):
+    def setUp(self):
+        self.work = Workdir("kamailio").path
+        self.kam = Kamailio(self.work, "carol", "k4mpass")
+        self.addCleanup(self.kam.close)
+        self.engine = Engine(self.work, {"ZK_SIP_HOST_1": self.kam.host, "ZK_SIP_HOST_2": self.kam.host})
+        self.addCleanup(self.engine.close)
+        self.engine.send("app_restart %d -1 -1" % free_udp_port())
+
+    def test_registration_answers(self):
+        for user, password, network, code in (("carol", "bad", 1, "401"),
+                                              ("carol", "k4mpass", 1, "200"),
+                                              ("carol", "k4mpass", 2, "200")):
+            with self.subTest(password=password, network=network):
+                self.engine.send("login %s %s %d 0" % (user, password, network))
+                self.assertEqual(self.engine.wait_line(r"^regStateChanged (\d+)$").group(1), code)
+
+
+def wav_format(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        return None
+    channels, rate = struct.unpack("<HI", data[22:28])
+    bits = struct.unpack("<H", data[34:36])[0]
+    return channels, rate, bits, len(data)
+
+
+class OutgoingCallTest(EngineCase):
+    route1_args = ("--user", "alice:s3cret")
+
+    def test_answered_call_with_dtmf_hold_recording_and_hangup(self):
+        self.login_ok()
+        self.engine.send("dial 123 1")
+        self.assertEqual(self.engine.states_until(6), [2, 4, 5, 6])
+        invite = self.route1.wait_request("INVITE")
+        self.assertEqual(invite["uri"], "sip:123@" + self.route1.host)
+
+        offer = self.route1.wait_event("offer")[0]["codecs"]
+        names = [c.lower() for c in offer if not c.lower().startswith("telephone-event")]
+        self.assertEqual(names[:2], ["speex/8000", "g729/8000"])
+        self.assertNotIn("gsm/8000", names)
+        self.assertNotIn("speex/16000", names)
+
+        self.engine.send("sendDTMF 12#")
+        self.engine.wait_line(r"^DTMF digits enqueued for transmission$")
+        digits = self.route1.wait_event("dtmf", count=3)
+        self.assertEqual("".join(d["digit"] for d in digits), "12#")
+
+        self.engine.send("startRecording", "hold")
+        self.assertEqual(self.route1.wait_event("reinvite")[0]["direction"], "sendonly")
+        self.engine.send("reinvite")
+        self.assertEqual(self.route1.wait_event("reinvite", count=2)[1]["direction"], "sendrecv")
+        self.engine.send("sleep 500", "stopRecording", "hangupAll")
+        self.assertEqual(self.engine.states_until(7), [7])
+        self.route1.wait_request("BYE")
+
+        record = os.path.join(self.work, "tmpfiles", "record.wav")
+        fmt = wait_until(lambda: os.path.exists(record) and wav_format(record), what="record.wav")
+        self.assertEqual(fmt[:3], (1, 16000, 16))
+        self.assertGreater(fmt[3], 44)
+
+
+
+class EarlyDtmfTest(EngineCase):
+    route1_args = ("--user", "alice:s3cret", "--answer-delay-ms", "4000")
+
+    def test_dtmf_before_media_sends_nothing(self):
+        self.engine.send("sendDTMF 5")
+        self.engine.call("getEncryptEnable")
+        self.assertIn("No current call", self.engine.log_text())
+        self.login_ok()
+        self.engine.send("dial 123 1")
+        self.assertEqual(self.engine.states_until(4), [2, 4])
+        self.engine.send("sendDTMF 5")
+        self.engine.call("getEncryptEnable")
+        self.assertIn("Media is not established yet!", self.engine.log_text())
+        self.assertEqual(self.engine.states_until(6), [5, 6])
+        self.engine.send("hangupAll")
+        self.assertEqual(self.engine.states_until(7), [7])
+        self.assertEqual(self.route1.events("dtmf"), [])
+
+
+class SippCallTest(unittest.TestCase):
+    def setUp(self):
+        self.work = Workdir("sipp").path
+        self.port = free_udp_port()
+
+    def engine(self, host):
+        engine = Engine(self.work, {"ZK_SIP_HOST_1": host, "ZK_SIP_HOST_2": host})
+        self.addCleanup(engine.close)
+        engine.send("app_restart %d -1 -1" % self.port)
+        return engine
+
+    def test_outgoing_call_to_sipp_runs_through_the_states(self):
+        sipp = Sipp(self.work, "uas", "-m", "1", "-rtp_echo")
+        self.addCleanup(sipp.close)
+        engine = self.engine(sipp.host)
+        engine.send("sleep 300", "dial 4567 1")
+        self.assertEqual(engine.states_until(6), [2, 4, 5, 6])
+        engine.send("sleep 300", "hangupAll")
+        self.assertEqual(engine.states_until(7), [7])
+        self.assertEqual(sipp.wait(), 0)
+
+    def test_incoming_call_from_sipp_is_announced_and_answered(self):
+        engine = self.engine("127.0.0.1:9")
+        engine.send("sleep 300")
+        sipp = Sipp(self.work, "uac", "-m", "1", "-s", "777", "-d", "1000", "-rtp_echo",
+                    remote="127.0.0.1:%d" % self.port)
+        self.addCleanup(sipp.close)
+        text = engine.wait_line(r"^incomingCall (.*)$").group(1)
+        self.assertRegex(text, r"^sipp <sip:sipp@127\.0\.0\.1:%d>$" % sipp.port)
+        engine.send("answerCall")
+        self.assertEqual(engine.signals("invstateChanged"), ["3"])
+        self.assertEqual(engine.states_until(7), [3, 5, 6, 7])
+        self.assertEqual(sipp.wait(), 0)
+        engine.send("answerCall")   # nothing left to answer
+        self.assertEqual(engine.call("getEncryptEnable"), "false")
+
+
+class CreditAndProbeTest(EngineCase):
+    route1_args = ("--user", "alice:s3cret", "--credit", "12.34 USD")
+    route2_args = ("--no-probe-answer",)
+
+    def test_credit_query_fields_and_answer(self):
+        self.login_ok()
+        self.engine.send("querycredit")
+        self.assertEqual(self.engine.wait_line(r"^queryState (.*)$").group(1), "12.34 USD")
+        q = self.route1.wait_request("OPTIONS", lambda e: header(e, "call-id") == "test")
+        self.assertEqual(q["uri"], "sip:queryaccount@" + self.route1.host)
+        self.assertEqual(uri_of(header(q, "to")), "sip:0001@" + self.route1.host)
+        self.assertEqual(uri_of(header(q, "from")), "sip:alice@" + self.route1.host)
+        self.assertRegex(header(q, "contact"), r'^"test" <sip:0001@%s>' % self.route1.host)
+        self.assertEqual(header(q, "cseq"), "100 OPTIONS")
+        self.assertEqual(q["body"], "test")
+
+    def test_stray_200_is_no_credit(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.bind(("127.0.0.1", 0))
+            stray = ("SIP/2.0 200 99999 stray\r\nVia: SIP/2.0/UDP 127.0.0.1:%d;branch=z9hG4bKnone\r\n"
+                     "From: <sip:x@127.0.0.1>;tag=other\r\nTo: <sip:0001@127.0.0.1>\r\nCall-ID: test\r\n"
+                     "CSeq: 100 OPTIONS\r\nContent-Length: 0\r\n\r\n" % self.sip_port)
+            s.sendto(stray.encode(), ("127.0.0.1", self.sip_port))
+        self.login_ok()
+        self.engine.send("querycredit")
+        self.assertEqual(self.engine.wait_line(r"^queryState (.*)$").group(1), "12.34 USD")
+        self.assertEqual(self.engine.signals("queryState"), ["12.34 USD"])
+
+    def test_probe_of_answering_and_silent_routes(self):
+        probe1 = int(self.engine.call("transport_send_recv_time 1"))
+        self.assertGreater(probe1, 0)
+        self.assertLess(probe1, PROBE_FAILED)
+        req = self.route1.wait_request("OPTIONS", lambda e: header(e, "call-id") == "SendRecv-Test")
+        self.assertEqual(req["uri"], "sip:0001@" + self.route1.host)
+        self.assertEqual(uri_of(header(req, "from")), "sip:0001@" + self.route1.host)
+        self.assertEqual(uri_of(header(req, "to")), "sip:0001@" + self.route1.host)
+        self.assertEqual(header(req, "cseq"), "100 OPTIONS")
+        self.assertEqual(int(self.engine.call("transport_send_recv_time 2")), PROBE_FAILED)
+        self.route2.wait_request("OPTIONS", lambda e: uri_of(e["uri"]) == "sip:0001@" + self.route2.host)
+
+
+class LongCreditTest(EngineCase):
+    route1_args = ("--user", "alice:s3cret", "--credit", "C" * 100)
+
+    def test_long_reason_is_cut_to_79_bytes(self):
+        self.login_ok()
+        self.engine.send("querycredit")
+        self.assertEqual(self.engine.wait_line(r"^queryState (.*)$").group(1), "C" * 79)
+
+
+class LateProbeAnswerTest(EngineCase):
+    route1_args = ("--probe-delay-ms", "30")
+    route2_args = ("--probe-delay-ms", "2600")
+
+    def test_delayed_answer_is_measured(self):
+        self.assertGreaterEqual(int(self.engine.call("transport_send_recv_time 1")), 30000)
+
+    def test_late_answer_never_counts_for_a_later_probe(self):
+        # Every answer of route 2 comes after the probe gave up, and the first
+        # one arrives while the second probe runs.
+        self.assertEqual(int(self.engine.call("transport_send_recv_time 2")), PROBE_FAILED)
+        self.assertEqual(int(self.engine.call("transport_send_recv_time 2")), PROBE_FAILED)
+
+
+class DefaultModuleTest(EngineCase):
+    def ask(self, method, call_id="mod-test", expect_answer=True):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.bind(("127.0.0.1", 0))
+            s.settimeout(1.0 if not expect_answer else 10.0)
+            port = s.getsockname()[1]
+            msg = ("%s sip:0001@127.0.0.1:%d SIP/2.0\r\n"
+                   "Via: SIP/2.0/UDP 127.0.0.1:%d;rport;branch=z9hG4bK%s%d\r\n"
+                   "Max-Forwards: 70\r\nFrom: <sip:tester@127.0.0.1>;tag=t1\r\n"
+                   "To: <sip:0001@127.0.0.1>\r\nCall-ID: %s\r\nCSeq: 7 %s\r\n"
+                   "Content-Length: 0\r\n\r\n" % (method, self.sip_port, port, method, port,
+                                                    call_id, method))
+            s.sendto(msg.encode(), ("127.0.0.1", self.sip_port))
+            try:
+                return s.recv(65535).decode("latin-1")
+            except socket.timeout:
+                return None
+
+    def test_answers_of_the_default_module(self):
+        for method, call_id, code, ua in (("NOTIFY", "mod-notify", 400, True),
+                                          ("FOO", "mod-foo", 405, True),
+                                          ("OPTIONS", "SendRecv-Test", 200, False)):
+            with self.subTest(method=method):
+                answer = self.ask(method, call_id)
+                self.assertIsNotNone(answer)
+                self.assertTrue(answer.startswith("SIP/2.0 %d " % code), answer)
+                heads = answer.split("\r\n\r\n")[0].lower()
+                self.assertEqual("\r\nuser-agent: pjsua v" in heads, ua, answer)
+                if code == 405:
+                    self.assertIn("\r\nallow: ", heads)
+        self.assertIsNone(self.ask("ACK", "mod-ack", expect_answer=False))
+
+
+if __name__ == "__main__":
+    unittest.main()

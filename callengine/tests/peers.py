@@ -1,0 +1,307 @@
+"""Processes for the engine's integration tests: enginectl, the fake SIP
+server, Kamailio and SIPp, each started on loopback and stopped by its PID."""
+
+import json
+import os
+import queue
+import re
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SOURCE_DIR = os.environ.get("ZK_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+BIN_DIR = os.environ.get("ZK_HARNESS_BIN", os.path.join(SOURCE_DIR, "build", "bin"))
+FAKESIP = os.path.join(SOURCE_DIR, "tools", "fakesip", "fakesip.py")
+TIMEOUT = 30.0
+PROBE_FAILED = 0x0FFFFFFF
+
+
+def free_udp_port(addr="127.0.0.1"):
+    """A UDP port that is free now (and whose +1 is too, for RTP-style pairs)."""
+    for _ in range(50):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.bind((addr, 0))
+            port = s.getsockname()[1]
+        if port < 65000:
+            return port
+    raise RuntimeError("no free port")
+
+
+def wait_until(pred, timeout=TIMEOUT, step=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = pred()
+        if value:
+            return value
+        time.sleep(step)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def stop_process(proc, sig=signal.SIGTERM, grace=10):
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        os.kill(proc.pid, sig)
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        os.kill(proc.pid, signal.SIGKILL)
+        proc.wait(grace)
+    except ProcessLookupError:
+        pass
+
+
+class Engine:
+    """enginectl with its command pipe and its output lines."""
+
+    def __init__(self, workdir, env=None, log=True):
+        self.workdir = workdir
+        full_env = dict(os.environ)
+        full_env["ZK_SIP_BIND"] = "127.0.0.1"
+        full_env.update(env or {})
+        self.stderr_path = os.path.join(workdir, "enginectl.stderr")
+        self._stderr = open(self.stderr_path, "wb")
+        args = [os.path.join(BIN_DIR, "enginectl")] + (["--log"] if log else [])
+        self.proc = subprocess.Popen(args, cwd=workdir, env=full_env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=self._stderr)
+        self.lines = []
+        self.cond = threading.Condition()
+        self.pos = 0
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            with self.cond:
+                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+                self.cond.notify_all()
+
+    def send(self, *commands):
+        for c in commands:
+            self.proc.stdin.write((c + "\n").encode())
+        self.proc.stdin.flush()
+
+    def wait_line(self, pattern, timeout=TIMEOUT):
+        """The first line from the read position on that matches; moves past it."""
+        rx = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                while self.pos < len(self.lines):
+                    line = self.lines[self.pos]
+                    self.pos += 1
+                    m = rx.match(line)
+                    if m:
+                        return m
+                left = deadline - time.monotonic()
+                if left <= 0 or self.proc.poll() is not None and self.pos >= len(self.lines):
+                    raise AssertionError("no line matching %r; got %r\nlog tail:\n%s" % (
+                        pattern, self.lines[-30:], self.log_tail()))
+                self.cond.wait(min(left, 0.5))
+
+    def call(self, command, timeout=TIMEOUT):
+        """Runs a slot that returns a value and gives the value's text."""
+        self.send(command)
+        return self.wait_line(r"^= (.*)$", timeout).group(1)
+
+    def signals(self, name):
+        with self.cond:
+            return [l.split(" ", 1)[1] if " " in l else "" for l in self.lines
+                    if l.split(" ", 1)[0] == name]
+
+    def states_until(self, last=7, timeout=TIMEOUT):
+        """The invite states reported from the read position up to `last`."""
+        states = []
+        while True:
+            state = int(self.wait_line(r"^invstateChanged (\d+)$", timeout).group(1))
+            states.append(state)
+            if state == last:
+                return states
+
+    def log_tail(self, n=40):
+        try:
+            with open(self.stderr_path, "rb") as f:
+                return b"\n".join(f.read().splitlines()[-n:]).decode("latin-1")
+        except OSError:
+            return ""
+
+    def log_text(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("latin-1")
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                self.send("quit")
+                self.proc.stdin.close()
+                self.proc.wait(20)
+            except (BrokenPipeError, subprocess.TimeoutExpired):
+                pass
+        stop_process(self.proc, signal.SIGKILL)
+        self._stderr.close()
+
+
+class FakeSip:
+    """tools/fakesip/fakesip.py on a loopback address with a port it chose."""
+
+    def __init__(self, workdir, name, *args, addr="127.0.0.1"):
+        self.log_path = os.path.join(workdir, name + ".jsonl")
+        port_file = os.path.join(workdir, name + ".port")
+        self.stderr = open(os.path.join(workdir, name + ".stderr"), "wb")
+        self.proc = subprocess.Popen([sys.executable, FAKESIP, "--addr", addr, "--port", "0",
+                                      "--port-file", port_file, "--log", self.log_path] + list(args),
+                                     stderr=self.stderr, stdout=self.stderr)
+        wait_until(lambda: os.path.exists(port_file) or self.proc.poll() is not None,
+                   what="fake SIP server")
+        if self.proc.poll() is not None:
+            raise RuntimeError("fake SIP server did not start")
+        with open(port_file) as f:
+            self.port = int(f.read())
+        self.addr = addr
+        self.host = "%s:%d" % (addr, self.port)
+
+    def entries(self):
+        try:
+            with open(self.log_path) as f:
+                return [json.loads(l) for l in f if l.strip()]
+        except OSError:
+            return []
+
+    def requests(self, method):
+        return [e for e in self.entries() if e.get("dir") == "rx" and e.get("status") == 0
+                and e.get("method") == method]
+
+    def events(self, kind):
+        return [e for e in self.entries() if e.get("event") == kind]
+
+    def wait_request(self, method, pred=lambda e: True, timeout=TIMEOUT):
+        return wait_until(lambda: [e for e in self.requests(method) if pred(e)],
+                          timeout, what="%s at the fake server" % method)[0]
+
+    def wait_event(self, kind, pred=lambda e: True, count=1, timeout=TIMEOUT):
+        found = wait_until(lambda: (lambda l: l if len(l) >= count else None)(
+            [e for e in self.events(kind) if pred(e)]), timeout, what="event " + kind)
+        return found
+
+    def close(self):
+        stop_process(self.proc)
+        self.stderr.close()
+
+
+def header(entry, name):
+    for n, v in entry["headers"]:
+        if n == name.lower():
+            return v
+    return None
+
+
+def uri_of(value):
+    m = re.search(r"<([^>]*)>", value or "")
+    return m.group(1) if m else (value or "").split(";")[0].strip()
+
+
+KAMAILIO_CFG = """#!KAMAILIO
+debug=2
+log_stderror=yes
+children=1
+auto_aliases=no
+listen=udp:127.0.0.1:{port}
+alias="127.0.0.1:{port}"
+mpath="{mpath}"
+loadmodule "sl.so"
+loadmodule "tm.so"
+loadmodule "pv.so"
+loadmodule "xlog.so"
+loadmodule "maxfwd.so"
+loadmodule "siputils.so"
+loadmodule "auth.so"
+loadmodule "usrloc.so"
+loadmodule "registrar.so"
+modparam("usrloc", "db_mode", 0)
+modparam("registrar", "default_expires", 300)
+
+request_route {{
+    if (!mf_process_maxfwd_header("10")) {{ sl_send_reply("483", "Too Many Hops"); exit; }}
+    if (is_method("REGISTER")) {{
+        if ($fU != "{user}" || !pv_www_authenticate("$td", "{password}", "0")) {{
+            www_challenge("$td", "0");
+            exit;
+        }}
+        save("location");
+        exit;
+    }}
+    if (is_method("OPTIONS")) {{ sl_send_reply("200", "OK"); exit; }}
+    sl_send_reply("404", "Not Here");
+}}
+"""
+
+
+class Kamailio:
+    """Kamailio as a Digest registrar for one user, on 127.0.0.1 and a free port."""
+
+    def __init__(self, workdir, user, password):
+        self.port = free_udp_port()
+        self.host = "127.0.0.1:%d" % self.port
+        cfg = os.path.join(workdir, "kamailio.cfg")
+        mpath = "/usr/lib/x86_64-linux-gnu/kamailio/modules/"
+        with open(cfg, "w") as f:
+            f.write(KAMAILIO_CFG.format(port=self.port, mpath=mpath, user=user, password=password))
+        self.stderr = open(os.path.join(workdir, "kamailio.log"), "wb")
+        rundir = os.path.join(workdir, "kamailio-run")
+        os.makedirs(rundir, exist_ok=True)
+        self.proc = subprocess.Popen(["kamailio", "-f", cfg, "-DD", "-E", "-m", "64", "-M", "8",
+                                      "-Y", rundir, "-P", os.path.join(rundir, "pid")],
+                                     stdout=self.stderr, stderr=self.stderr)
+        wait_until(self._answers, what="Kamailio")
+
+    def _answers(self):
+        if self.proc.poll() is not None:
+            raise RuntimeError("Kamailio exited")
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.bind(("127.0.0.1", 0))
+            s.settimeout(0.3)
+            lp = s.getsockname()[1]
+            msg = ("OPTIONS sip:127.0.0.1:%d SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:%d;branch=z9hG4bKprobe%d\r\n"
+                   "From: <sip:t@127.0.0.1>;tag=1\r\nTo: <sip:t@127.0.0.1>\r\nCall-ID: up%d\r\nCSeq: 1 OPTIONS\r\n"
+                   "Max-Forwards: 5\r\nContent-Length: 0\r\n\r\n" % (self.port, lp, lp, lp))
+            s.sendto(msg.encode(), ("127.0.0.1", self.port))
+            try:
+                return b"200" in s.recv(4096)
+            except socket.timeout:
+                return False
+
+    def close(self):
+        stop_process(self.proc)
+        self.stderr.close()
+
+
+class Sipp:
+    """SIPp with one of its built-in scenarios, on 127.0.0.1 and a free port."""
+
+    def __init__(self, workdir, scenario, *args, remote=None):
+        self.port = free_udp_port()
+        self.host = "127.0.0.1:%d" % self.port
+        cmd = ["sipp", "-sn", scenario, "-i", "127.0.0.1", "-p", str(self.port), "-bg" if False else "-nostdin",
+               "-trace_msg", "-message_file", os.path.join(workdir, "sipp-%s.msg" % scenario),
+               "-trace_err", "-error_file", os.path.join(workdir, "sipp-%s.err" % scenario),
+               "-mp", str(free_udp_port())] + list(args)
+        if remote:
+            cmd.append(remote)
+        self.out = open(os.path.join(workdir, "sipp-%s.out" % scenario), "wb")
+        self.proc = subprocess.Popen(cmd, stdout=self.out, stderr=self.out, stdin=subprocess.DEVNULL)
+
+    def wait(self, timeout=TIMEOUT * 2):
+        return self.proc.wait(timeout)
+
+    def close(self):
+        stop_process(self.proc)
+        self.out.close()
+
+
+class Workdir:
+    def __init__(self, name):
+        base = os.environ.get("ZK_TEST_TMP") or tempfile.gettempdir()
+        self.path = tempfile.mkdtemp(prefix=name + ".", dir=base)
