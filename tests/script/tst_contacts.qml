@@ -1,0 +1,196 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
+import "helpers.js" as H
+
+// Contacts and the phone-book synchronisation against the fake hosts.
+TestCase {
+    name: "contacts"
+
+    FakeWindow { id: window }
+    ListModel { id: model }
+    Item {
+        id: pageStack
+        property Item currentPage: Item {
+            property int reloads: 0
+            function reloadModel() { reloads++ }
+        }
+    }
+
+    property int account: -1
+    readonly property string setPath: "/chs/phonebook/set-cus-phonebook.jsp"
+
+    function init() {
+        H.resetWeb();
+        Support.createAccountTable();
+        Support.createSipcontactsTable();
+        H.sql("DELETE FROM accounts");
+        H.sql("DELETE FROM contacts");
+        Support.addAccount(H.user, "", false, false, false, "sip.example");
+        account = Support.getAccountIdByName(H.user);
+        window.currentUser = H.user;
+        window.sessionPassword = testHelper.canary;
+        window.sessionEpoch = 0;
+        pageStack.currentPage.reloads = 0;
+    }
+
+    function names(list) {
+        return list.map(function (r) { return r.name; });
+    }
+
+    function test_searches_data() {
+        return [
+            { tag: "empty needle lists all", needle: "", expect: ["Ann", "50% Bob", "Carl_x", "Dee"] },
+            { tag: "percent is literal", needle: "0%", expect: ["50% Bob"] },
+            { tag: "underscore is literal", needle: "l_", expect: ["Carl_x"] },
+            { tag: "number part", needle: "139", expect: ["Ann", "Dee"] },
+            { tag: "no match empties", needle: "zzz", expect: [] }
+        ];
+    }
+
+    function test_searches(d) {
+        Support.addContactLocal(1, account, "export2_96", "", "Ann", null, "13900", "", 5);
+        Support.addContactLocal(1, account, "export2_96", "", "50% Bob", null, "150", "", 6);
+        Support.addContactLocal(1, account, "export2_96", "", "Carl_x", null, "170", "", 7);
+        Support.addContactLocal(1, account, "export2_96", "", "Dee", null, "13911", "", 8);
+        Support.addContactLocal(1, account + 100, "export2_96", "", "Other account", null, "13922", "", 9);
+        model.append({ name: "stale" });
+        Support.incrementalSearchContacts(model, d.needle);
+        compare(names(H.modelRows(model)), d.expect);
+        Support.incrementalSearchContactsEx(model, d.needle);
+        compare(names(H.modelRows(model)), d.expect);
+        for (var i = 0; i < model.count; ++i)
+            compare(model.get(i).ischecked, false);
+    }
+
+    function test_groups_and_number_lookup() {
+        Support.addContactLocal(1, account, "m1", "Work", "W1", null, "100", "", 1);
+        Support.addContactLocal(1, account, "m2", "", "N1", null, "200", "", 2);
+        Support.addContactLocal(1, account, "m3", "Work", "W2", null, "300", "", 3);
+        Support.fillContactModel(model, H.user);
+        compare(model.count, 2);
+        compare(model.get(0).itemTitle, "Untitled");
+        compare(model.get(0).contactcount, 1);
+        compare(model.get(1).itemTitle, "Work");
+        compare(model.get(1).contactcount, 2);
+        compare(model.get(1).attributes.get(1).dbName, "W2");
+        compare(model.get(1).attributes.get(1).dbNodeid, 3);
+        compare(H.rows(Support.getContactGroups(H.user)).length, 2);
+        compare(Support.getContactGroups("nobody"), null);
+
+        compare(H.rows(Support.getContactByNumber("300"))[0].name, "W2");
+        compare(H.rows(Support.getContactByNumber("456300"))[0].name, "W2");
+        compare(Support.getContactByNumber("999"), null);
+        var id = H.rows(Support.getContactByNumber("100"))[0].id;
+        compare(Support.getContactById(id).rows.item(0).name, "W1");
+        compare(Support.getContactById(-5), null);
+    }
+
+    function test_download_replaces_uploaded_keeps_never_uploaded() {
+        Support.addContactLocal(1, account, "m", "", "Old on server", 1, "111", "", 55);
+        Support.addContactLocal(1, account, "m", "", "Made offline", null, "222", "", -1);
+        H.phonebook(H.user, [
+            { addresstype: 2, memo: "", department: "Team", name: "Srv A", deviceType: 3, e164: "333", shorte164: "3", nodeid: 7 },
+            { addresstype: 2, department: "Team", name: "Srv B", deviceType: 3, e164: "444", shorte164: "", nodeid: 8 }
+        ]);
+        H.waitHandled(this, "/chs/phonebook/query-cus-phonebook.jsp", function () {
+            Support.load(H.user, testHelper.canary);
+        });
+        var q = H.requests("/chs/phonebook/query-cus-phonebook.jsp")[0];
+        compare(q.headers["Content-Encoding"], "UTF-8");
+        compare(q.query, "");
+        verify(q.cookies.JSESSIONID !== undefined, "the log-in's session cookie is sent");
+
+        Support.incrementalSearchContacts(model, "");
+        compare(names(H.modelRows(model)), ["Made offline", "Srv A", "Srv B"]);
+        var a = H.rows(Support.getContactByNumber("333"))[0];
+        compare(a.memo, "export1_96");
+        compare(a.addresstype, 2);
+        compare(a.deviceType, 3);
+        compare(a.shorte164, "3");
+        compare(a.nodeid, 7);
+        compare(H.rows(Support.getContactByNumber("444"))[0].memo, null);
+        compare(pageStack.currentPage.reloads, 1);
+    }
+
+    function test_download_failures_keep_contacts_data() {
+        return [
+            { tag: "refused log-in", password: "wrong", phonebookRequests: 0 },
+            { tag: "unreadable answer", body: "9|Not logged in|", phonebookRequests: 1 },
+            { tag: "records not a list", body: "{records: 5}", phonebookRequests: 1 },
+            { tag: "non-200", status: 500, body: "{records: []}", phonebookRequests: 1 }
+        ];
+    }
+
+    function test_download_failures_keep_contacts(d) {
+        Support.addContactLocal(1, account, "m", "", "Kept", 1, "111", "", 55);
+        if (d.body !== undefined)
+            H.rule({ role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", status: d.status || 200, body: d.body });
+        var path = d.phonebookRequests ? "/chs/phonebook/query-cus-phonebook.jsp" : "/chs/login.jsp";
+        H.waitHandled(this, path, function () { Support.load(H.user, d.password || testHelper.canary); });
+        compare(H.requests("/chs/phonebook/query-cus-phonebook.jsp").length, d.phonebookRequests);
+        Support.incrementalSearchContacts(model, "");
+        compare(names(H.modelRows(model)), ["Kept"]);
+        compare(pageStack.currentPage.reloads, 0);
+    }
+
+    function test_addition_sent_and_id_goes_to_its_row_only() {
+        var twin = Support.addContactLocal(1, account, "m", "", "Twin", null, "555", "", -1);
+        var tricky = "Li & Co = \"best\" + 100%";
+        H.waitHandled(this, setPath, function () {
+            Support.addContact(1, account, "export4_96", "Friends", tricky, null, "555", "", -1);
+        });
+        var login = H.requests("/chs/directloginc.jsp")[0];
+        compare(H.names(login.params), ["name", "password", "loginType", "offset"]);
+        compare(H.param(login.params, "offset"), "-480");
+        verify(H.param(login.params, "password") === testHelper.canary);
+        var add = H.requests(setPath)[0];
+        compare(add.role, "related");
+        compare(H.names(add.params), ["addressType", "deviceType", "e164", "id", "name", "type", "department",
+                                      "memo", "shortE164", "show"]);
+        compare(H.param(add.params, "deviceType"), "null");
+        compare(H.param(add.params, "id"), "-1");
+        compare(H.param(add.params, "show"), "nodeid");
+        verify(add.cookies.JSESSIONID !== undefined);
+        compare(H.serverPhonebook(H.user)[0].name, tricky, "the name arrives as one value");
+
+        var rows = H.rows(Support.getContactByNumber("555"));
+        compare(rows.length, 2);
+        compare(String(rows[0].id), String(twin));
+        compare(rows[0].nodeid, -1, "the other contact with the number keeps its id");
+        verify(rows[1].nodeid > 1000);
+    }
+
+    function test_change_and_deletion_sent() {
+        var id = Support.addContactLocal(1, account, "m", "", "Eve", 1, "666", "", 77);
+        var result = Support.updateContact(id, "export9_96", "Home", "Eve B", "667");
+        compare(result.rowsAffected, 1);
+        compare(Support.getContactById(id).rows.item(0).name, "Eve B", "the local change is made at once");
+        tryVerify(function () { return H.handledCount("/chs/directloginc.jsp") > 0 && H.requests(setPath).length > 0; }, 30000);
+        var up = H.requests(setPath)[0];
+        compare(H.names(up.params), ["addressType", "deviceType", "e164", "id", "name", "type", "department", "memo"]);
+        compare(H.param(up.params, "id"), "77");
+        compare(H.param(up.params, "e164"), "667");
+
+        var never = Support.addContactLocal(1, account, "m", "", "Never sent", null, "888", "", -1);
+        Support.deleteContact(never);
+        compare(Support.getContactById(never), null, "deleted without waiting");
+        tryVerify(function () { return H.requests(setPath).length > 1; }, 30000);
+        var del = H.requests(setPath)[1];
+        compare(H.names(del.params), ["type", "id"]);
+        compare(H.param(del.params, "type"), "-1");
+        compare(H.param(del.params, "id"), "-1");
+    }
+
+    function test_refused_direct_login_keeps_local_change() {
+        window.sessionPassword = "wrong";
+        H.waitHandled(this, "/chs/directloginc.jsp", function () {
+            Support.addContact(1, account, "m", "", "Local", null, "999", "", -1);
+        });
+        compare(H.requests(setPath).length, 0);
+        compare(H.rows(Support.getContactByNumber("999"))[0].nodeid, -1);
+        compare(Support.deleteUserContacts(-1), undefined);
+        Support.deleteUserContacts(account);
+        compare(Support.getContactByNumber("999"), null);
+    }
+}
