@@ -6,8 +6,9 @@ import MeeGo.Components 0.1
 import Qt.labs.components 1.0
 import Qt.labs.Mx 1.0
 import Qt.labs.particle 1.0
-import PhoneControl 1.0
-import net.orbafon.dialer 1.0
+import PhoneControl 1.0 as PhoneControl
+// Qualified: its type "CallManager" would hide the context property.
+import net.orbafon.dialer 1.0 as OrbafonDialer
 import QtMobility.contacts 1.2
 
 // Every module the user interface imports loads, and the registered types
