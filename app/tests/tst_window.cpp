@@ -293,12 +293,8 @@ private slots:
                 return false;
             }(),
             patience);
-        if (shows) {
-            QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), patience);
-        } else {
-            QTest::qWait(200);
-            QVERIFY(!window->isVisible());
-        }
+        // The window is shown, or not, by the handler of that very signal.
+        QCOMPARE(window->isVisible(), shows);
         if (reason == QSystemTrayIcon::Context) {
             QTRY_VERIFY_WITH_TIMEOUT(menu()->isVisible(), patience);
             menu()->hide();
