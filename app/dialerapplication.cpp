@@ -30,10 +30,7 @@ const bool resourcesRegistered = registerAppResources();
 
 DialerApplication::DialerApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    Q_UNUSED(resourcesRegistered);
     m_instance = new SingleInstance(SingleInstance::defaultKey(), this);
-    m_isConnected = false;
-    m_mainWindow = nullptr;
 #ifdef ZK_HAVE_CALLENGINE
     // Creates the CallManager; the SIP stack starts later, from the QML
     // start-up handler.
