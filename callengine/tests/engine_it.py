@@ -225,8 +225,8 @@ class SippCallTest(unittest.TestCase):
         text = engine.wait_line(r"^incomingCall (.*)$").group(1)
         self.assertRegex(text, r"^sipp <sip:sipp@127\.0\.0\.1:%d>$" % sipp.port)
         engine.send("answerCall")
-        self.assertEqual(engine.signals("invstateChanged"), ["3"])
-        self.assertEqual(engine.states_until(7), [3, 5, 6, 7])
+        engine.states_until(7)
+        self.assertEqual(engine.signals("invstateChanged"), ["3", "5", "6", "7"])
         self.assertEqual(sipp.wait(), 0)
         engine.send("answerCall")   # nothing left to answer
         self.assertEqual(engine.call("getEncryptEnable"), "false")
