@@ -2,23 +2,7 @@
 
 #include <QQmlEngine>
 
-// The build passes the CMake cache values; these only keep a bare compile
-// of this file working.
-#ifndef ZK_WEB_SERVICE_DEFAULT
-#define ZK_WEB_SERVICE_DEFAULT "http://service.zorvik.example"
-#endif
-#ifndef ZK_WEB_RELATED_DEFAULT
-#define ZK_WEB_RELATED_DEFAULT "http://www.zorvik.example"
-#endif
-#ifndef ZK_WEB_PRODUCT_DEFAULT
-#define ZK_WEB_PRODUCT_DEFAULT "http://product.zorvik.example"
-#endif
-#ifndef ZK_WEB_IPLOOKUP_DEFAULT
-#define ZK_WEB_IPLOOKUP_DEFAULT "http://iplookup.zorvik.example"
-#endif
-#ifndef ZK_NEWS_HOST_DEFAULT
-#define ZK_NEWS_HOST_DEFAULT "news.zorvik.example"
-#endif
+// ZK_*_DEFAULT come from the CMake cache variables of the same names.
 
 namespace {
 
