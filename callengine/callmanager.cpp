@@ -10,6 +10,10 @@
 #include <QDebug>
 #include <QMetaObject>
 
+#ifdef ZK_HAVE_OBFUSCATION
+#include "obfuscation/obfuscation.h"
+#endif
+
 #include <cstdio>
 
 namespace engine {
@@ -163,6 +167,11 @@ CallManager::CallManager(QObject *parent)
     : QObject(parent), m_callItems(new QHash<QString, CallItem *>)
 {
     g_manager = this;
+#ifdef ZK_HAVE_OBFUSCATION
+    // Once per process, before any stack exists.
+    static const bool hooked = (obf::install_hooks(), true);
+    Q_UNUSED(hooked);
+#endif
 
     connect(this, &CallManager::regStateChanged, this, &CallManager::onRegStateChanged);
     connect(this, &CallManager::callAdded, this, &CallManager::addCall);
