@@ -10,10 +10,6 @@
 #include <QDebug>
 #include <QMetaObject>
 
-#ifdef ZK_HAVE_OBFUSCATION
-#include "obfuscation/obfuscation.h"
-#endif
-
 #include <cstdio>
 
 namespace engine {
@@ -308,9 +304,6 @@ pj_status_t CallManager::createRings()
 
 pj_status_t CallManager::init(int udp_port, int capture_port, int playback_port)
 {
-#ifdef ZK_HAVE_OBFUSCATION
-    obf::install_hooks();   // before create: the stack's creation resets the layer's table
-#endif
     sip::status_t status = sip::create();
     if (status != sip::kOk) {
         qWarning("CallManager: cannot create the SIP stack: %s [status=%d]",

@@ -25,10 +25,13 @@
 
 namespace {
 
-// This test's own loopback addresses, so that the fixed envelope port 5070
-// does not collide with other tests running at the same time.
-const char *kStackAddr = "127.0.7.1";
-const char *kPeerAddr = "127.0.7.2";
+// Loopback addresses of this test run's own, so that the fixed envelope port
+// 5070 does not collide with other tests (or other build trees' runs of this
+// one) running at the same time: the peer takes a random 127.77.x.y whose
+// port 5070 is free, the stack the next address.
+std::string g_peer_addr, g_stack_addr;
+const char *peer_addr() { return g_peer_addr.c_str(); }
+const char *stack_addr() { return g_stack_addr.c_str(); }
 
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
@@ -38,8 +41,6 @@ public:
     Udp(const char *addr, uint16_t port)
     {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        int one = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(port);
@@ -171,17 +172,35 @@ bool wait_for(Pred pred, int ms = 20000)
     return pred();
 }
 
+// Picks the addresses and holds the peer's port 5070 from then on.
+std::unique_ptr<class Udp> claim_envelope_port()
+{
+    std::random_device rd;
+    for (int k = 0; k < 200; ++k) {
+        unsigned x = rd() % 250 + 1, y = rd() % 120 * 2 + 2;
+        std::string peer = "127.77." + std::to_string(x) + "." + std::to_string(y);
+        auto sock = std::make_unique<Udp>(peer.c_str(), obf::kEnvelopePort);
+        if (sock->ok()) {
+            g_peer_addr = peer;
+            g_stack_addr = "127.77." + std::to_string(x) + "." + std::to_string(y + 1);
+            return sock;
+        }
+    }
+    return nullptr;
+}
+
 class ObfStack : public ::testing::Test {
 protected:
-    Udp sip_sock{kPeerAddr, 0};
-    Udp env_sock{kPeerAddr, obf::kEnvelopePort};
+    std::unique_ptr<Udp> env_holder = claim_envelope_port();
+    Udp &env_sock = *env_holder;
+    Udp sip_sock{peer_addr(), 0};
     uint16_t stack_port = 0;
     int acc = sip::kInvalidId;
 
     void SetUp() override
     {
+        ASSERT_TRUE(env_holder) << "no loopback address with a free port 5070";
         ASSERT_TRUE(sip_sock.ok());
-        ASSERT_TRUE(env_sock.ok()) << "port 5070 of " << kPeerAddr << " is taken";
         {
             std::lock_guard<std::mutex> lock(g_mu);
             g_reg_codes.clear();
@@ -200,13 +219,13 @@ protected:
         ua.cb.on_reg_state = on_reg_state;
         ua.cb.on_incoming_call = on_incoming_call;
         g_answer = false;
-        log.console_level = 0;
+        log.console_level = getenv("OBF_DEBUG") ? 5 : 0;
         media.null_snd_dev = true;
         media.no_vad = true;
         ASSERT_EQ(sip::init(ua, log, media), sip::kOk);
         sip::TransportConfig tc;
         tc.port = 0;
-        tc.bound_addr = kStackAddr;
+        tc.bound_addr = stack_addr();
         int tp = -1;
         ASSERT_EQ(sip::transport_create_udp(tc, &tp), sip::kOk);
         ASSERT_EQ(sip::start(), sip::kOk);
@@ -221,7 +240,7 @@ protected:
     {
         sip::AccConfig cfg;
         sip::acc_config_default(cfg);
-        std::string host = std::string(kPeerAddr) + ":" + std::to_string(sip_sock.port());
+        std::string host = std::string(peer_addr()) + ":" + std::to_string(sip_sock.port());
         cfg.id = "sip:alice@" + host;
         cfg.reg_uri = "sip:" + host;
         sip::Credential cred;
@@ -260,7 +279,7 @@ protected:
         EXPECT_TRUE(env);
         EXPECT_TRUE(is_envelope(d));
         std::string req = open_envelope(d, "s3cret");
-        env_sock.send(envelope("alice", "s3cret", answer(req, 200, "OK")), kStackAddr,
+        env_sock.send(envelope("alice", "s3cret", answer(req, 200, "OK")), stack_addr(),
                       stack_port);
         EXPECT_TRUE(wait_for([] {
             auto c = reg_codes();
@@ -291,9 +310,9 @@ TEST_F(ObfStack, RegisterTravelsInTheEnvelopeAndPlainOnceSwitchedOff)
     ASSERT_EQ(req.rfind("REGISTER sip:", 0), 0u) << req;
 
     // A forged answer under another password is opened to garbage and ignored.
-    env_sock.send(envelope("alice", "guess", answer(req, 403, "Forbidden")), kStackAddr,
+    env_sock.send(envelope("alice", "guess", answer(req, 403, "Forbidden")), stack_addr(),
                   stack_port);
-    env_sock.send(envelope("alice", "s3cret", answer(req, 200, "OK")), kStackAddr, stack_port);
+    env_sock.send(envelope("alice", "s3cret", answer(req, 200, "OK")), stack_addr(), stack_port);
     ASSERT_TRUE(wait_for([] {
         auto c = reg_codes();
         return !c.empty() && c.back() == 200;
@@ -313,7 +332,7 @@ TEST_F(ObfStack, RegisterTravelsInTheEnvelopeAndPlainOnceSwitchedOff)
     EXPECT_EQ(e.password, "s3cret");
     EXPECT_EQ(e.enabled, 0);
     std::string ok = answer(plain, 200, "OK");
-    sip_sock.send(Bytes(ok.begin(), ok.end()), kStackAddr, stack_port);
+    sip_sock.send(Bytes(ok.begin(), ok.end()), stack_addr(), stack_port);
 }
 
 TEST_F(ObfStack, RetransmissionFollowsTheSwitch)
@@ -336,18 +355,19 @@ TEST_F(ObfStack, RetransmissionFollowsTheSwitch)
 // An INVITE to alice from the peer, with an SDP offer for `rtp_port`.
 std::string invite(const std::string &call_id, uint16_t stack_port, uint16_t rtp_port)
 {
-    std::string host = std::string(kStackAddr) + ":" + std::to_string(stack_port);
-    std::string sdp = "v=0\r\no=- 1 1 IN IP4 127.0.7.2\r\ns=-\r\nc=IN IP4 127.0.7.2\r\nt=0 0\r\n"
+    std::string host = std::string(stack_addr()) + ":" + std::to_string(stack_port);
+    const std::string peer = peer_addr();
+    std::string sdp = "v=0\r\no=- 1 1 IN IP4 " + peer + "\r\ns=-\r\nc=IN IP4 " + peer + "\r\nt=0 0\r\n"
                       "m=audio " + std::to_string(rtp_port) + " RTP/AVP 0\r\n"
                       "a=rtpmap:0 PCMU/8000\r\n";
     return "INVITE sip:alice@" + host + " SIP/2.0\r\n"
-           "Via: SIP/2.0/UDP 127.0.7.2:5070;branch=z9hG4bKinv1;rport\r\n"
+           "Via: SIP/2.0/UDP " + peer + ":5070;branch=z9hG4bKinv1;rport\r\n"
            "Max-Forwards: 70\r\n"
-           "From: <sip:0042@127.0.7.2>;tag=caller1\r\n"
-           "To: <sip:alice@127.0.7.2>\r\n"
+           "From: <sip:0042@" + peer + ">;tag=caller1\r\n"
+           "To: <sip:alice@" + peer + ">\r\n"
            "Call-ID: " + call_id + "\r\n"
            "CSeq: 1 INVITE\r\n"
-           "Contact: <sip:0042@127.0.7.2:5070>\r\n"
+           "Contact: <sip:0042@" + peer + ":5070>\r\n"
            "Content-Type: application/sdp\r\n"
            "Content-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp;
 }
@@ -355,8 +375,8 @@ std::string invite(const std::string &call_id, uint16_t stack_port, uint16_t rtp
 TEST_F(ObfStack, ReceivedInviteIsOpenedAndGivesBothKeys)
 {
     register_enveloped();
-    const std::string call_id = "Zq81x@127.0.7.2";
-    env_sock.send(envelope("alice", "s3cret", invite(call_id, stack_port, 40000)), kStackAddr,
+    const std::string call_id = "Zq81x@peer";
+    env_sock.send(envelope("alice", "s3cret", invite(call_id, stack_port, 40000)), stack_addr(),
                   stack_port);
     ASSERT_TRUE(wait_for([&] { return obf::entry_snapshot(acc).rx_key == 'Z'; }));
     EXPECT_EQ(obf::entry_snapshot(acc).tx_key, 'Z');
@@ -377,16 +397,16 @@ TEST_F(ObfStack, AnsweredCallSendsScrambledRtpAndPlainRtcp)
     // An RTP port whose neighbour is free for RTCP.
     std::unique_ptr<Udp> rtp, rtcp;
     for (int k = 0; k < 20 && !rtcp; ++k) {
-        rtp = std::make_unique<Udp>(kPeerAddr, 0);
-        auto next_port = std::make_unique<Udp>(kPeerAddr, uint16_t(rtp->port() + 1));
+        rtp = std::make_unique<Udp>(peer_addr(), 0);
+        auto next_port = std::make_unique<Udp>(peer_addr(), uint16_t(rtp->port() + 1));
         if (rtp->port() % 2 == 0 && next_port->ok())
             rtcp = std::move(next_port);
     }
     ASSERT_TRUE(rtcp);
     g_answer = true;
-    const std::string call_id = "r7c@127.0.7.2";
+    const std::string call_id = "r7c@peer";
     env_sock.send(envelope("alice", "s3cret", invite(call_id, stack_port, rtp->port())),
-                  kStackAddr, stack_port);
+                  stack_addr(), stack_port);
 
     // Answer the 200 with an ACK so that the call is confirmed.
     Bytes d;
@@ -399,13 +419,15 @@ TEST_F(ObfStack, AnsweredCallSendsScrambledRtpAndPlainRtcp)
     }
     ASSERT_FALSE(ok.empty());
     std::string to = header_line(ok, "To");
-    std::string ack = "ACK sip:alice@" + std::string(kStackAddr) + ":" +
+    std::string ack = "ACK sip:alice@" + std::string(stack_addr()) + ":" +
                       std::to_string(stack_port) + " SIP/2.0\r\n"
-                      "Via: SIP/2.0/UDP 127.0.7.2:5070;branch=z9hG4bKack1;rport\r\n"
+                      "Via: SIP/2.0/UDP " + std::string(peer_addr()) +
+                      ":5070;branch=z9hG4bKack1;rport\r\n"
                       "Max-Forwards: 70\r\n"
-                      "From: <sip:0042@127.0.7.2>;tag=caller1\r\n" + to + "\r\n"
+                      "From: <sip:0042@" + std::string(peer_addr()) + ">;tag=caller1\r\n" + to +
+                      "\r\n"
                       "Call-ID: " + call_id + "\r\nCSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n";
-    env_sock.send(envelope("alice", "s3cret", ack), kStackAddr, stack_port);
+    env_sock.send(envelope("alice", "s3cret", ack), stack_addr(), stack_port);
 
     // RTP: the scrambled form under the Call-ID's first byte; restored it is
     // an RTP version 2 packet of the offered payload type.
@@ -429,7 +451,7 @@ TEST_F(ObfStack, RandomEnvelopesDoNotHurtTheStack)
 {
     std::string req = register_enveloped();
     std::mt19937 rng(12345);
-    Udp noise(kPeerAddr, 0);
+    Udp noise(peer_addr(), 0);
     const uint8_t magic[6] = {0x4B, 0x53, 0, 0, 0, 1};
     for (int k = 0; k < 3000; ++k) {
         size_t len = std::uniform_int_distribution<size_t>(6, k % 10 == 0 ? 4096 : 64)(rng);
@@ -443,20 +465,30 @@ TEST_F(ObfStack, RandomEnvelopesDoNotHurtTheStack)
             d = envelope("alice", "s3cret",
                          "SIP/2.0 200 OK\r\nCSeq: x\r\nVia: " + std::string(len % 50, 'v') +
                              "\r\n\r\n");
-        noise.send(d, kStackAddr, stack_port);
+        noise.send(d, stack_addr(), stack_port);
         if (k % 200 == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    // Still alive and still wrapping: a renewal goes out and is answered.
+    // Still alive and still wrapping: a renewal goes out and is answered. The
+    // stack may still be working through the noise, so every retransmission
+    // of the renewal is answered until one answer gets through.
     size_t before = reg_codes().size();
     ASSERT_EQ(sip::acc_set_registration(acc, true), sip::kOk);
-    Bytes d;
-    bool env = false;
-    ASSERT_TRUE(next(&d, &env));
-    ASSERT_TRUE(env);
-    std::string renew = open_envelope(d, "s3cret");
-    env_sock.send(envelope("alice", "s3cret", answer(renew, 200, "OK")), kStackAddr, stack_port);
-    EXPECT_TRUE(wait_for([&] { return reg_codes().size() > before && reg_codes().back() == 200; }));
+    auto registered = [&] { return reg_codes().size() > before && reg_codes().back() == 200; };
+    auto end = Clock::now() + std::chrono::seconds(60);
+    while (!registered() && Clock::now() < end) {
+        Bytes d;
+        bool env = false;
+        if (!next(&d, &env, 500))
+            continue;
+        ASSERT_TRUE(env);
+        std::string renew = open_envelope(d, "s3cret");
+        ASSERT_EQ(renew.rfind("REGISTER ", 0), 0u) << renew;
+        env_sock.send(envelope("alice", "s3cret", answer(renew, 200, "OK")), stack_addr(),
+                      stack_port);
+        wait_for(registered, 500);
+    }
+    EXPECT_TRUE(registered());
 }
 
 }  // namespace

@@ -132,6 +132,107 @@ def rtp_restore(packet, key):
     return bytes([0x80]) + bytes(b ^ key for b in packet[2:])
 
 
+class EnvelopeEndpoint:
+    """The service's envelope endpoint beside a fake SIP server.
+
+    Listens on port 5070 of the server's address, opens envelopes with the
+    password of the user they name and hands the plain message to the
+    server's transport; answers about a Call-ID whose last message arrived
+    enveloped leave enveloped for the same user (from the server's socket). RTP of a
+    call is restored when it arrives scrambled and echoed back in the form it
+    arrived in, with the first byte of the call's Call-ID as the key.
+
+    `server` offers: transport (with send/on_datagram, tx_filter, address),
+    users {name: password}, event(dict), stop (threading.Event) and the RTP
+    filters rtp_tx_filter / rtp_rx_filter(call, packet) where call has call_id.
+    """
+
+    def __init__(self, server, port=ENVELOPE_PORT):
+        import socket
+        import threading
+        self.server = server
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind((server.transport.address[0], port))
+        self.sock.settimeout(0.2)
+        self.lock = threading.Lock()
+        self.by_call = {}       # Call-ID -> user name of its last envelope, or None when plain
+        self.scrambled = {}     # Call-ID -> last RTP packet arrived scrambled
+        server.transport.tx_filter = self._tx
+        inner_rx = server.transport.rx_filter
+        server.transport.rx_filter = lambda data, addr: self._plain_rx(data, addr, inner_rx)
+        server.rtp_tx_filter = self._rtp_tx
+        server.rtp_rx_filter = self._rtp_rx
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    @staticmethod
+    def _call_id(data):
+        import re
+        m = re.search(rb"\r\n(?:call-id|i)[ \t]*:[ \t]*([^\r\n]*)", data, re.I)
+        return m.group(1).strip() if m else None
+
+    def _password_of(self, user):
+        password = self.server.users.get(user.decode("latin-1"))
+        return None if password is None else _b(password)
+
+    def _serve(self):
+        import socket
+        while not self.server.stop.is_set():
+            try:
+                data, addr = self.sock.recvfrom(65535)
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            opened = unwrap(data, self._password_of)
+            if opened is None:
+                self.server.event({"event": "envelope_rejected", "len": len(data),
+                                   "src": "%s:%d" % addr})
+                continue
+            user, message = opened
+            cid = self._call_id(message)
+            with self.lock:
+                self.by_call[cid] = user
+            self.server.event({"event": "envelope", "user": user.decode("latin-1"),
+                               "len": len(data), "start": message.split(b"\r\n", 1)[0].decode("latin-1"),
+                               "call_id": (cid or b"").decode("latin-1"), "src": "%s:%d" % addr})
+            # Straight to the server: the plain-path filter would mark the call plain.
+            self.server.transport.handler(message, addr)
+
+    def _plain_rx(self, data, addr, inner):
+        cid = self._call_id(data)
+        if cid is not None:
+            with self.lock:
+                self.by_call[cid] = None
+        return inner(data, addr) if inner else data
+
+    def _tx(self, data, addr):
+        cid = self._call_id(data)
+        with self.lock:
+            user = self.by_call.get(cid)
+        if user is None:
+            return data, addr
+        return wrap(user, self._password_of(user), data), addr
+
+    def _rtp_rx(self, call, packet):
+        key = call_key(call.call_id)
+        restored = rtp_restore(packet, key)
+        with self.lock:
+            first = restored is not None and call.call_id not in self.scrambled
+            self.scrambled[call.call_id] = restored is not None
+        if first:
+            self.server.event({"event": "rtp_restored", "call_id": call.call_id, "len": len(packet)})
+        return packet if restored is None else restored
+
+    def _rtp_tx(self, call, packet):
+        with self.lock:
+            scrambled = self.scrambled.get(call.call_id, False)
+        return rtp_scramble(packet, call_key(call.call_id)) if scrambled else packet
+
+    def close(self):
+        self.sock.close()
+
+
 def _selftest():
     vectors = [(b"Key", b"Plaintext", "bbf316e8d940af0ad3"),
                (b"Wiki", b"pedia", "1021bf0420"),

@@ -441,8 +441,13 @@ def main(argv=None):
     ap.add_argument("--no-probe-answer", action="store_true")
     ap.add_argument("--no-ringing", action="store_true")
     ap.add_argument("--answer-delay-ms", type=int, default=300)
+    ap.add_argument("--envelope", action="store_true",
+                    help="also serve the envelope on port 5070 of --addr (see envelope.py)")
     args = ap.parse_args(argv)
     server = FakeSipServer(args)
+    if args.envelope:
+        import envelope
+        envelope.EnvelopeEndpoint(server)
     signal.signal(signal.SIGTERM, lambda *a: server.stop.set())
     if args.port_file:
         tmp = args.port_file + ".tmp"
