@@ -437,6 +437,7 @@ pj_status_t CallManager::app_destroy()
     for (int i = 0; i < g_config.tone_count; ++i)
         g_config.tone_ports[i] = nullptr;
     g_config.zero();
+    ++m_generation;
     m_initialised = false;
     m_recording = false;
     m_loginAccId = sip::kInvalidId;
@@ -629,8 +630,12 @@ void CallManager::on_call_state(int call_id, const sip::CallEvent &e)
     emit m->invstateChanged(int(ci.state) + 1);
 
     if (ci.state == sip::InvState::Disconnected) {
-        // The recorder belongs to the GUI thread.
-        QMetaObject::invokeMethod(m, [m, call_id]() {
+        // The recorder belongs to the GUI thread; a restart in between has
+        // released it with the stack already.
+        const unsigned generation = m->m_generation;
+        QMetaObject::invokeMethod(m, [m, call_id, generation]() {
+            if (generation != m->m_generation)
+                return;
             m->stopRecordingOf(call_id);
             m->destroyRecorder();
         });
@@ -700,7 +705,11 @@ void CallManager::on_call_media_state(int call_id)
     m->stopRings(call_id);
     if (ci.media_status == sip::MediaStatus::Active ||
         ci.media_status == sip::MediaStatus::RemoteHold) {
-        QMetaObject::invokeMethod(m, [m]() { m->createRecorder(); });
+        const unsigned generation = m->m_generation;
+        QMetaObject::invokeMethod(m, [m, generation]() {
+            if (generation == m->m_generation)
+                m->createRecorder();
+        });
         sip::conf_connect(ci.conf_slot, 0);
         sip::conf_connect(0, ci.conf_slot);
     }

@@ -249,4 +249,5 @@ private:
     QStringList m_callPaths;
     int m_loginAccId = sip::kInvalidId;   // the account our log-in added
     int m_localAccId = sip::kInvalidId;   // the local account made at start
+    std::atomic<unsigned> m_generation{0};   // counts tear-downs of the stack
 };
