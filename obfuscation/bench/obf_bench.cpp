@@ -76,7 +76,8 @@ int main(int argc, char **argv)
             return obf::rtp_restore(work, len + 1);
         });
         std::printf("scramble RTP packet of %4zu bytes  %12.1f\n", len, scramble);
-        std::printf("restore  RTP packet of %4zu bytes  %12.1f  (incl. copy)\n", len, restore);
+        std::printf("restore  RTP packet of %4zu bytes  %12.1f  (incl. copy%s)\n", len, restore,
+                    len > 255 ? "; too long to restore, passes as it is" : "");
     }
     return 0;
 }
