@@ -12,7 +12,8 @@
 
 #include <cstdio>
 
-namespace engine {
+namespace engine
+{
 
 EngineConfig g_config;
 std::atomic<CallManager *> g_manager{nullptr};
@@ -22,11 +23,12 @@ bool g_nullSound = false;
 
 const char *const kSender = "callmanager";
 
-}  // namespace engine
+} // namespace engine
 
 using namespace engine;
 
-namespace {
+namespace
+{
 
 struct KeyTone {
     int freq1;
@@ -49,11 +51,10 @@ struct CodecPriority {
 
 // Set in this order; the result of the last call decides the start's result.
 const CodecPriority kCodecPriorities[] = {
-    {"G729/8000/1", 200},   {"iLBC/8000/1", 220},   {"speex/8000/1", 210},
-    {"speex/16000/1", 0},   {"speex/32000/1", 0},   {"GSM/8000/1", 0},
-    {"G722/16000/1", 0},    {"AMR/8000/1", 0},      {"AMR-WB/16000/1", 0},
-    {"G723/8000/1", 0},     {"G726-32/8000/1", 0},  {"G721/8000/1", 0},
-    {"G728/8000/1", 0},     {"G7221/16000/1", 0},   {"G7221/16000/1", 0},
+    {"G729/8000/1", 200},  {"iLBC/8000/1", 220}, {"speex/8000/1", 210}, {"speex/16000/1", 0},
+    {"speex/32000/1", 0},  {"GSM/8000/1", 0},    {"G722/16000/1", 0},   {"AMR/8000/1", 0},
+    {"AMR-WB/16000/1", 0}, {"G723/8000/1", 0},   {"G726-32/8000/1", 0}, {"G721/8000/1", 0},
+    {"G728/8000/1", 0},    {"G7221/16000/1", 0}, {"G7221/16000/1", 0},
 };
 
 const char *mediaStatusText(sip::MediaStatus st)
@@ -66,7 +67,8 @@ const char *mediaStatusText(sip::MediaStatus st)
     case sip::MediaStatus::LocalHold:
         return "PJSUA_CALL_MEDIA_LOCAL_HOLD: The media is currently put on hold by local endpoint";
     case sip::MediaStatus::RemoteHold:
-        return "PJSUA_CALL_MEDIA_REMOTE_HOLD: The media is currently put on hold by remote endpoint";
+        return "PJSUA_CALL_MEDIA_REMOTE_HOLD: The media is currently put on hold by remote "
+               "endpoint";
     case sip::MediaStatus::Error:
         return "PJSUA_CALL_MEDIA_ERROR: The media has reported error (e.g. ICE negotiation)";
     }
@@ -78,7 +80,7 @@ bool validCallId(int call_id)
     return call_id >= 0 && call_id < sip::kMaxCalls;
 }
 
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------------ config
 
@@ -344,8 +346,8 @@ pj_status_t CallManager::init(int udp_port, int capture_port, int playback_port)
         g_config.media_cfg.null_snd_dev = true;
 
     auto fail = [this](const char *what, sip::status_t st) {
-        qWarning("CallManager: init failed at %s: %s [status=%d]", what,
-                 sip::strerror(st).c_str(), st);
+        qWarning("CallManager: init failed at %s: %s [status=%d]", what, sip::strerror(st).c_str(),
+                 st);
         app_destroy();
         return st;
     };
@@ -565,9 +567,7 @@ void CallManager::on_reg_state(int acc_id)
     emit m->regStateChanged(info.status);
 }
 
-void CallManager::onRegStateChanged(int acc_id)
-{
-}
+void CallManager::onRegStateChanged(int acc_id) {}
 
 void CallManager::setEncryptEnable(bool flag)
 {

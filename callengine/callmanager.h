@@ -24,10 +24,24 @@ typedef int pj_status_t;
 // Conference slot of a key-tone generator; 0 is the sound device itself.
 enum KeyToneSlot {
     KeyToneDevice = 0,
-    KeyTone0 = 1, KeyTone1, KeyTone2, KeyTone3, KeyTone4, KeyTone5, KeyTone6,
-    KeyTone7, KeyTone8, KeyTone9, KeyToneA, KeyToneB, KeyToneC, KeyToneD,
-    KeyToneStar = 15, KeyToneHash = 16,
-    RingbackSlot = 17, RingSlot = 18,
+    KeyTone0 = 1,
+    KeyTone1,
+    KeyTone2,
+    KeyTone3,
+    KeyTone4,
+    KeyTone5,
+    KeyTone6,
+    KeyTone7,
+    KeyTone8,
+    KeyTone9,
+    KeyToneA,
+    KeyToneB,
+    KeyToneC,
+    KeyToneD,
+    KeyToneStar = 15,
+    KeyToneHash = 16,
+    RingbackSlot = 17,
+    RingSlot = 18,
 };
 
 struct CallSlotState {
@@ -44,7 +58,7 @@ struct EnginePool {
     unsigned initial = 0;
     unsigned increment = 0;
     bool alive = false;
-    std::string user_agent;   // texts that must outlive the stack's copy
+    std::string user_agent; // texts that must outlive the stack's copy
 };
 
 // The engine's one configuration record: rebuilt by init, zeroed by
@@ -247,7 +261,7 @@ private:
     std::atomic<int> m_lastInvState{0};
     bool m_recording = false;
     QStringList m_callPaths;
-    int m_loginAccId = sip::kInvalidId;   // the account our log-in added
-    int m_localAccId = sip::kInvalidId;   // the local account made at start
-    std::atomic<unsigned> m_generation{0};   // counts tear-downs of the stack
+    int m_loginAccId = sip::kInvalidId;    // the account our log-in added
+    int m_localAccId = sip::kInvalidId;    // the local account made at start
+    std::atomic<unsigned> m_generation{0}; // counts tear-downs of the stack
 };

@@ -13,7 +13,8 @@
 
 using namespace engine;
 
-namespace {
+namespace
+{
 
 constexpr int kProbeNotYet = -2;
 constexpr int kProbeMakeFailed = -510;
@@ -67,7 +68,7 @@ std::string contactOf(const QString &host)
     return "\"test\" <sip:0001@" + host.toLatin1().toStdString() + ">";
 }
 
-}  // namespace
+} // namespace
 
 void CallManager::querycredit()
 {
@@ -76,7 +77,8 @@ void CallManager::querycredit()
     sip::AccConfig acc;
     sip::acc_get_config(acc_id, &acc);
     const QString host1 = sipHost(1);
-    const QString host = acc.reg_uri == ("sip:" + host1.toLatin1().toStdString()) ? host1 : sipHost(2);
+    const QString host =
+        acc.reg_uri == ("sip:" + host1.toLatin1().toStdString()) ? host1 : sipHost(2);
     const std::string h = host.toLatin1().toStdString();
 
     char tag[32];

@@ -24,8 +24,12 @@ CallItemModel::CallState CallItemModel::stateFromText(const QString &text)
         const char *text;
         CallState state;
     } table[] = {
-        {"active", STATE_ACTIVE},   {"held", STATE_HELD},         {"dialing", STATE_DIALING},
-        {"alerting", STATE_ALERTING}, {"incoming", STATE_INCOMING}, {"waiting", STATE_WAITING},
+        {"active", STATE_ACTIVE},
+        {"held", STATE_HELD},
+        {"dialing", STATE_DIALING},
+        {"alerting", STATE_ALERTING},
+        {"incoming", STATE_INCOMING},
+        {"waiting", STATE_WAITING},
         {"disconnected", STATE_DISCONNECTED},
     };
     for (const auto &row : table) {
@@ -60,7 +64,8 @@ CallItemModel::CallDisconnectReason CallItemModel::reason() const
 
 PeopleItem::PeopleItem(QObject *parent) : QObject(parent), m_data(new PeopleItemModel(this)) {}
 
-namespace {
+namespace
+{
 void storeText(QString &field, const QString &value)
 {
     if (value.isNull())
@@ -69,7 +74,7 @@ void storeText(QString &field, const QString &value)
         return;
     field = value;
 }
-}  // namespace
+} // namespace
 
 void PeopleItem::setName(QString name)
 {
@@ -241,7 +246,8 @@ QList<QObject *> CallManager::getCallItems() const
     return items;
 }
 
-namespace {
+namespace
+{
 CallItem *firstInState(const QHash<QString, CallItem *> &items, CallItemModel::CallState st)
 {
     for (CallItem *item : items) {
@@ -250,7 +256,7 @@ CallItem *firstInState(const QHash<QString, CallItem *> &items, CallItemModel::C
     }
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 CallItem *CallManager::activeCall() const
 {

@@ -6,7 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-namespace engine {
+namespace engine
+{
 
 extern EngineConfig g_config;
 extern std::atomic<CallManager *> g_manager;
@@ -16,4 +17,4 @@ extern std::atomic<int> g_unregisteringAcc;
 extern bool g_nullSound;
 extern const char *const kSender;
 
-}  // namespace engine
+} // namespace engine

@@ -4,7 +4,8 @@
 
 #include <QtGlobal>
 
-namespace {
+namespace
+{
 ManagerProxy *g_proxy = nullptr;
 }
 

@@ -14,7 +14,8 @@ public:
     QList<AudioDeviceItem *> devices;
 };
 
-namespace {
+namespace
+{
 
 std::atomic<QMLDialer *> g_dialer{nullptr};
 
@@ -46,7 +47,7 @@ void devicesClear(QQmlListProperty<AudioDeviceItem> *list)
     static_cast<QList<AudioDeviceItem *> *>(list->data)->clear();
 }
 
-}  // namespace
+} // namespace
 
 QMLDialer::QMLDialer(QObject *parent) : QObject(parent), d(new QMLDialerPrivate) {}
 
@@ -109,25 +110,46 @@ void QMLDialer::refreshDevices()
     }
 }
 
-#define ZK_FORWARD(call)               \
-    do {                               \
-        if (CallManager *m = engine()) \
-            m->call;                   \
+#define ZK_FORWARD(call)                                                                           \
+    do {                                                                                           \
+        if (CallManager *m = engine())                                                             \
+            m->call;                                                                               \
     } while (0)
 
-void QMLDialer::dial(QString msisdn, int network) { ZK_FORWARD(dial(msisdn, network)); }
-void QMLDialer::hangupAll() { ZK_FORWARD(hangupAll()); }
-void QMLDialer::answerCall() { ZK_FORWARD(answerCall()); }
-void QMLDialer::hold() { ZK_FORWARD(hold()); }
-void QMLDialer::reinvite() { ZK_FORWARD(reinvite()); }
+void QMLDialer::dial(QString msisdn, int network)
+{
+    ZK_FORWARD(dial(msisdn, network));
+}
+void QMLDialer::hangupAll()
+{
+    ZK_FORWARD(hangupAll());
+}
+void QMLDialer::answerCall()
+{
+    ZK_FORWARD(answerCall());
+}
+void QMLDialer::hold()
+{
+    ZK_FORWARD(hold());
+}
+void QMLDialer::reinvite()
+{
+    ZK_FORWARD(reinvite());
+}
 
 void QMLDialer::login(QString name, QString password, int network, bool encrypt)
 {
     ZK_FORWARD(login(name, password, network, encrypt));
 }
 
-void QMLDialer::logout() { ZK_FORWARD(logout()); }
-void QMLDialer::setEncryptEnable(bool flag) { ZK_FORWARD(setEncryptEnable(flag)); }
+void QMLDialer::logout()
+{
+    ZK_FORWARD(logout());
+}
+void QMLDialer::setEncryptEnable(bool flag)
+{
+    ZK_FORWARD(setEncryptEnable(flag));
+}
 
 bool QMLDialer::getEncryptEnable()
 {
@@ -135,7 +157,10 @@ bool QMLDialer::getEncryptEnable()
     return m ? m->getEncryptEnable() : false;
 }
 
-void QMLDialer::querycredit() { ZK_FORWARD(querycredit()); }
+void QMLDialer::querycredit()
+{
+    ZK_FORWARD(querycredit());
+}
 
 int QMLDialer::transport_send_recv_time(int network)
 {
@@ -143,21 +168,48 @@ int QMLDialer::transport_send_recv_time(int network)
     return m ? m->transport_send_recv_time(network) : 0;
 }
 
-void QMLDialer::playtone(int i) { ZK_FORWARD(playtone(i)); }
-void QMLDialer::stoptone(int i) { ZK_FORWARD(stoptone(i)); }
-void QMLDialer::sendDTMF(QString code) { ZK_FORWARD(sendDTMF(code)); }
-void QMLDialer::setmiclevel(float v) { ZK_FORWARD(setmiclevel(v)); }
-void QMLDialer::setspeakerlevel(float v) { ZK_FORWARD(setspeakerlevel(v)); }
+void QMLDialer::playtone(int i)
+{
+    ZK_FORWARD(playtone(i));
+}
+void QMLDialer::stoptone(int i)
+{
+    ZK_FORWARD(stoptone(i));
+}
+void QMLDialer::sendDTMF(QString code)
+{
+    ZK_FORWARD(sendDTMF(code));
+}
+void QMLDialer::setmiclevel(float v)
+{
+    ZK_FORWARD(setmiclevel(v));
+}
+void QMLDialer::setspeakerlevel(float v)
+{
+    ZK_FORWARD(setspeakerlevel(v));
+}
 
 void QMLDialer::setAudDevId(int capture_dev, int playback_dev)
 {
     ZK_FORWARD(setAudDevId(capture_dev, playback_dev));
 }
 
-void QMLDialer::startRecording() { ZK_FORWARD(startRecording()); }
-void QMLDialer::stopRecording() { ZK_FORWARD(stopRecording()); }
-void QMLDialer::createRecorder() { ZK_FORWARD(createRecorder()); }
-void QMLDialer::destroyRecorder() { ZK_FORWARD(destroyRecorder()); }
+void QMLDialer::startRecording()
+{
+    ZK_FORWARD(startRecording());
+}
+void QMLDialer::stopRecording()
+{
+    ZK_FORWARD(stopRecording());
+}
+void QMLDialer::createRecorder()
+{
+    ZK_FORWARD(createRecorder());
+}
+void QMLDialer::destroyRecorder()
+{
+    ZK_FORWARD(destroyRecorder());
+}
 
 int QMLDialer::init(int udp_port, int capture_port, int playback_port)
 {
@@ -176,13 +228,19 @@ int QMLDialer::app_destroy()
     return m ? m->app_destroy() : 0;
 }
 
-void QMLDialer::changeUdpPort(int port) { ZK_FORWARD(changeUdpPort(port)); }
+void QMLDialer::changeUdpPort(int port)
+{
+    ZK_FORWARD(changeUdpPort(port));
+}
 
 #undef ZK_FORWARD
 
 // Telephony features the engine does not offer.
 void QMLDialer::setModemOnline(bool online) {}
-QString QMLDialer::speedDial(int index) const { return QString(); }
+QString QMLDialer::speedDial(int index) const
+{
+    return QString();
+}
 void QMLDialer::setSpeedDial(int index, QString number) {}
 void QMLDialer::hangupDialingCall() {}
 void QMLDialer::mutePressed(bool checked) {}

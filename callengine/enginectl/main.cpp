@@ -18,7 +18,8 @@
 #include <mutex>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 std::mutex g_outLock;
 
@@ -44,8 +45,8 @@ QByteArray formatValue(int type, const void *data)
     case QMetaType::QStringList:
         return QVariant(type, data).toString().toUtf8();
     default:
-        return QByteArray("0x") + QByteArray::number(
-                   quintptr(*static_cast<void *const *>(data)), 16);
+        return QByteArray("0x") +
+               QByteArray::number(quintptr(*static_cast<void *const *>(data)), 16);
     }
 }
 
@@ -192,15 +193,14 @@ private:
         }
         const int rtype = m.returnType();
         if (rtype == QMetaType::Void) {
-            m.invoke(m_dialer, Qt::DirectConnection, args[0], args[1], args[2], args[3],
-                     args[4], args[5], args[6], args[7], args[8], args[9]);
+            m.invoke(m_dialer, Qt::DirectConnection, args[0], args[1], args[2], args[3], args[4],
+                     args[5], args[6], args[7], args[8], args[9]);
             return;
         }
         QVariant ret(rtype, nullptr);
         m.invoke(m_dialer, Qt::DirectConnection,
-                 QGenericReturnArgument(QMetaType::typeName(rtype), ret.data()), args[0],
-                 args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8],
-                 args[9]);
+                 QGenericReturnArgument(QMetaType::typeName(rtype), ret.data()), args[0], args[1],
+                 args[2], args[3], args[4], args[5], args[6], args[7], args[8], args[9]);
         writeLine(stdout, "= " + formatValue(rtype, ret.constData()));
     }
 
@@ -212,7 +212,7 @@ private:
     bool m_eof = false;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

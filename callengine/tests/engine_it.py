@@ -161,6 +161,7 @@ class OutgoingCallTest(EngineCase):
         digits = self.route1.wait_event("dtmf", count=3)
         self.assertEqual("".join(d["digit"] for d in digits), "12#")
 
+        self.engine.send("answerCall")   # our own call: nothing to answer
         self.engine.send("startRecording", "hold")
         self.assertEqual(self.route1.wait_event("reinvite")[0]["direction"], "sendonly")
         self.engine.send("reinvite")

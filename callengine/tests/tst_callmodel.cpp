@@ -128,7 +128,7 @@ void TestCallModel::placeholderCaller()
     PeopleItem *first = item.peopleItem();
     QPointer<PeopleItem> guard(first);
     emit item.callProxy()->dataChanged();
-    QVERIFY(guard.isNull());   // the previous placeholder is released
+    QVERIFY(guard.isNull()); // the previous placeholder is released
     QVERIFY(item.peopleItem());
 }
 
@@ -136,9 +136,9 @@ void TestCallModel::peopleItemSetters()
 {
     PeopleItem p;
     p.setName(QStringLiteral("Ann"));
-    p.setName(QString());               // null: ignored
+    p.setName(QString()); // null: ignored
     QCOMPARE(p.name(), QStringLiteral("Ann"));
-    p.setName(QStringLiteral(""));      // empty but not null: stored
+    p.setName(QStringLiteral("")); // empty but not null: stored
     QCOMPARE(p.name(), QString(""));
     p.setPhone(QStringLiteral("123"));
     QCOMPARE(p.phone(), QStringLiteral("123"));
@@ -166,7 +166,7 @@ void TestCallModel::dialerWithoutStackIsHarmless()
 {
     QMLDialer *dialer = QMLDialer::instance(this);
     QCOMPARE(QMLDialer::instance(), dialer);
-    QVERIFY(dialer->deviceList().isEmpty());   // no stack yet, no devices
+    QVERIFY(dialer->deviceList().isEmpty()); // no stack yet, no devices
     QVERIFY(!dialer->currentCall());
     QVERIFY(dialer->modemOnline());
     dialer->setModemOnline(false);
@@ -195,7 +195,8 @@ void TestCallModel::secondManagerProxyIsFatal()
     env.insert(QStringLiteral("ZK_TWO_PROXIES"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("secondManagerProxyIsFatal")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("secondManagerProxyIsFatal")});
     QVERIFY(child.waitForFinished(60000));
     QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
     QVERIFY(child.readAll().contains("ManagerProxy: There can be only one!"));

@@ -14,7 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 int freePort()
 {
@@ -40,7 +41,7 @@ void stop(QProcess &p)
     }
 }
 
-}  // namespace
+} // namespace
 
 class TestEngineCalls : public QObject
 {
@@ -84,12 +85,15 @@ void TestEngineCalls::initTestCase()
     qputenv("ZK_SIP_HOST_2", host);
 
     // Signals come from the SIP thread; collect them on this one.
-    connect(&m_engine, &CallManager::invstateChanged, this, [this](int s) { m_states << s; },
-            Qt::QueuedConnection);
-    connect(&m_engine, &CallManager::regStateChanged, this, [this](int c) { m_reg << c; },
-            Qt::QueuedConnection);
-    connect(&m_engine, &CallManager::incomingCall, this,
-            [this](const QString &t) { m_incoming << t; }, Qt::QueuedConnection);
+    connect(
+        &m_engine, &CallManager::invstateChanged, this, [this](int s) { m_states << s; },
+        Qt::QueuedConnection);
+    connect(
+        &m_engine, &CallManager::regStateChanged, this, [this](int c) { m_reg << c; },
+        Qt::QueuedConnection);
+    connect(
+        &m_engine, &CallManager::incomingCall, this, [this](const QString &t) { m_incoming << t; },
+        Qt::QueuedConnection);
 
     CallManager::setUseNullSoundDevice(true);
     m_sipPort = freePort();

@@ -10,7 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // A UDP socket bound to 127.0.0.1 on a port the system chose; keeps it busy
 // while alive.
@@ -48,7 +49,7 @@ int freePort()
     return p.port();
 }
 
-}  // namespace
+} // namespace
 
 class TestEngineSetup : public QObject
 {
@@ -85,10 +86,10 @@ void TestEngineSetup::startMakesToneAndRingSlots()
         QCOMPARE(cfg.tone_slots[i], i + 1);
     QCOMPARE(cfg.ringback_slot.load(), int(RingbackSlot));
     QCOMPARE(cfg.ring_slot.load(), int(RingSlot));
-    QCOMPARE(sip::conf_get_active_ports(), 19u);   // slots 0 to 18
+    QCOMPARE(sip::conf_get_active_ports(), 19u); // slots 0 to 18
     QCOMPARE(cfg.rec_id.load(), -1);
     QCOMPARE(cfg.tones[9].on_msec, int16_t(200));
-    QCOMPARE(cfg.tones[14].freq1, int16_t(941));   // '*'
+    QCOMPARE(cfg.tones[14].freq1, int16_t(941)); // '*'
     QCOMPARE(cfg.tones[14].freq2, int16_t(1209));
     QVERIFY(QString::fromStdString(cfg.cfg.user_agent).startsWith(QLatin1String("RoRuzed v")));
     QVERIFY(QString::fromStdString(cfg.cfg.user_agent).endsWith(QLatin1String("/win32")));
@@ -105,8 +106,8 @@ void TestEngineSetup::codecPreference()
     QVERIFY2(enabled.size() >= 2, qPrintable(enabled.join(' ')));
     QVERIFY2(enabled.at(0).startsWith(QLatin1String("speex/8000")), qPrintable(enabled.join(' ')));
     QVERIFY2(enabled.at(1).startsWith(QLatin1String("g729/8000")), qPrintable(enabled.join(' ')));
-    for (const QString &off : {QStringLiteral("gsm/"), QStringLiteral("speex/16000"),
-                               QStringLiteral("speex/32000")}) {
+    for (const QString &off :
+         {QStringLiteral("gsm/"), QStringLiteral("speex/16000"), QStringLiteral("speex/32000")}) {
         for (const QString &id : enabled)
             QVERIFY2(!id.startsWith(off), qPrintable(id));
     }
@@ -126,9 +127,9 @@ void TestEngineSetup::portInUseFailsAndLeavesEngineStopped()
 void TestEngineSetup::restartTearsDownOnceEach()
 {
     const int port = freePort();
-    m_engine.app_restart(port, -1, -1);   // no engine yet: only starts
+    m_engine.app_restart(port, -1, -1); // no engine yet: only starts
     QVERIFY(m_engine.isInitialised());
-    m_engine.app_restart(port, -1, -1);   // same port: the old stack let it go
+    m_engine.app_restart(port, -1, -1); // same port: the old stack let it go
     QVERIFY(m_engine.isInitialised());
     QCOMPARE(int(sip::transport_local_port()), port);
     QCOMPARE(sip::conf_get_active_ports(), 19u);
@@ -165,7 +166,7 @@ void TestEngineSetup::keyToneConnectsToTheSoundDevice()
         m_engine.stoptone(slot);
         QVERIFY(!sip::conf_is_connected(slot, 0));
     }
-    m_engine.playtone(200);   // no such slot: nothing happens
+    m_engine.playtone(200); // no such slot: nothing happens
     QVERIFY(!sip::conf_is_connected(200, 0));
 }
 
@@ -185,7 +186,7 @@ void TestEngineSetup::logLinesHaveNoTrailingNewline()
 {
     QSignalSpy lines(&m_engine, &CallManager::newLogMessage);
     QCOMPARE(m_engine.init(freePort(), -1, -1), 0);
-    m_engine.hold();   // logs "No current call"
+    m_engine.hold(); // logs "No current call"
     QTRY_VERIFY_WITH_TIMEOUT(!lines.isEmpty(), 10000);
     bool sawOwnLine = false;
     for (const QList<QVariant> &args : qAsConst(lines)) {
