@@ -1,0 +1,149 @@
+// Two instances of the stack calling each other: this process and a second
+// one (the stack is one per process) driven over its stdin and stdout.
+// A tone on one side is heard on the other, hold stops what the holder
+// would hear, and digits arrive on the far side as telephone events.
+#include "child.h"
+#include "stack_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+using namespace zktest;
+
+namespace {
+
+const char *kOurs = "127.0.0.33";
+const char *kPeer = "127.0.0.34";
+constexpr int kOurTone = 1000, kPeerTone = 600;
+
+class TwoStacks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StackOptions o;
+        o.addr = kOurs;
+        ASSERT_EQ(stack_start(o), sip::kOk);
+        ASSERT_TRUE(peer.start({ZK_MEDIA_PEER}, temp_dir() + "/sipmedia_peer.log", true));
+        peer.send(std::string("start ") + kPeer);
+        const std::string ready = peer.expect("ready ");
+        ASSERT_NE(ready, "<timeout>") << "the second instance did not start";
+        peer_port = std::stoi(ready);
+    }
+    void TearDown() override {
+        audio.detach();
+        peer.send("quit");
+        EXPECT_TRUE(wait_for([&] { return !peer.seen("bye").empty(); })) << "the second instance stops cleanly";
+        // A sanitizer's report in the second instance shows in its exit status.
+        EXPECT_EQ(peer.wait_exit(20000), 0);
+        peer.stop();
+        stack_stop();
+    }
+
+    // We call the peer, which answers at once; `peer_call` is its id of the call.
+    void connect() {
+        ASSERT_EQ(sip::call_make_call(0, "sip:peer@" + std::string(kPeer) + ":" + std::to_string(peer_port), &call),
+                  sip::kOk);
+        ASSERT_TRUE(wait_event("state " + std::to_string(call) + " CONFIRMED"));
+        const std::string inc = peer.expect("incoming ");
+        ASSERT_NE(inc, "<timeout>");
+        peer_call = std::stoi(inc);
+        ASSERT_TRUE(our_media(sip::MediaStatus::Active));
+        ASSERT_TRUE(peer_media(sip::MediaStatus::Active, 1));
+    }
+    bool our_media(sip::MediaStatus want) {
+        return wait_for([&] {
+            sip::CallInfo ci;
+            return sip::call_get_info(call, &ci) == sip::kOk && ci.media_status == want;
+        });
+    }
+    // The peer has reported `want` for its call at least `times` times.
+    bool peer_media(sip::MediaStatus want, int times) {
+        const std::string line = std::to_string(peer_call) + " " + std::to_string(static_cast<int>(want));
+        return wait_for([&] {
+            auto v = peer.seen("media ");
+            return std::count(v.begin(), v.end(), line) >= times;
+        });
+    }
+    std::string peer_cmd(const std::string &cmd, const std::string &reply) {
+        peer.send(cmd);
+        return peer.expect(reply);
+    }
+    // What the peer heard of `freq`: its share, and the level in `rms`.
+    double peer_heard(int freq, double *rms) {
+        std::istringstream in(peer_cmd("heard " + std::to_string(freq), "heard "));
+        double ratio = -1;
+        in >> ratio >> *rms;
+        return ratio;
+    }
+
+    Child peer;
+    int peer_port = 0, call = -1, peer_call = -1;
+    CallAudio audio;
+};
+
+}  // namespace
+
+TEST_F(TwoStacks, ToneCrossesBothWaysAndHoldStopsWhatTheHolderHears) {
+    connect();
+    ASSERT_EQ(audio.attach(call, kOurTone), sip::kOk);
+    ASSERT_EQ(peer_cmd("attach " + std::to_string(peer_call) + " " + std::to_string(kPeerTone), "attached "), "0");
+
+    double rms = 0;
+    EXPECT_GT(peer_heard(kOurTone, &rms), 0.7) << rms;
+    EXPECT_GT(rms, 1500);
+    EXPECT_GT(audio.heard(kPeerTone, &rms), 0.7) << rms;
+    EXPECT_GT(rms, 1500);
+
+    // We hold: we still send, the peer no longer does.
+    ASSERT_EQ(sip::call_set_hold(call), sip::kOk);
+    ASSERT_TRUE(our_media(sip::MediaStatus::LocalHold));
+    ASSERT_TRUE(peer_media(sip::MediaStatus::RemoteHold, 1));
+    audio.heard(kPeerTone, &rms);
+    EXPECT_LT(rms, 100) << "nothing comes in while we hold";
+    EXPECT_GT(peer_heard(kOurTone, &rms), 0.7) << rms;
+
+    ASSERT_EQ(sip::call_reinvite(call, true), sip::kOk);
+    ASSERT_TRUE(our_media(sip::MediaStatus::Active));
+    ASSERT_TRUE(peer_media(sip::MediaStatus::Active, 2));
+    EXPECT_GT(audio.heard(kPeerTone, &rms), 0.7) << rms;
+    EXPECT_GT(rms, 1500);
+
+    // The peer holds: now it is the one that hears nothing.
+    ASSERT_EQ(peer_cmd("hold " + std::to_string(peer_call), "done hold "), "0");
+    ASSERT_TRUE(our_media(sip::MediaStatus::RemoteHold));
+    ASSERT_TRUE(peer_media(sip::MediaStatus::LocalHold, 1));
+    peer_heard(kOurTone, &rms);
+    EXPECT_LT(rms, 100) << "nothing reaches the peer while it holds";
+    EXPECT_GT(audio.heard(kPeerTone, &rms), 0.7) << rms;
+
+    // The peer ends the call.
+    ASSERT_EQ(peer_cmd("hangup " + std::to_string(peer_call), "done hangup "), "0");
+    EXPECT_TRUE(wait_event("state " + std::to_string(call) + " DISCONNECTED"));
+}
+
+TEST_F(TwoStacks, DtmfDigitsArriveAsTelephoneEvents) {
+    connect();
+    ASSERT_TRUE(tap_dtmf(call));
+    const std::string sent = "159#*0D";
+    ASSERT_EQ(sip::call_dial_dtmf(call, sent), sip::kOk);
+    const std::string prefix = std::to_string(peer_call) + " ";
+    auto peer_digits = [&] {
+        std::string d;
+        for (auto &l : peer.seen("dtmf "))
+            if (l.compare(0, prefix.size(), prefix) == 0) d += l.substr(prefix.size());
+        return d;
+    };
+    EXPECT_TRUE(wait_for([&] { return peer_digits().size() >= sent.size(); }));
+    EXPECT_EQ(peer_digits(), sent);
+
+    ASSERT_EQ(peer_cmd("dtmf " + std::to_string(peer_call) + " 27", "done dtmf "), "0");
+    EXPECT_TRUE(wait_for([&] { return dtmf_received(call).size() >= 2; }));
+    EXPECT_EQ(dtmf_received(call), "27");
+
+    ASSERT_EQ(sip::call_hangup(call), sip::kOk);
+    EXPECT_TRUE(wait_for([&] {
+        auto v = peer.seen("state ");
+        return std::find(v.begin(), v.end(), std::to_string(peer_call) + " DISCONNECTED") != v.end();
+    }));
+}
