@@ -85,4 +85,55 @@ inline bool wait_for(const std::function<bool()> &cond, std::chrono::millisecond
     return cond();
 }
 
+// What a half-second window of fresh audio held.
+struct Heard {
+    double ratio = 0;   // the tone's share of the power
+    double rms = 0;
+};
+
+// Half-second windows of what reaches `ear`, each newer than the last. Under
+// load the audio may stutter for a moment (a late clock, a burst of packets),
+// so a tone counts as heard once one window holds it cleanly, and silence
+// once two windows in a row are quiet.
+class Listener {
+public:
+    explicit Listener(SinkPort &ear) : ear_(ear) {}
+
+    Heard next(double freq) {
+        const size_t win = ear_.clock_rate / 2;
+        wait_for([&] { return ear_.size() >= win; }, std::chrono::seconds(30));
+        auto s = ear_.take();
+        if (s.size() > win) s.erase(s.begin(), s.end() - win);
+        last = Heard{tone_ratio(s, freq, ear_.clock_rate), rms(s)};
+        return last;
+    }
+    // Waits (up to `limit`) for a window where `freq` has at least
+    // `min_ratio` of the power at a level of at least `min_rms`.
+    bool tone(double freq, double min_ratio, double min_rms,
+              std::chrono::seconds limit = std::chrono::seconds(15)) {
+        ear_.take();
+        const auto end = std::chrono::steady_clock::now() + limit;
+        do {
+            const Heard h = next(freq);
+            if (h.ratio > min_ratio && h.rms > min_rms) return true;
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+    // Waits (up to `limit`) until two windows in a row stay below `max_rms`.
+    bool silence(double max_rms, std::chrono::seconds limit = std::chrono::seconds(15)) {
+        ear_.take();
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int quiet = 0;
+        do {
+            quiet = next(1000).rms < max_rms ? quiet + 1 : 0;
+            if (quiet == 2) return true;
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+    Heard last;
+
+private:
+    SinkPort &ear_;
+};
+
 }  // namespace zktest

@@ -5,7 +5,8 @@
 //   start <addr>           -> "ready <sip port>" or "error <status>"
 //   call <uri>             -> "called <call> <status>"
 //   attach <call> <freq>   -> "attached <status>": a tone into the call, an ear on it
-//   heard <freq>           -> "heard <ratio> <rms>" of the last half second
+//   hears <freq>           -> "hears yes|no <ratio> <rms>": the tone came through
+//   silent                 -> "silent yes|no <ratio> <rms>": nothing comes through
 //   hold <call> | unhold <call> | dtmf <call> <digits> | hangup <call>
 //                          -> "done <command> <status>"
 //   quit                   -> stops the stack and exits 0
@@ -58,11 +59,11 @@ int main() {
             in >> call >> freq;
             audio = std::make_unique<zktest::CallAudio>();
             out("attached " + std::to_string(audio->attach(call, freq)));
-        } else if (cmd == "heard") {
-            double freq = 0, rms = 0;
+        } else if (cmd == "hears" || cmd == "silent") {
+            double freq = 0;
             in >> freq;
-            const double ratio = audio ? audio->heard(freq, &rms) : 0.0;
-            out("heard " + std::to_string(ratio) + " " + std::to_string(rms));
+            const bool ok = audio && (cmd == "hears" ? audio->hears(freq) : audio->hears_nothing());
+            out(cmd + " " + (ok ? "yes " : "no ") + (audio ? audio->last() : std::string()));
         } else if (cmd == "hold" || cmd == "unhold" || cmd == "dtmf" || cmd == "hangup") {
             std::string digits;
             in >> call >> digits;

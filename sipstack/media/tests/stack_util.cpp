@@ -137,15 +137,8 @@ void CallAudio::detach() {
     tone_ = nullptr;
 }
 
-double CallAudio::heard(double freq, double *rms_out, int settle_ms) {
-    const size_t keep = 8000;   // half a second at 16 kHz
-    const size_t need = keep + static_cast<size_t>(settle_ms) * 16;
-    ear_.take();
-    wait_for([&] { return ear_.size() >= need; }, std::chrono::seconds(30));
-    auto s = ear_.take();
-    if (s.size() > keep) s.erase(s.begin(), s.end() - keep);
-    if (rms_out) *rms_out = rms(s);
-    return tone_ratio(s, freq, 16000);
+std::string CallAudio::last() const {
+    return std::to_string(listen_.last.ratio) + " " + std::to_string(listen_.last.rms);
 }
 
 }  // namespace zktest

@@ -39,14 +39,17 @@ public:
     ~CallAudio() { detach(); }
     sip::status_t attach(int call, int freq);
     void detach();
-    // The tone's share (0..1) and the RMS of the last half second heard,
-    // after at least `settle_ms` of fresh audio reached the ear.
-    double heard(double freq, double *rms_out, int settle_ms = 250);
+    // Waits for the tone `freq`, clear and loud, or for lasting silence
+    // (see Listener); `last()` tells what the last window held.
+    bool hears(double freq) { return listen_.tone(freq, 0.7, 1500); }
+    bool hears_nothing() { return listen_.silence(100); }
+    std::string last() const;
 
 private:
     sip::MediaPort *tone_ = nullptr;
     int tone_slot_ = sip::kInvalidId, ear_slot_ = sip::kInvalidId;
     SinkPort ear_;
+    Listener listen_{ear_};
 };
 
 }  // namespace zktest

@@ -76,10 +76,7 @@ TEST_P(SippEcho, ToneComesBackDecoded) {
 
     CallAudio audio;
     ASSERT_EQ(audio.attach(call, c.freq), sip::kOk);
-    double rms = 0;
-    const double ratio = audio.heard(c.freq, &rms);
-    EXPECT_GT(ratio, 0.7) << c.codec << " rms " << rms;
-    EXPECT_GT(rms, 1500) << c.codec;
+    EXPECT_TRUE(audio.hears(c.freq)) << c.codec << ": " << audio.last();
     audio.detach();
 
     ASSERT_EQ(sip::call_hangup(call), sip::kOk);

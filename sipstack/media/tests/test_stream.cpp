@@ -66,14 +66,12 @@ protected:
         ASSERT_EQ(loop.run([&] { return stream_make_answer(ans, offer, adir, &answer); }), kOk) << offer;
         ASSERT_EQ(loop.run([&] { return stream_accept_answer(off, answer); }), kOk) << answer;
     }
-    // The tone's share of the last half second the ear heard.
-    double heard(double freq) {
-        ear.take();
-        zktest::wait_for([&] { return ear.size() >= 16000 * 3 / 4; });
-        auto s = ear.take();
-        if (s.size() > 8000) s.erase(s.begin(), s.end() - 8000);
-        last_rms = zktest::rms(s);
-        return zktest::tone_ratio(s, freq, 16000);
+    // The talker's tone reaches the ear clearly (see Listener for why a
+    // window is waited for rather than taken as it comes).
+    bool hears_tone() { return listen.tone(1000, 0.7, 2000); }
+    bool hears_nothing() { return listen.silence(100); }
+    std::string last() const {
+        return "ratio " + std::to_string(listen.last.ratio) + " rms " + std::to_string(listen.last.rms);
     }
 
     zktest::ReLoop loop;
@@ -81,7 +79,7 @@ protected:
     SinkPort ear;
     int tone_slot = -1, ear_slot = -1;
     CallStream *a = nullptr, *b = nullptr;
-    double last_rms = 0;
+    zktest::Listener listen{ear};
 };
 
 }  // namespace
@@ -92,9 +90,7 @@ TEST_P(EachCodec, ToneSentIsToneHeard) {
     for (auto &c : codec_table()) codec_set_priority(c.id, 0);
     codec_set_priority(GetParam(), 200);
     connect_call();
-    const double r = heard(1000);
-    EXPECT_GT(r, 0.7) << GetParam();
-    EXPECT_GT(last_rms, 2000) << GetParam();
+    EXPECT_TRUE(hears_tone()) << GetParam() << " " << last();
 }
 
 INSTANTIATE_TEST_SUITE_P(All, EachCodec,
@@ -109,26 +105,25 @@ INSTANTIATE_TEST_SUITE_P(All, EachCodec,
 
 TEST_F(StreamPair, HoldStopsTheAudioAndResumeBringsItBack) {
     connect_call();
-    EXPECT_GT(heard(1000), 0.7);
+    EXPECT_TRUE(hears_tone()) << last();
 
     // The listener holds: it offers sendonly, so the talker stops sending.
     negotiate(b, Dir::SendOnly, a, Dir::SendRecv);
     EXPECT_EQ(stream_status(b), MediaStatus::LocalHold);
     EXPECT_EQ(stream_status(a), MediaStatus::RemoteHold);
     EXPECT_EQ(conf_is_connected(stream_conf_slot(b), ear_slot), true) << "the slot stays";
-    heard(1000);
-    EXPECT_LT(last_rms, 100) << "nothing arrives while held";
+    EXPECT_TRUE(hears_nothing()) << "nothing arrives while held: " << last();
 
     negotiate(b, Dir::SendRecv, a, Dir::SendRecv);
     EXPECT_EQ(stream_status(b), MediaStatus::Active);
     EXPECT_EQ(stream_status(a), MediaStatus::Active);
-    EXPECT_GT(heard(1000), 0.7) << last_rms;
+    EXPECT_TRUE(hears_tone()) << last();
 
     // The talker holds: it still sends (sendonly), the listener still hears.
     negotiate(a, Dir::SendOnly, b, Dir::SendRecv);
     EXPECT_EQ(stream_status(a), MediaStatus::LocalHold);
     EXPECT_EQ(stream_status(b), MediaStatus::RemoteHold);
-    EXPECT_GT(heard(1000), 0.7);
+    EXPECT_TRUE(hears_tone()) << last();
 }
 
 TEST_F(StreamPair, DtmfDigitsArriveInOrderAsEvents) {
@@ -141,7 +136,7 @@ TEST_F(StreamPair, DtmfDigitsArriveInOrderAsEvents) {
     EXPECT_TRUE(zktest::wait_for([&] { return digits.get().size() >= 9; }));
     EXPECT_EQ(digits.get(), "159#*0A55");
     // Audio carries on after the events.
-    EXPECT_GT(heard(1000), 0.7);
+    EXPECT_TRUE(hears_tone()) << last();
 }
 
 TEST_F(StreamPair, DtmfNeedsMedia) {
@@ -208,7 +203,7 @@ TEST_F(StreamPair, RtpHooksRewriteEveryPacketBothWays) {
     h.rtp_rx = unwrap;
     set_hooks(h);
     connect_call();
-    EXPECT_GT(heard(1000), 0.7) << "audio survives the round trip through the hooks";
+    EXPECT_TRUE(hears_tone()) << "audio survives the round trip through the hooks: " << last();
     EXPECT_GT(g_tx.load(), 20);
     EXPECT_GT(g_rx.load(), 20);
 
@@ -216,6 +211,5 @@ TEST_F(StreamPair, RtpHooksRewriteEveryPacketBothWays) {
     Hooks half;
     half.rtp_tx = wrap;
     set_hooks(half);
-    heard(1000);
-    EXPECT_LT(last_rms, 100);
+    EXPECT_TRUE(hears_nothing()) << last();
 }

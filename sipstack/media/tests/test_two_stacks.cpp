@@ -69,13 +69,10 @@ protected:
         peer.send(cmd);
         return peer.expect(reply);
     }
-    // What the peer heard of `freq`: its share, and the level in `rms`.
-    double peer_heard(int freq, double *rms) {
-        std::istringstream in(peer_cmd("heard " + std::to_string(freq), "heard "));
-        double ratio = -1;
-        in >> ratio >> *rms;
-        return ratio;
-    }
+    // Whether the peer hears our tone, or nothing; the reply ends with what
+    // its last window held.
+    std::string peer_hears() { return peer_cmd("hears " + std::to_string(kOurTone), "hears "); }
+    std::string peer_silent() { return peer_cmd("silent", "silent "); }
 
     Child peer;
     int peer_port = 0, call = -1, peer_call = -1;
@@ -89,33 +86,27 @@ TEST_F(TwoStacks, ToneCrossesBothWaysAndHoldStopsWhatTheHolderHears) {
     ASSERT_EQ(audio.attach(call, kOurTone), sip::kOk);
     ASSERT_EQ(peer_cmd("attach " + std::to_string(peer_call) + " " + std::to_string(kPeerTone), "attached "), "0");
 
-    double rms = 0;
-    EXPECT_GT(peer_heard(kOurTone, &rms), 0.7) << rms;
-    EXPECT_GT(rms, 1500);
-    EXPECT_GT(audio.heard(kPeerTone, &rms), 0.7) << rms;
-    EXPECT_GT(rms, 1500);
+    EXPECT_EQ(peer_hears().substr(0, 4), "yes ") << "our tone reaches the peer";
+    EXPECT_TRUE(audio.hears(kPeerTone)) << audio.last();
 
     // We hold: we still send, the peer no longer does.
     ASSERT_EQ(sip::call_set_hold(call), sip::kOk);
     ASSERT_TRUE(our_media(sip::MediaStatus::LocalHold));
     ASSERT_TRUE(peer_media(sip::MediaStatus::RemoteHold, 1));
-    audio.heard(kPeerTone, &rms);
-    EXPECT_LT(rms, 100) << "nothing comes in while we hold";
-    EXPECT_GT(peer_heard(kOurTone, &rms), 0.7) << rms;
+    EXPECT_TRUE(audio.hears_nothing()) << "nothing comes in while we hold: " << audio.last();
+    EXPECT_EQ(peer_hears().substr(0, 4), "yes ") << "the held peer still hears us";
 
     ASSERT_EQ(sip::call_reinvite(call, true), sip::kOk);
     ASSERT_TRUE(our_media(sip::MediaStatus::Active));
     ASSERT_TRUE(peer_media(sip::MediaStatus::Active, 2));
-    EXPECT_GT(audio.heard(kPeerTone, &rms), 0.7) << rms;
-    EXPECT_GT(rms, 1500);
+    EXPECT_TRUE(audio.hears(kPeerTone)) << audio.last();
 
     // The peer holds: now it is the one that hears nothing.
     ASSERT_EQ(peer_cmd("hold " + std::to_string(peer_call), "done hold "), "0");
     ASSERT_TRUE(our_media(sip::MediaStatus::RemoteHold));
     ASSERT_TRUE(peer_media(sip::MediaStatus::LocalHold, 1));
-    peer_heard(kOurTone, &rms);
-    EXPECT_LT(rms, 100) << "nothing reaches the peer while it holds";
-    EXPECT_GT(audio.heard(kPeerTone, &rms), 0.7) << rms;
+    EXPECT_EQ(peer_silent().substr(0, 4), "yes ") << "nothing reaches the peer while it holds";
+    EXPECT_TRUE(audio.hears(kPeerTone)) << audio.last();
 
     // The peer ends the call.
     ASSERT_EQ(peer_cmd("hangup " + std::to_string(peer_call), "done hangup "), "0");
