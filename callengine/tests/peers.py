@@ -141,6 +141,12 @@ class Engine:
             except (BrokenPipeError, subprocess.TimeoutExpired):
                 pass
         stop_process(self.proc, signal.SIGKILL)
+        self.reader.join(5)
+        for pipe in (self.proc.stdin, self.proc.stdout):
+            try:
+                pipe.close()
+            except (OSError, ValueError):
+                pass
         self._stderr.close()
 
 
