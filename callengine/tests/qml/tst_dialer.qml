@@ -73,6 +73,30 @@ TestCase {
         d.destroy()
     }
 
+    QtObject {
+        id: seen
+        property var values: ({})
+    }
+
+    Connections {
+        target: CallManager
+        onRegStateChanged: seen.values.acc_id = acc_id
+        onInvstateChanged: seen.values.invstate = invstate
+        onIncomingCall: seen.values.path = path
+        onQueryState: seen.values.text = text
+    }
+
+    function test_signal_parameters_reach_qml_by_name() {
+        CallManager.regStateChanged(200)
+        CallManager.invstateChanged(6)
+        CallManager.incomingCall("\"Bob\" <sip:555@host>")
+        CallManager.queryState("12.34")
+        compare(seen.values.acc_id, 200)
+        compare(seen.values.invstate, 6)
+        compare(seen.values.path, "\"Bob\" <sip:555@host>")
+        compare(seen.values.text, "12.34")
+    }
+
     function test_call_direction_enum() {
         compare(CallItem.In, 0)
         compare(CallItem.Out, 1)
