@@ -94,7 +94,8 @@ class EncryptSwitchTest(unittest.TestCase):
 
         self.engine.send("hangupAll")
         self.assertEqual(self.engine.states_until(7), [7])
-        self.assertTrue(self.enveloped("BYE"))
+        # The server logs the BYE on its own thread, maybe after our state 7.
+        wait_until(lambda: self.enveloped("BYE"), what="the enveloped BYE")
 
     def test_envelope_under_another_password_is_rejected_without_harm(self):
         # The server cannot open what the engine wraps with a wrong password.
