@@ -172,7 +172,8 @@ class FakeSip:
     def entries(self):
         try:
             with open(self.log_path) as f:
-                return [json.loads(l) for l in f if l.strip()]
+                # The server may be half-way through its last line.
+                return [json.loads(l) for l in f if l.endswith("\n") and l.strip()]
         except OSError:
             return []
 
