@@ -112,29 +112,30 @@ status_t Bridge::remove_port(int slot) {
     if (slot == 0) return kErrInvalidId;   // the sound device stays
     std::lock_guard<std::mutex> lk(mu_);
     if (!valid(slot)) return kErrInvalidId;
+    remove_locked(slot);
+    return kOk;
+}
+
+void Bridge::remove_locked(int slot) {
     for (auto &s : slots_) {
         if (!s) continue;
-        auto before = s->sources.size();
         s->sources.erase(std::remove(s->sources.begin(), s->sources.end(), slot), s->sources.end());
-        (void)before;
     }
     for (int src : slots_[slot]->sources)
         if (valid(src)) --slots_[src]->listeners;
     // Listeners of the removed slot already lost it above.
     slots_[slot]->port->slot = kInvalidId;
     slots_[slot].reset();
-    return kOk;
 }
 
 void Bridge::remove_port(MediaPort *port) {
     if (!port) return;
-    int slot;
-    {
-        std::lock_guard<std::mutex> lk(mu_);
-        slot = port->slot;
-        if (!valid(slot) || slots_[slot]->port != port) return;
-    }
-    remove_port(slot);
+    // One lock for the look-up and the removal: between two, another thread
+    // could free the slot and a new port take its number.
+    std::lock_guard<std::mutex> lk(mu_);
+    const int slot = port->slot;
+    if (slot == 0 || !valid(slot) || slots_[slot]->port != port) return;
+    remove_locked(slot);
 }
 
 status_t Bridge::connect(int source, int sink) {

@@ -74,6 +74,7 @@ public:
 private:
     struct Slot;
     bool valid(int slot) const;
+    void remove_locked(int slot);
     mutable std::mutex mu_;
     std::vector<std::unique_ptr<Slot>> slots_;
     uint64_t ticks_ = 0;

@@ -421,8 +421,16 @@ bool CallStream::get_frame(int16_t *out) {
 
 void CallStream::put_frame(const int16_t *in) {
     std::lock_guard<std::mutex> lk(mu_);
-    if (!codec_ || !send_) return;
+    if (!codec_) return;
     const unsigned n = codec_->frame_samples();
+    if (!send_) {
+        // The media clock runs on while we do not send (hold, inactive): the
+        // first packet afterwards carries the time that passed and starts a
+        // talk spurt, as the far jitter buffer expects.
+        ts_ += n;
+        marker_ = true;
+        return;
+    }
 
     tx_mb_->pos = tx_mb_->end = RTP_HEADER_SIZE;
     bool marker = false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 
 using namespace sip;
 using namespace sip::media;
@@ -212,4 +213,92 @@ TEST_F(StreamPair, RtpHooksRewriteEveryPacketBothWays) {
     half.rtp_tx = wrap;
     set_hooks(half);
     EXPECT_TRUE(hears_nothing()) << last();
+}
+
+// What leaves the talker while the listener holds and resumes: sequence
+// numbers run on without a gap, the timestamp jumps by the time that passed,
+// and the first packet after the pause is marked.
+namespace {
+struct SentPacket {
+    uint32_t ssrc;
+    uint16_t seq;
+    uint32_t ts;
+    bool marker;
+    uint64_t tick;   // the bridge's tick count when it was sent
+};
+std::mutex g_sent_mu;
+std::vector<SentPacket> g_sent;
+std::atomic<uint64_t> g_tick{0};   // the null device's tick, read inside the bridge's own
+size_t record(const uint8_t *p, size_t len, uint8_t *, size_t) {
+    if (len < 12) return 0;
+    std::lock_guard<std::mutex> lk(g_sent_mu);
+    g_sent.push_back({uint32_t(p[8]) << 24 | uint32_t(p[9]) << 16 | uint32_t(p[10]) << 8 | p[11],
+                      uint16_t(p[2] << 8 | p[3]), uint32_t(p[4]) << 24 | uint32_t(p[5]) << 16 | uint32_t(p[6]) << 8 | p[7],
+                      (p[1] & 0x80) != 0, g_tick.load()});
+    return 0;
+}
+size_t sent_count() {
+    std::lock_guard<std::mutex> lk(g_sent_mu);
+    return g_sent.size();
+}
+struct TickTap {
+    TickTap() {
+        snd_set_null_tap([](uint64_t n, int64_t, const int16_t *, int16_t *) { g_tick = n; });
+    }
+    ~TickTap() { snd_set_null_tap(nullptr); }
+};
+}  // namespace
+
+TEST_F(StreamPair, RtpClockRunsOnWhileNothingIsSent) {
+    for (auto &c : codec_table()) codec_set_priority(c.id, 0);
+    codec_set_priority("PCMU", 200);   // 160 samples a packet
+    Hooks h;
+    h.rtp_tx = record;
+    set_hooks(h);
+    TickTap tap;
+    connect_call();
+    ASSERT_TRUE(zktest::wait_for([] { return sent_count() >= 10; }));
+
+    negotiate(b, Dir::SendOnly, a, Dir::SendRecv);   // a stops sending
+    ASSERT_EQ(stream_status(a), MediaStatus::RemoteHold);
+    const uint64_t held_from = g_tick;
+    ASSERT_TRUE(zktest::wait_for([&] { return g_tick >= held_from + 25; }));
+    const uint64_t held_to = g_tick;
+    negotiate(b, Dir::SendRecv, a, Dir::SendRecv);
+    // Both sides have sent a few packets since.
+    ASSERT_TRUE(zktest::wait_for([&] {
+        std::lock_guard<std::mutex> lk(g_sent_mu);
+        std::map<uint32_t, int> after;
+        for (auto &p : g_sent)
+            if (p.tick > held_to) ++after[p.ssrc];
+        return after.size() == 2 && after.begin()->second >= 5 && after.rbegin()->second >= 5;
+    }));
+
+    std::lock_guard<std::mutex> lk(g_sent_mu);
+    // Both streams pass the hook; the holder goes on sending (sendonly), the
+    // talker pauses: its packets are the ones with neighbours far apart in ticks.
+    std::map<uint32_t, std::vector<SentPacket>> by_ssrc;
+    for (auto &p : g_sent) by_ssrc[p.ssrc].push_back(p);
+    ASSERT_EQ(by_ssrc.size(), 2u);
+    std::vector<SentPacket> sent;
+    size_t gap = 0, paused = 0;
+    for (auto &kv : by_ssrc) {
+        for (size_t i = 1; i < kv.second.size(); ++i)
+            if (kv.second[i].tick >= kv.second[i - 1].tick + 20) {
+                ++paused;
+                sent = kv.second;
+                gap = i;
+                break;
+            }
+    }
+    ASSERT_EQ(paused, 1u) << "one side paused, the other did not";
+    ASSERT_LT(gap + 1, sent.size());
+    const SentPacket &last = sent[gap - 1], &first = sent[gap];
+    EXPECT_EQ(uint16_t(last.seq + 1), first.seq) << "no packet numbers are skipped";
+    EXPECT_TRUE(first.marker) << "the packet after the pause starts a talk spurt";
+    EXPECT_FALSE(sent[gap + 1].marker);
+    EXPECT_GE(first.ts - last.ts, (held_to - held_from) * 160) << "the timestamp counts the paused time";
+    EXPECT_EQ(first.ts - last.ts, (first.tick - last.tick) * 160) << "one frame per tick, sent or not";
+    for (size_t i = 1; i < sent.size(); ++i)
+        if (i != gap) EXPECT_EQ(sent[i].ts - sent[i - 1].ts, 160u) << i;
 }
