@@ -39,7 +39,7 @@ protected:
         const std::string log = temp_dir() + "/sipp_echo_" + std::to_string(*sip_port);
         if (!sipp.start({ZK_SIPP, "-sf", std::string(ZK_MEDIA_TESTDATA) + "/echo_uas.xml", "-i", kPeer, "-p",
                          std::to_string(*sip_port), "-mi", kPeer, "-mp", std::to_string(mport), "-rtp_echo",
-                         "-m", "1", "-nostdin", "-trace_err", "-error_file", log + ".err"},
+                         "-m", "1", "-timeout", "120", "-nostdin", "-trace_err", "-error_file", log + ".err"},
                         log + ".log"))
             return false;
         // Calling before SIPp has its socket would only cost retransmissions,
