@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
 using namespace zktest;
 
 namespace {
@@ -82,6 +86,10 @@ TEST_P(SippEcho, ToneComesBackDecoded) {
     ASSERT_EQ(sip::call_hangup(call), sip::kOk);
     EXPECT_TRUE(wait_event("state " + std::to_string(call) + " DISCONNECTED"));
     EXPECT_EQ(sipp.wait_exit(20000), 0) << "SIPp saw the whole call";
+    if (HasFailure()) {
+        std::ifstream err(temp_dir() + "/sipp_echo_" + std::to_string(port) + ".err");
+        if (err) std::cerr << "---- SIPp errors ----\n" << err.rdbuf() << "---- end ----\n";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, SippEcho,

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 
 using namespace zktest;
@@ -38,6 +40,11 @@ protected:
         EXPECT_EQ(peer.wait_exit(20000), 0);
         peer.stop();
         stack_stop();
+        if (HasFailure()) {
+            // The second instance's own log, for whoever reads the failure.
+            std::ifstream log(temp_dir() + "/sipmedia_peer.log");
+            if (log) std::cerr << "---- second instance ----\n" << log.rdbuf() << "---- end ----\n";
+        }
     }
 
     // We call the peer, which answers at once; `peer_call` is its id of the call.
