@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 using namespace zktest;
 
@@ -88,7 +89,8 @@ TEST_P(SippEcho, ToneComesBackDecoded) {
     EXPECT_EQ(sipp.wait_exit(20000), 0) << "SIPp saw the whole call";
     if (HasFailure()) {
         std::ifstream err(temp_dir() + "/sipp_echo_" + std::to_string(port) + ".err");
-        if (err) std::cerr << "---- SIPp errors ----\n" << err.rdbuf() << "---- end ----\n";
+        std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        std::cerr << "---- SIPp errors ----\n" << text << "---- end ----\n";
     }
 }
 

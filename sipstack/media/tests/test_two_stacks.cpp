@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 
 using namespace zktest;
@@ -43,7 +44,8 @@ protected:
         if (HasFailure()) {
             // The second instance's own log, for whoever reads the failure.
             std::ifstream log(temp_dir() + "/sipmedia_peer.log");
-            if (log) std::cerr << "---- second instance ----\n" << log.rdbuf() << "---- end ----\n";
+            std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+            std::cerr << "---- second instance ----\n" << text << "---- end ----\n";
         }
     }
 
