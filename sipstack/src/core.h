@@ -118,6 +118,8 @@ struct Stack {
     struct sipsess_sock *sess_sock = nullptr;
     struct sip_lsnr *lsnr_req = nullptr;
     struct sip_lsnr *lsnr_resp = nullptr;
+    struct sip_lsnr *guard_req = nullptr;
+    struct sip_lsnr *guard_resp = nullptr;
     struct tmr close_tmr;
 
     // The SIP UDP transport.
@@ -184,10 +186,19 @@ public:
     std::string request_uri() const override;
     std::string raw() const override;
     std::string src_addr() const override;
+    static std::string addr_text(const struct sa *sa);
 
 private:
     const struct sip_msg *m_;
 };
+
+// Checks of what arrives on the SIP port (validate.cpp). The guards listen
+// after the transactions and before the sessions.
+bool datagram_plausible(const uint8_t *p, size_t len);
+void add_missing_branch(struct mbuf *mb);
+int guard_listen(struct re_sip_stack *sip, struct sip_lsnr **req, struct sip_lsnr **resp);
+// Hands a response no transaction or session took to the engine's modules.
+void dispatch_response(const struct sip_msg *msg);
 
 // Accounts (account.cpp).
 void accounts_shutdown();

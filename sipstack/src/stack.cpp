@@ -256,6 +256,25 @@ std::string RxMsgImpl::src_addr() const
     return buf;
 }
 
+void dispatch_response(const struct sip_msg *msg)
+{
+    RxMsgImpl rx(msg);
+    // Copy: a module may register another one while it runs.
+    std::vector<Module> mods = g->modules;
+    for (const Module &m : mods) {
+        if (m.on_rx_response && m.on_rx_response(rx))
+            break;
+    }
+    notify_event();
+}
+
+std::string RxMsgImpl::addr_text(const struct sa *sa)
+{
+    char buf[64];
+    re_snprintf(buf, sizeof(buf), "%J", sa);
+    return buf;
+}
+
 namespace {
 
 // ---------------------------------------------------------------- worker
@@ -359,6 +378,12 @@ bool udp_recv_hook(struct sa *src, struct mbuf *mb, void *arg)
     log_msg(false, src, mbuf_buf(mb), len);
     if (g_hooks.on_msg_rx && len)
         g_hooks.on_msg_rx(reinterpret_cast<const char *>(mbuf_buf(mb)), len);
+    if (!datagram_plausible(mbuf_buf(mb), len)) {
+        logf(4, "sip_guard", "Dropping a datagram without a SIP start line from %s",
+             RxMsgImpl::addr_text(src).c_str());
+        return true;
+    }
+    add_missing_branch(mb);
     return false;
 }
 
@@ -386,13 +411,7 @@ bool request_listener(const struct sip_msg *msg, void *arg)
 bool response_listener(const struct sip_msg *msg, void *arg)
 {
     (void)arg;
-    RxMsgImpl rx(msg);
-    std::vector<Module> mods = g->modules;
-    for (const Module &m : mods) {
-        if (m.on_rx_response && m.on_rx_response(rx))
-            break;
-    }
-    notify_event();
+    dispatch_response(msg);
     return true;
 }
 
@@ -500,6 +519,8 @@ status_t init(const UaConfig &ua, const LogConfig &log, const MediaConfig &media
     std::string ua_text = ua.user_agent.empty() ? std::string("sipstack ") + version() : ua.user_agent;
     int err = sip_alloc(&g->sip, nullptr, 32, 32, 32, ua_text.c_str(), exit_handler, nullptr);
     if (!err)
+        err = guard_listen(g->sip, &g->guard_req, &g->guard_resp);
+    if (!err)
         err = sipsess_listen(&g->sess_sock, g->sip, 32, calls_conn_handler, nullptr);
     // Our listeners come after the transactions' and the sessions' own.
     if (!err)
@@ -545,6 +566,8 @@ void teardown_partial()
 {
     g->lsnr_req = static_cast<struct sip_lsnr *>(mem_deref(g->lsnr_req));
     g->lsnr_resp = static_cast<struct sip_lsnr *>(mem_deref(g->lsnr_resp));
+    g->guard_req = static_cast<struct sip_lsnr *>(mem_deref(g->guard_req));
+    g->guard_resp = static_cast<struct sip_lsnr *>(mem_deref(g->guard_resp));
     g->sess_sock = static_cast<struct sipsess_sock *>(mem_deref(g->sess_sock));
     g->uh = static_cast<struct udp_helper *>(mem_deref(g->uh));
     g->sip = static_cast<struct re_sip_stack *>(mem_deref(g->sip));
@@ -574,6 +597,8 @@ status_t destroy()
         s->modules.clear();
         s->lsnr_req = static_cast<struct sip_lsnr *>(mem_deref(s->lsnr_req));
         s->lsnr_resp = static_cast<struct sip_lsnr *>(mem_deref(s->lsnr_resp));
+        s->guard_req = static_cast<struct sip_lsnr *>(mem_deref(s->guard_req));
+        s->guard_resp = static_cast<struct sip_lsnr *>(mem_deref(s->guard_resp));
         s->sess_sock = static_cast<struct sipsess_sock *>(mem_deref(s->sess_sock));
         if (s->sip) {
             // Wait for BYEs and un-REGISTERs to finish, but not for long.
