@@ -141,6 +141,7 @@ void Events::clear()
 {
     std::lock_guard<std::mutex> lk(mu);
     states.clear();
+    disconnect_status.clear();
     reg.clear();
     incoming.clear();
     media.clear();
@@ -156,6 +157,8 @@ void on_call_state(int call_id, const sip::CallEvent &)
     sip::call_get_info(call_id, &ci);
     std::lock_guard<std::mutex> lk(events->mu);
     events->states.emplace_back(call_id, ci.state);
+    if (ci.state == sip::InvState::Disconnected)
+        events->disconnect_status.emplace_back(call_id, ci.last_status);
 }
 void on_incoming(int, int call_id, const sip::RxMsg &)
 {

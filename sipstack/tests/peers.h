@@ -43,6 +43,7 @@ private:
 struct Events {
     std::mutex mu;
     std::vector<std::pair<int, sip::InvState>> states;
+    std::vector<std::pair<int, int>> disconnect_status;   // call id, last status at DISCONNECTED
     std::vector<std::pair<int, int>> reg;        // acc id, status code
     std::vector<int> incoming;
     std::vector<std::pair<int, sip::MediaStatus>> media;

@@ -114,3 +114,80 @@ TEST_F(Calls, IncomingCallIsAnsweredAndTheCallerHangsUp)
     EXPECT_EQ(want, events->states_of(call));
     EXPECT_EQ(0, sipp.wait_exit(20000));
 }
+
+TEST_F(Calls, EarlyOutgoingCallIsCancelled)
+{
+    start_sipp({"-sf", std::string(ZK_SIPSTACK_TESTDATA) + "/uas_ring_cancel.xml"});
+    int call = -1;
+    ASSERT_EQ(sip::kOk, sip::call_make_call(0, peer_uri("1234"), &call));
+    ASSERT_TRUE(wait_for([&] {
+        auto s = events->states_of(call);
+        return !s.empty() && s.back() == InvState::Early;
+    }));
+    ASSERT_EQ(sip::kOk, sip::call_hangup(call));
+    std::vector<InvState> want = {InvState::Calling, InvState::Early, InvState::Disconnected};
+    EXPECT_EQ(want, events->states_of(call));
+    EXPECT_FALSE(sip::call_is_active(call));
+    // The peer saw CANCEL, answered 487 and got its ACK.
+    EXPECT_EQ(0, sipp.wait_exit(30000));
+}
+
+TEST_F(Calls, IncomingCallCancelledByThePeerIsMissed)
+{
+    start_sipp({"-sf", std::string(ZK_SIPSTACK_TESTDATA) + "/uac_cancel.xml", "-s", "0001",
+                std::string("127.0.0.1:") + std::to_string(sip::transport_local_port())});
+    ASSERT_TRUE(wait_for([&] {
+        std::lock_guard<std::mutex> lk(events->mu);
+        return !events->incoming.empty();
+    }));
+    int call;
+    {
+        std::lock_guard<std::mutex> lk(events->mu);
+        call = events->incoming[0];
+    }
+    sip::CallInfo ci;
+    ASSERT_EQ(sip::kOk, sip::call_get_info(call, &ci));
+    EXPECT_EQ("\"Early Bird\" <sip:caller@" + std::string(kAddr) + ":" + std::to_string(port) + ">",
+              ci.remote_info);
+    ASSERT_TRUE(wait_for([&] {
+        auto s = events->states_of(call);
+        return !s.empty() && s.back() == InvState::Disconnected;
+    }));
+    std::vector<InvState> want = {InvState::Incoming, InvState::Disconnected};
+    EXPECT_EQ(want, events->states_of(call));
+    {
+        std::lock_guard<std::mutex> lk(events->mu);
+        ASSERT_EQ(1u, events->disconnect_status.size());
+        EXPECT_EQ(487, events->disconnect_status[0].second);
+    }
+    EXPECT_FALSE(sip::call_is_active(call));
+    EXPECT_EQ(0u, sip::call_get_count());
+    EXPECT_EQ(0, sipp.wait_exit(30000));
+}
+
+TEST_F(Calls, HoldAndResumeReachThePeerAsSendonlyThenSendrecv)
+{
+    start_sipp({"-sf", std::string(ZK_SIPSTACK_TESTDATA) + "/uas_hold.xml"});
+    int call = -1;
+    ASSERT_EQ(sip::kOk, sip::call_make_call(0, peer_uri("1234"), &call));
+    ASSERT_TRUE(wait_for([&] {
+        auto s = events->states_of(call);
+        return !s.empty() && s.back() == InvState::Confirmed;
+    }));
+    auto media_now = [&] {
+        sip::CallInfo ci;
+        sip::call_get_info(call, &ci);
+        return ci.media_status;
+    };
+    EXPECT_EQ(sip::MediaStatus::Active, media_now());
+    ASSERT_EQ(sip::kOk, sip::call_set_hold(call));
+    ASSERT_TRUE(wait_for([&] { return media_now() == sip::MediaStatus::LocalHold; }));
+    ASSERT_EQ(sip::kOk, sip::call_reinvite(call, true));
+    ASSERT_TRUE(wait_for([&] { return media_now() == sip::MediaStatus::Active; }));
+    // Hold and resume do not change the invite state.
+    std::vector<InvState> want = {InvState::Calling, InvState::Connecting, InvState::Confirmed};
+    EXPECT_EQ(want, events->states_of(call));
+    ASSERT_EQ(sip::kOk, sip::call_hangup(call));
+    // SIPp fails the call (exit status 1) if either re-INVITE lacked its attribute.
+    EXPECT_EQ(0, sipp.wait_exit(30000));
+}
