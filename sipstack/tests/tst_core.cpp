@@ -308,3 +308,59 @@ TEST(SipStackStateless, UnknownMethodGetsTheEngineAnswerAndAckNone)
     EXPECT_EQ(0u, a.rfind("SIP/2.0 200", 0)) << a;
     stop_stack();
 }
+
+TEST(SipStackLifecycle, DestroyWhileCallsAndRegistrationsAreUnderWay)
+{
+    // The peers never answer: the stack is torn down with an incoming call
+    // ringing, an outgoing INVITE and a REGISTER in their transactions.
+    Udp silent;
+    Udp caller;
+    ASSERT_EQ(sip::kOk, start_stack());
+    stop_stack();
+    int fds = open_fds();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(sip::kOk, start_stack());
+        register_modules();
+        events->clear();
+        unsigned port = sip::transport_local_port();
+        std::string callid = "teardown-" + std::to_string(round);
+        caller.send_to(int(port),
+                       "INVITE sip:me@127.0.0.1 SIP/2.0\r\n"
+                       "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(caller.port) +
+                       ";branch=z9hG4bK" + callid + "\r\n"
+                       "From: <sip:caller@127.0.0.1>;tag=1\r\nTo: <sip:me@127.0.0.1>\r\n"
+                       "Call-ID: " + callid + "\r\nCSeq: 1 INVITE\r\nMax-Forwards: 70\r\n"
+                       "Contact: <sip:caller@127.0.0.1:" + std::to_string(caller.port) + ">\r\n"
+                       "Content-Type: application/sdp\r\n"
+                       "Content-Length: 70\r\n\r\n"
+                       "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                       "m=audio 9 RTP/AVP 0\r\n");
+        ASSERT_TRUE(wait_for([] {
+            std::lock_guard<std::mutex> lk(events->mu);
+            return !events->incoming.empty();
+        }));
+        int out = -1;
+        std::string target = "sip:nobody@127.0.0.1:" + std::to_string(silent.port);
+        ASSERT_EQ(sip::kOk, sip::call_make_call(0, target, &out));
+        sip::AccConfig acc;
+        acc.id = "sip:alice@127.0.0.1:" + std::to_string(silent.port);
+        acc.reg_uri = "sip:127.0.0.1:" + std::to_string(silent.port);
+        sip::Credential cred;
+        cred.username = "alice";
+        cred.data = "pw";
+        acc.cred_info.push_back(cred);
+        int acc_id = -1;
+        ASSERT_EQ(sip::kOk, sip::acc_add(acc, true, &acc_id));
+        EXPECT_EQ(2u, sip::call_get_count());
+        ASSERT_EQ(sip::kOk, sip::destroy());
+        EXPECT_FALSE(sip::is_created());
+        // The stack's calls ended as a hang-up would end them.
+        std::vector<sip::InvState> in = events->states_of(0), outs = events->states_of(out);
+        ASSERT_FALSE(in.empty());
+        ASSERT_FALSE(outs.empty());
+        EXPECT_EQ(sip::InvState::Disconnected, in.back());
+        EXPECT_EQ(sip::InvState::Disconnected, outs.back());
+    }
+    EXPECT_EQ(fds, open_fds());
+}
