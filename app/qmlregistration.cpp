@@ -1,10 +1,14 @@
 #include "qmlregistration.h"
 
 #include "mdeclarativeimattributeextension.h"
+#include "mdeclarativeimplicitsizeitem.h"
 #include "mdeclarativeimobserver.h"
 #include "mdeclarativeinputcontext.h"
+#include "mdeclarativemousefilter.h"
 #include "mdeclarativescreen.h"
+#include "minversemousearea.h"
 #include "mlocalewrapper.h"
+#include "mstatusenums.h"
 #include "mtexttranslator.h"
 #include "mwindowstate.h"
 #include "zkqmlresources.h"
@@ -53,21 +57,21 @@ void registerQmlTypes()
     qmlRegisterUncreatableType<MLocaleWrapper>("com.meego", 1, 0, "Locale", none);              // 11
     // 12 StatusBarInternal      MDeclarativeStatusBar    creatable
     // 13 Snapshot               MSnapshot                creatable
-    // 14 PageStatus             MPageStatus              uncreatable
-    // 15 DialogStatus           MDialogStatus            uncreatable
+    qmlRegisterUncreatableType<MPageStatus>("com.meego", 1, 0, "PageStatus", none);            // 14
+    qmlRegisterUncreatableType<MDialogStatus>("com.meego", 1, 0, "DialogStatus", none);        // 15
     qmlRegisterUncreatableType<MWindowState>("com.meego", 1, 0, "WindowState", none);           // 16
-    // 17 PageOrientation        MPageOrientation         uncreatable
-    // 18 ToolBarVisibility      MToolBarVisibility       uncreatable
+    qmlRegisterUncreatableType<MPageOrientation>("com.meego", 1, 0, "PageOrientation", none);  // 17
+    qmlRegisterUncreatableType<MToolBarVisibility>("com.meego", 1, 0, "ToolBarVisibility", none); // 18
     qmlRegisterUncreatableType<MTextTranslator>("com.meego", 1, 0, "TextTranslator", none);     // 19
-    // 20 ImplicitSizeItem       MDeclarativeImplicitSizeItem creatable
+    qmlRegisterType<MDeclarativeImplicitSizeItem>("com.meego", 1, 0, "ImplicitSizeItem");     // 20
     // 21 MaskedItem             MDeclarativeMaskedItem   creatable
-    // 22 InverseMouseArea       MInverseMouseArea        creatable
-    // 23 MouseFilter            MDeclarativeMouseFilter  creatable
-    // 24 MMouseEvent            MDeclarativeMouseEvent   creatable
+    qmlRegisterType<MInverseMouseArea>("com.meego", 1, 0, "InverseMouseArea");               // 22
+    qmlRegisterType<MDeclarativeMouseFilter>("com.meego", 1, 0, "MouseFilter");              // 23
+    qmlRegisterType<MDeclarativeMouseEvent>("com.meego", 1, 0, "MMouseEvent");               // 24
     qmlRegisterType<MDeclarativeIMAttributeExtension>("com.meego", 1, 0, "SipAttributes");      // 25
     qmlRegisterType<MDeclarativeIMObserver>("com.meego", 1, 0, "InputMethodObserver");          // 26
     // 27 ScrollDecoratorSizerCPP MScrollDecoratorSizer   creatable
-    // 28 InverseMouseArea (again)
+    qmlRegisterType<MInverseMouseArea>("com.meego", 1, 0, "InverseMouseArea");               // 28
 
     // -- contacts: QtPim stands in; the old module name only has to import --
     qRegisterMetaType<uint>("QContactLocalId");                                                 // 29
