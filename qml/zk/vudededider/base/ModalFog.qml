@@ -1,0 +1,118 @@
+import QtQuick 2.15
+
+// A fading layer over the whole window that dims what lies behind and holds
+// a surface for a dialog or menu. The root item is the container: it is
+// sized by its user, while the fog covers the whole target.
+FocusScope {
+    id: container
+
+    default property alias modalSurface: surface.data
+    property bool autoCenter: false
+    property bool fogClickable: true
+    property Item targetContainer: null
+    property bool fogMaskVisible: true
+    property Theme theme: Theme {}
+
+    // Lets the variants move or raise the surface without reaching into it.
+    property alias surfaceItem: surface
+    property alias topItemHelper: topItem
+    readonly property Item fogItem: fog
+
+    signal rejected()
+    signal accepted()
+    signal showCalled()
+    signal fogHideFinished()
+    signal closed()
+
+    visible: false
+    opacity: 0
+
+    function show() {
+        showCalled()
+        fadeOut.stop()
+        container.visible = true
+        fadeIn.start()
+        container.forceActiveFocus()
+        container.z = 0
+    }
+
+    function hide() {
+        fadeIn.stop()
+        fadeOut.start()
+        container.focus = false
+    }
+
+    function coveredItem() {
+        if (targetContainer)
+            return targetContainer
+        topItem.calcTopParent()
+        return topItem.topItem
+    }
+
+    // Fog first, container second, so the container lies above its fog.
+    // Anchors to the old parent stop acting, so x and y stay as they were.
+    onVisibleChanged: {
+        var target = coveredItem()
+        if (!target)
+            return
+        fog.parent = target
+        if (container.parent !== target)
+            container.parent = target
+    }
+
+    TopItem { id: topItem }
+
+    NumberAnimation {
+        id: fadeIn
+        target: container; property: "opacity"; to: 1
+        duration: container.theme.dialogAnimationDuration
+        easing.type: Easing.Linear
+    }
+
+    SequentialAnimation {
+        id: fadeOut
+        NumberAnimation {
+            target: container; property: "opacity"; to: 0
+            duration: container.theme.dialogAnimationDuration
+            easing.type: Easing.Linear
+        }
+        ScriptAction {
+            script: {
+                container.visible = false
+                container.fogHideFinished()
+                container.closed()
+            }
+        }
+    }
+
+    Item {
+        id: fog
+        anchors.fill: parent
+        visible: container.visible
+
+        Rectangle {
+            anchors.fill: parent
+            color: container.theme.dialogFogColor
+            opacity: 0.5 * container.opacity
+            visible: container.fogMaskVisible
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: {
+                if (!container.fogClickable)
+                    return
+                container.hide()
+                container.rejected()
+            }
+        }
+    }
+
+    Item {
+        id: surface
+        width: container.width
+        height: container.height
+        x: container.autoCenter && fog.parent ? (fog.width - container.width) / 2 - container.x : 0
+        y: container.autoCenter && fog.parent ? (fog.height - container.height) / 2 - container.y : 0
+    }
+}
