@@ -16,3 +16,6 @@ target_link_libraries(zkdesktop2_testing PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets 
 
 zk_add_qttest(tst_desktop_styleitem LABEL desktop GUI NO_TRAY
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_styleitem.cpp LIBS zkdesktop2_testing)
+
+zk_add_qttest(tst_desktop_windowitem LABEL desktop GUI NO_TRAY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_windowitem.cpp LIBS zkdesktop2_testing)
