@@ -19,3 +19,6 @@ zk_add_qttest(tst_desktop_styleitem LABEL desktop GUI NO_TRAY
 
 zk_add_qttest(tst_desktop_windowitem LABEL desktop GUI NO_TRAY
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_windowitem.cpp LIBS zkdesktop2_testing)
+
+zk_add_qttest(tst_desktop_menu LABEL desktop GUI NO_TRAY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_menu.cpp LIBS zkdesktop2_testing)
