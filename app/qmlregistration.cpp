@@ -1,5 +1,7 @@
 #include "qmlregistration.h"
 
+#include "fuzzydatetime.h"
+#include "localtime.h"
 #include "mdeclarativeimattributeextension.h"
 #include "mdeclarativeimplicitsizeitem.h"
 #include "mdeclarativeimobserver.h"
@@ -11,6 +13,11 @@
 #include "mstatusenums.h"
 #include "mtexttranslator.h"
 #include "mwindowstate.h"
+#include "saverestorestate.h"
+#include "volumecontrol.h"
+#include "rangemodel.h"
+#include "toplevelitemhelper.h"
+#include "windowmodel.h"
 #include "zkqmlresources.h"
 
 #ifdef ZK_HAVE_CALLENGINE
@@ -42,11 +49,11 @@ void registerQmlTypes()
 
     // -- "MeeGo.Components" 0.1 ------------------------------------------
     qmlRegisterModule("MeeGo.Components", 0, 1);
-    //  1 VolumeControl          VolumeControl            creatable
-    //  2 LocalTime              LocalTime                creatable
-    //  3 SaveRestoreState       SaveRestoreState         creatable
+    qmlRegisterType<VolumeControl>("MeeGo.Components", 0, 1, "VolumeControl");               //  1
+    qmlRegisterType<LocalTime>("MeeGo.Components", 0, 1, "LocalTime");                       //  2
+    qmlRegisterType<SaveRestoreState>("MeeGo.Components", 0, 1, "SaveRestoreState");         //  3
     //  4 ThemeImageBorder       BorderImageDecorator     creatable
-    //  5 FuzzyDateTime          FuzzyDateTime            creatable
+    qmlRegisterType<FuzzyDateTime>("MeeGo.Components", 0, 1, "FuzzyDateTime");               //  5
 
     // -- "com.meego" 1.0 ---------------------------------------------------
     qmlRegisterUncreatableType<MDeclarativeScreen>("com.meego", 1, 0, "Screen", none);          // 6
@@ -91,13 +98,18 @@ void registerQmlTypes()
 
     // -- desktop components --------------------------------------------------
     // 74 Qt.labs.components  Globals          QGlobals          creatable
-    // 75 Qt.labs.components  RangeModel       QRangeModel       creatable
+    qmlRegisterType<QRangeModel>("Qt.labs.components", 1, 0, "RangeModel");                   // 75
     qmlRegisterModule("Qt.labs.Mx", 1, 0);
-    // 76 WindowModel QMxWindow, 77 TopLevelItemHelper QMxTopLevelItem,
-    // 78 ButtonGroup QMxButtonGroup, 79 StyleItem QStyleItem,
-    // 80 RangeModel QRangeModel, 81 DropShadow, 82 FileSystemModel,
-    // 83 WheelArea QWheelArea, 84 CursorArea QCursorArea, 85 Menu QtMenu,
-    // 86 MenuBar QtMenuBar, 87 MenuItem QtMenuItem, 88 Separator QtMenuSeparator,
+    qmlRegisterType<QMxWindow>("Qt.labs.Mx", 1, 0, "WindowModel");                             // 76
+    qmlRegisterType<QMxTopLevelItem>("Qt.labs.Mx", 1, 0, "TopLevelItemHelper");                // 77
+    // 78 ButtonGroup QMxButtonGroup
+    // 79 StyleItem QStyleItem
+    qmlRegisterType<QRangeModel>("Qt.labs.Mx", 1, 0, "RangeModel");                           // 80
+    // 81 DropShadow
+    // 82 FileSystemModel
+    // 83 WheelArea QWheelArea
+    // 84 CursorArea QCursorArea
+    // 85 Menu QtMenu, 86 MenuBar QtMenuBar, 87 MenuItem QtMenuItem, 88 Separator QtMenuSeparator
     // 89 Window QWindowItem, 90 NativeMenuBase QtMenuBase (uncreatable)
     // 91 "Qt" 4.7 Desktop, 92 "QtQuick" 0.1 Desktop (uncreatable, attached)
 
