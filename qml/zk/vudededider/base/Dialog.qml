@@ -1,0 +1,135 @@
+import QtQuick 2.15
+import com.meego 1.0
+import "."
+
+// A dialog with a title bar, content and buttons that grows out of a
+// dimmed window.
+Popup {
+    id: root
+    objectName: "baseDialog"
+
+    property alias title: titleBar.data
+    property alias content: contentField.data
+    property alias buttons: buttonRow.data
+
+    property QtObject platformStyle: DialogStyle {}
+    property alias style: root.platformStyle
+
+    signal accepted()
+    signal rejected()
+
+    function accept() {
+        close()
+        accepted()
+    }
+
+    function reject() {
+        close()
+        rejected()
+    }
+
+    onPrivateClicked: reject()
+
+    z: 100
+    width: parent ? parent.width - 50 : 0
+    height: titleBar.height + contentField.height + buttonRow.height
+    anchors.centerIn: parent
+    opacity: 0
+
+    __dim: platformStyle.dim
+    __fadeInDuration: platformStyle.fadeInDuration
+    __fadeOutDuration: platformStyle.fadeOutDuration
+    __fadeInDelay: platformStyle.fadeInDelay
+    __fadeOutDelay: platformStyle.fadeOutDelay
+
+    onStatusChanged: {
+        if (status === DialogStatus.Opening) {
+            closeAnimation.stop()
+            root.opacity = 1
+            openAnimation.start()
+        } else if (status === DialogStatus.Closing) {
+            openAnimation.stop()
+            closeAnimation.start()
+        }
+    }
+
+    // Clicks on the dialog itself are not clicks on the dimmed area.
+    MouseArea {
+        anchors.fill: parent
+    }
+
+    Item {
+        id: body
+        width: root.width
+        height: contentField.height
+        // Centre the whole dialog, not only its content.
+        y: titleBar.height
+
+        Item {
+            id: titleBar
+            width: root.width
+            height: childrenRect.height
+            anchors.bottom: contentField.top
+            opacity: 0
+            transform: Translate { id: titleShift }
+        }
+
+        Item {
+            id: contentField
+            width: root.width
+            height: childrenRect.height
+            opacity: 0
+            transformOrigin: Item.Center
+        }
+
+        Item {
+            id: buttonRow
+            width: root.width
+            height: childrenRect.height
+            anchors.top: contentField.bottom
+            opacity: 0
+            transform: Translate { id: buttonShift }
+        }
+    }
+
+    ParallelAnimation {
+        id: openAnimation
+        SequentialAnimation {
+            PauseAnimation { duration: 250 }
+            ParallelAnimation {
+                NumberAnimation { target: contentField; property: "opacity"; from: 0; to: 1; duration: 250; easing.type: Easing.OutExpo }
+                NumberAnimation { target: contentField; property: "scale"; from: 0.8; to: 1; duration: 250; easing.type: Easing.OutExpo }
+            }
+        }
+        SequentialAnimation {
+            PauseAnimation { duration: 200 }
+            ParallelAnimation {
+                NumberAnimation { target: titleBar; property: "opacity"; from: 0; to: 1; duration: 450; easing.type: Easing.OutBack }
+                NumberAnimation { target: titleShift; property: "y"; from: -40; to: 0; duration: 450; easing.type: Easing.OutBack }
+                NumberAnimation { target: buttonRow; property: "opacity"; from: 0; to: 1; duration: 450; easing.type: Easing.OutBack }
+                NumberAnimation { target: buttonShift; property: "y"; from: 40; to: 0; duration: 450; easing.type: Easing.OutBack }
+            }
+        }
+        onFinished: root.status = DialogStatus.Open
+    }
+
+    SequentialAnimation {
+        id: closeAnimation
+        ParallelAnimation {
+            NumberAnimation { target: contentField; property: "opacity"; to: 0; duration: 100 }
+            NumberAnimation { target: contentField; property: "scale"; to: 0.8; duration: 100; easing.type: Easing.InQuint }
+            NumberAnimation { target: titleBar; property: "opacity"; to: 0; duration: 125 }
+            NumberAnimation { target: titleShift; property: "y"; to: 100; duration: 125; easing.type: Easing.InQuint }
+            NumberAnimation { target: buttonRow; property: "opacity"; to: 0; duration: 125 }
+            NumberAnimation { target: buttonShift; property: "y"; to: -100; duration: 125; easing.type: Easing.InQuint }
+        }
+        ScriptAction {
+            script: {
+                titleShift.y = 0
+                buttonShift.y = 0
+                root.opacity = 0
+                root.status = DialogStatus.Closed
+            }
+        }
+    }
+}
