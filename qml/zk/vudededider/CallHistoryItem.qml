@@ -1,0 +1,159 @@
+import QtQuick 2.15
+import "base/javascripts/framework.js" as Support
+
+// One row of the call-history lists; reads the list row's members.
+Item {
+    id: item
+    width: ListView.view ? ListView.view.width : 300
+    height: 55
+    clip: true
+
+    property bool showDirection: true
+    property int buttonsOffset: 150
+
+    signal itemRemoved(int index, int calllogid)
+    signal clicked(int index)
+
+    function directionIcon(d) {
+        if (d === 1)
+            return "icon-m-telephony-call-initiated";
+        if (d === 2)
+            return "icon-m-telephony-call-received";
+        return "icon-m-telephony-call-missed";
+    }
+
+    function dateText(value) {
+        var d = new Date(Number(value));
+        return isNaN(d.getTime()) ? String(value) : d.getFormat();
+    }
+
+    component RowButton: Rectangle {
+        id: button
+        property string iconKey
+        property int imageSize: 16
+        readonly property alias hovered: press.containsMouse
+        signal activated()
+        width: 20
+        height: 20
+        radius: 3
+        color: press.pressed ? "#AC8E50" : (press.containsMouse ? "#FFE8B6" : "transparent")
+        Image {
+            anchors.centerIn: parent
+            width: button.imageSize
+            height: button.imageSize
+            source: style.icon(button.iconKey)
+        }
+        MouseArea {
+            id: press
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: button.activated()
+        }
+    }
+
+    Rectangle {
+        id: background
+        anchors.fill: parent
+        radius: 3
+        color: hover.containsMouse ? "#C2E2F7" : (item.ListView.isCurrentItem && item.ListView.view.activeFocus ? "#FDEAA5" : "transparent")
+    }
+
+    MouseArea {
+        id: hover
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: {
+            if (item.ListView.view)
+                item.ListView.view.currentIndex = index;
+            item.clicked(index);
+        }
+    }
+
+    Image {
+        id: directionImage
+        visible: item.showDirection
+        x: 5
+        width: item.showDirection ? 18 : 0
+        height: 18
+        anchors.verticalCenter: parent.verticalCenter
+        fillMode: Image.PreserveAspectFit
+        source: style.icon(item.directionIcon(direction))
+    }
+
+    Image {
+        id: avatarImage
+        anchors.left: directionImage.right
+        anchors.leftMargin: 5
+        anchors.verticalCenter: parent.verticalCenter
+        width: 25
+        height: 25
+        source: avatar ? style.icon(avatar) : ""
+    }
+
+    Column {
+        id: textColumn
+        anchors.left: avatarImage.right
+        anchors.leftMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        Text {
+            objectName: "contactText"
+            font.pixelSize: 12
+            text: contact !== "" ? contact : qsTr("(Unknow)")
+        }
+        Text {
+            id: numberText
+            objectName: "numberText"
+            font.pixelSize: 12
+            text: number
+        }
+        Row {
+            spacing: 10
+            Text { font.pixelSize: 12; text: item.dateText(calldate) }
+            Text { font.pixelSize: 12; text: Support.friendlyDuration(duration) }
+        }
+    }
+
+    Row {
+        id: buttons
+        objectName: "rowButtons"
+        spacing: 3
+        visible: hover.containsMouse || callButton.hovered || smsButton.hovered || removeButton.hovered
+        x: item.showDirection ? directionImage.x + directionImage.width + item.buttonsOffset
+                              : textColumn.x + numberText.width + 20
+        anchors.verticalCenter: parent.verticalCenter
+        RowButton {
+            id: callButton
+            objectName: "callButton"
+            iconKey: "dial"
+            onActivated: item.callClicked()
+        }
+        RowButton {
+            id: smsButton
+            objectName: "smsButton"
+            iconKey: "smallsms"
+        }
+        RowButton {
+            id: removeButton
+            objectName: "removeButton"
+            iconKey: "edit-clear"
+            imageSize: 24
+            visible: item.showDirection
+            onActivated: item.itemRemoved(index, calllogid)
+        }
+    }
+
+    // Overridden by the missed-calls row, which also closes its dialog.
+    function callClicked() {
+        window.dial(number, 1);
+    }
+
+    ListView.onAdd: SequentialAnimation {
+        PropertyAction { target: item; property: "height"; value: 0 }
+        NumberAnimation { target: item; property: "height"; to: 55; duration: 250; easing.type: Easing.InOutQuad }
+    }
+    ListView.onRemove: SequentialAnimation {
+        PropertyAction { target: item; property: "ListView.delayRemove"; value: true }
+        NumberAnimation { target: item; property: "height"; to: 0; duration: 250; easing.type: Easing.InOutQuad }
+        PropertyAction { target: item; property: "ListView.delayRemove"; value: false }
+    }
+}
