@@ -1,14 +1,19 @@
 #include "qmlregistration.h"
 
+#include "borderimagedecorator.h"
 #include "fuzzydatetime.h"
 #include "localtime.h"
 #include "mdeclarativeimattributeextension.h"
 #include "mdeclarativeimplicitsizeitem.h"
 #include "mdeclarativeimobserver.h"
 #include "mdeclarativeinputcontext.h"
+#include "mdeclarativemaskeditem.h"
 #include "mdeclarativemousefilter.h"
 #include "mdeclarativescreen.h"
+#include "mdeclarativestatusbar.h"
 #include "minversemousearea.h"
+#include "mscrolldecoratorsizer.h"
+#include "msnapshot.h"
 #include "mlocalewrapper.h"
 #include "mstatusenums.h"
 #include "mtexttranslator.h"
@@ -52,7 +57,7 @@ void registerQmlTypes()
     qmlRegisterType<VolumeControl>("MeeGo.Components", 0, 1, "VolumeControl");               //  1
     qmlRegisterType<LocalTime>("MeeGo.Components", 0, 1, "LocalTime");                       //  2
     qmlRegisterType<SaveRestoreState>("MeeGo.Components", 0, 1, "SaveRestoreState");         //  3
-    //  4 ThemeImageBorder       BorderImageDecorator     creatable
+    qmlRegisterType<BorderImageDecorator>("MeeGo.Components", 0, 1, "ThemeImageBorder");     //  4
     qmlRegisterType<FuzzyDateTime>("MeeGo.Components", 0, 1, "FuzzyDateTime");               //  5
 
     // -- "com.meego" 1.0 ---------------------------------------------------
@@ -62,8 +67,8 @@ void registerQmlTypes()
     qmlRegisterUncreatableType<MDeclarativeInputContext>("com.meego", 1, 0, "InputContext", none); // 9
     qmlRegisterUncreatableType<MTextTranslator>("com.meego", 1, 0, "TextTranslator", none);     // 10
     qmlRegisterUncreatableType<MLocaleWrapper>("com.meego", 1, 0, "Locale", none);              // 11
-    // 12 StatusBarInternal      MDeclarativeStatusBar    creatable
-    // 13 Snapshot               MSnapshot                creatable
+    qmlRegisterType<MDeclarativeStatusBar>("com.meego", 1, 0, "StatusBarInternal");          // 12
+    qmlRegisterType<MSnapshot>("com.meego", 1, 0, "Snapshot");                                // 13
     qmlRegisterUncreatableType<MPageStatus>("com.meego", 1, 0, "PageStatus", none);            // 14
     qmlRegisterUncreatableType<MDialogStatus>("com.meego", 1, 0, "DialogStatus", none);        // 15
     qmlRegisterUncreatableType<MWindowState>("com.meego", 1, 0, "WindowState", none);           // 16
@@ -71,13 +76,13 @@ void registerQmlTypes()
     qmlRegisterUncreatableType<MToolBarVisibility>("com.meego", 1, 0, "ToolBarVisibility", none); // 18
     qmlRegisterUncreatableType<MTextTranslator>("com.meego", 1, 0, "TextTranslator", none);     // 19
     qmlRegisterType<MDeclarativeImplicitSizeItem>("com.meego", 1, 0, "ImplicitSizeItem");     // 20
-    // 21 MaskedItem             MDeclarativeMaskedItem   creatable
+    qmlRegisterType<MDeclarativeMaskedItem>("com.meego", 1, 0, "MaskedItem");                // 21
     qmlRegisterType<MInverseMouseArea>("com.meego", 1, 0, "InverseMouseArea");               // 22
     qmlRegisterType<MDeclarativeMouseFilter>("com.meego", 1, 0, "MouseFilter");              // 23
     qmlRegisterType<MDeclarativeMouseEvent>("com.meego", 1, 0, "MMouseEvent");               // 24
     qmlRegisterType<MDeclarativeIMAttributeExtension>("com.meego", 1, 0, "SipAttributes");      // 25
     qmlRegisterType<MDeclarativeIMObserver>("com.meego", 1, 0, "InputMethodObserver");          // 26
-    // 27 ScrollDecoratorSizerCPP MScrollDecoratorSizer   creatable
+    qmlRegisterType<MScrollDecoratorSizer>("com.meego", 1, 0, "ScrollDecoratorSizerCPP");    // 27
     qmlRegisterType<MInverseMouseArea>("com.meego", 1, 0, "InverseMouseArea");               // 28
 
     // -- contacts: QtPim stands in; the old module name only has to import --
