@@ -27,8 +27,8 @@ void BorderImageDecorator::updateBorders()
     }
     if (m_source.isValid()) {
         if (m_cache)
-            m_cache->requestBorders(m_source.toString(), m_borderTop, m_borderBottom,
-                                    m_borderLeft, m_borderRight);
+            m_cache->requestBorders(m_source.toString(), m_borderTop, m_borderBottom, m_borderLeft,
+                                    m_borderRight);
         else
             qWarning("Warning, no access to ImageProviderCache possible");
     }

@@ -9,7 +9,8 @@
 #include <QTextStream>
 #include <cstring>
 
-namespace {
+namespace
+{
 const bool debugEnabled = qEnvironmentVariableIsSet("DEBUG_UXTHEME");
 int loadNesting = 0;
 constexpr int NameUnits = 512;
@@ -37,8 +38,8 @@ QDataStream &operator<<(QDataStream &out, const ImageCacheHeader &h)
 {
     return out << h.sequence << h.processCount << h.imageCount << h.imageCapacity
                << h.imageTableOffset << h.imageTableEnd << h.imageTableSize << h.pixmapCount
-               << h.pixmapCapacity << h.pixmapTableOffset << h.dataAreaStart
-               << h.pixmapTableSize << h.dataAreaStart2 << h.dataEnd;
+               << h.pixmapCapacity << h.pixmapTableOffset << h.dataAreaStart << h.pixmapTableSize
+               << h.dataAreaStart2 << h.dataEnd;
 }
 
 QDataStream &operator>>(QDataStream &in, ImageCacheHeader &h)
@@ -52,8 +53,8 @@ QDataStream &operator>>(QDataStream &in, ImageCacheHeader &h)
 QDataStream &operator<<(QDataStream &out, const ImageCacheEntry &e)
 {
     writeName(out, e.name);
-    return out << e.useCount << e.width << e.height << e.borderTop << e.borderBottom
-               << e.borderLeft << e.borderRight << e.dataOffset << e.dataLength;
+    return out << e.useCount << e.width << e.height << e.borderTop << e.borderBottom << e.borderLeft
+               << e.borderRight << e.dataOffset << e.dataLength;
 }
 
 QDataStream &operator>>(QDataStream &in, ImageCacheEntry &e)

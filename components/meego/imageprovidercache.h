@@ -7,8 +7,7 @@
 #include <QString>
 
 // Serialised header of the shared segment: fourteen 32-bit integers.
-struct ImageCacheHeader
-{
+struct ImageCacheHeader {
     qint32 sequence = 0;
     qint32 processCount = 0;
     qint32 imageCount = 0;
@@ -25,8 +24,7 @@ struct ImageCacheHeader
     qint32 dataEnd = 0;
 };
 
-struct ImageCacheEntry
-{
+struct ImageCacheEntry {
     QString name; // the image id
     qint32 useCount = 0;
     qint32 width = 0;
@@ -40,8 +38,7 @@ struct ImageCacheEntry
 };
 
 // Carried unchanged between processes; nothing here creates one.
-struct PixmapCacheEntry
-{
+struct PixmapCacheEntry {
     QString name;
     qint32 fields[7] = {};
     qint64 wide = 0;

@@ -9,7 +9,8 @@ class MDeclarativeImplicitSizeItem : public QQuickItem
 {
     Q_OBJECT
     Q_PROPERTY(bool focusable READ isFocusable WRITE setFocusable NOTIFY platformFocusableChanged)
-    Q_PROPERTY(bool platformFocusable READ isFocusable WRITE setFocusable NOTIFY platformFocusableChanged)
+    Q_PROPERTY(
+        bool platformFocusable READ isFocusable WRITE setFocusable NOTIFY platformFocusableChanged)
 public:
     explicit MDeclarativeImplicitSizeItem(QQuickItem *parent = nullptr);
 

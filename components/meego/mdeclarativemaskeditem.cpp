@@ -7,7 +7,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
-namespace {
+namespace
+{
 const char effectSource[] = R"(import QtQuick 2.15
 ShaderEffect {
     id: effect
@@ -146,7 +147,8 @@ void MDeclarativeMaskedItem::itemChange(ItemChange change, const ItemChangeData 
 {
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange && m_maskItem)
-        QMetaObject::invokeMethod(this, [this] { rebuildEffect(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { rebuildEffect(); }, Qt::QueuedConnection);
 }
 
 void MDeclarativeMaskedItem::geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry)

@@ -55,9 +55,8 @@ void MDeclarativeMouseFilter::handOverToParent()
     QQuickWindow *w = window();
     if (!p || !w || !m_storedPress)
         return;
-    QMouseEvent press(m_storedPress->type(), m_storedPress->localPos(),
-                      m_storedPress->windowPos(), m_storedPress->screenPos(),
-                      m_storedPress->button(), m_storedPress->buttons(),
+    QMouseEvent press(m_storedPress->type(), m_storedPress->localPos(), m_storedPress->windowPos(),
+                      m_storedPress->screenPos(), m_storedPress->button(), m_storedPress->buttons(),
                       m_storedPress->modifiers());
     press.setAccepted(false);
     QCoreApplication::sendEvent(p, &press);
@@ -87,10 +86,9 @@ void MDeclarativeMouseFilter::mousePressEvent(QMouseEvent *event)
     setKeepMouseGrab(true);
 
     QQuickItem *p = parentItem();
-    m_storedPress.reset(new QMouseEvent(QEvent::MouseButtonPress,
-                                        p ? mapToItem(p, clamped) : clamped, event->windowPos(),
-                                        event->screenPos(), event->button(), event->buttons(),
-                                        event->modifiers()));
+    m_storedPress.reset(new QMouseEvent(
+        QEvent::MouseButtonPress, p ? mapToItem(p, clamped) : clamped, event->windowPos(),
+        event->screenPos(), event->button(), event->buttons(), event->modifiers()));
     m_storedPress->setAccepted(false);
 
     stopTimer();

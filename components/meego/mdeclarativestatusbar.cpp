@@ -7,7 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
+namespace
+{
 // Qt chains native filters itself; this one lets every event through to
 // whatever was installed before it.
 class PassThroughFilter : public QAbstractNativeEventFilter

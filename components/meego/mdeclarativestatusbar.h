@@ -12,7 +12,8 @@ class QDBusPendingCallWatcher;
 class MDeclarativeStatusBar : public QQuickPaintedItem
 {
     Q_OBJECT
-    Q_PROPERTY(MDeclarativeScreen::Orientation orientation READ orientation WRITE setOrientation NOTIFY orientationChanged)
+    Q_PROPERTY(MDeclarativeScreen::Orientation orientation READ orientation WRITE setOrientation
+                   NOTIFY orientationChanged)
 public:
     explicit MDeclarativeStatusBar(QQuickItem *parent = nullptr);
     ~MDeclarativeStatusBar() override;

@@ -63,8 +63,8 @@ bool MInverseMouseArea::isOnSoftwareInputPanel(const QPointF &scenePos) const
     // The topmost item under the point, found the way the window delivers.
     QQuickItem *item = window()->contentItem();
     for (;;) {
-        QQuickItem *child = item->childAt(item->mapFromScene(scenePos).x(),
-                                          item->mapFromScene(scenePos).y());
+        QQuickItem *child =
+            item->childAt(item->mapFromScene(scenePos).x(), item->mapFromScene(scenePos).y());
         if (!child)
             break;
         item = child;

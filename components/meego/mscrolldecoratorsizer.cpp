@@ -1,7 +1,7 @@
 #include "mscrolldecoratorsizer.h"
 
 #define ZK_SIZER_SETTER(setter, field, signal)                                                     \
-    void MScrollDecoratorSizer::setter(qreal value)                                               \
+    void MScrollDecoratorSizer::setter(qreal value)                                                \
     {                                                                                              \
         if (field == value)                                                                        \
             return;                                                                                \

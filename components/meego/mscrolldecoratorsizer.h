@@ -8,7 +8,8 @@
 class MScrollDecoratorSizer : public QQuickItem
 {
     Q_OBJECT
-    Q_PROPERTY(qreal positionRatio READ positionRatio WRITE setPositionRatio NOTIFY positionRatioChanged)
+    Q_PROPERTY(
+        qreal positionRatio READ positionRatio WRITE setPositionRatio NOTIFY positionRatioChanged)
     Q_PROPERTY(qreal sizeRatio READ sizeRatio WRITE setSizeRatio NOTIFY sizeRatioChanged)
     Q_PROPERTY(qreal maxPosition READ maxPosition WRITE setMaxPosition NOTIFY maxPositionChanged)
     Q_PROPERTY(qreal minSize READ minSize WRITE setMinSize NOTIFY minSizeChanged)

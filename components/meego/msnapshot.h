@@ -8,8 +8,10 @@
 class MSnapshot : public QQuickPaintedItem
 {
     Q_OBJECT
-    Q_PROPERTY(int snapshotWidth READ snapshotWidth WRITE setSnapshotWidth NOTIFY snapshotWidthChanged)
-    Q_PROPERTY(int snapshotHeight READ snapshotHeight WRITE setSnapshotHeight NOTIFY snapshotHeightChanged)
+    Q_PROPERTY(
+        int snapshotWidth READ snapshotWidth WRITE setSnapshotWidth NOTIFY snapshotWidthChanged)
+    Q_PROPERTY(
+        int snapshotHeight READ snapshotHeight WRITE setSnapshotHeight NOTIFY snapshotHeightChanged)
 public:
     explicit MSnapshot(QQuickItem *parent = nullptr);
 

@@ -25,7 +25,8 @@ public:
     const QString lastSavedKey = QStringLiteral("_SAVERESTORE_LAST_SAVED_CLOCK_MONOTONIC_S");
 };
 
-namespace {
+namespace
+{
 SaveRestoreStatePrivate *shared()
 {
     static SaveRestoreStatePrivate *d = new SaveRestoreStatePrivate;

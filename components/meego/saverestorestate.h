@@ -30,8 +30,7 @@ public:
 
     // Whole seconds and nanoseconds on a clock that only runs forward,
     // counted from its first use in the process.
-    struct MonotonicTime
-    {
+    struct MonotonicTime {
         qint64 seconds = 0;
         qint64 nanoseconds = 0;
     };

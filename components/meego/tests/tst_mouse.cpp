@@ -9,7 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace {
+namespace
+{
 // A parent that takes presses and notes where they land.
 class Recorder : public QQuickItem
 {
@@ -115,8 +116,8 @@ void TestMouse::reportsInParentCoordinates_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("fills parent") << QRectF(0, 0, 200, 200) << QPointF(37, 45) << "pressed 37,45";
     QTest::newRow("own origin") << QRectF(10, 20, 100, 100) << QPointF(10, 20) << "pressed 10,20";
-    QTest::newRow("fraction truncated") << QRectF(0, 0, 200, 200) << QPointF(10.9, 5.2)
-                                        << "pressed 10,5";
+    QTest::newRow("fraction truncated")
+        << QRectF(0, 0, 200, 200) << QPointF(10.9, 5.2) << "pressed 10,5";
 }
 
 void TestMouse::reportsInParentCoordinates()
@@ -167,7 +168,8 @@ void TestMouse::smallMovesAreSwallowed()
     send(QEvent::MouseButtonPress, start, Qt::LeftButton);
     send(QEvent::MouseMove, start + offset, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, start + offset, Qt::NoButton);
-    const QString end = QStringLiteral("released %1,%2").arg((start + offset).x()).arg((start + offset).y());
+    const QString end =
+        QStringLiteral("released %1,%2").arg((start + offset).x()).arg((start + offset).y());
     QCOMPARE(log, (QStringList{"pressed 50,50", end, "finished"}));
     QCOMPARE(parent->moves, 0);
 }
@@ -225,13 +227,13 @@ void TestMouse::inverseArea_data()
     QTest::addColumn<QPointF>("release");
     QTest::addColumn<QString>("expected");
     QTest::newRow("on the area") << QPointF(60, 60) << QPointF(60, 60) << "";
-    QTest::newRow("click outside") << QPointF(150, 160) << QPointF(150, 160)
-                                   << "pressed 150,160;clicked 150,160";
+    QTest::newRow("click outside")
+        << QPointF(150, 160) << QPointF(150, 160) << "pressed 150,160;clicked 150,160";
     QTest::newRow("moved 20") << QPointF(150, 160) << QPointF(162, 176)
                               << "pressed 150,160;clicked 162,176";
     QTest::newRow("moved 21") << QPointF(150, 160) << QPointF(171, 160) << "pressed 150,160";
-    QTest::newRow("outside, released on it") << QPointF(150, 160) << QPointF(140, 150)
-                                             << "pressed 150,160;clicked 140,150";
+    QTest::newRow("outside, released on it")
+        << QPointF(150, 160) << QPointF(140, 150) << "pressed 150,160;clicked 140,150";
 }
 
 void TestMouse::inverseArea()

@@ -30,7 +30,10 @@ private slots:
     void restoreDecision();
 
 private:
-    QString iniPath() const { return home.path() + "/.cache/tst_meego_statevalues/saverestore.ini"; }
+    QString iniPath() const
+    {
+        return home.path() + "/.cache/tst_meego_statevalues/saverestore.ini";
+    }
     QTemporaryDir home;
 };
 
@@ -89,8 +92,8 @@ void TestStateValues::fuzzyEarlierDays_data()
     QTest::newRow("a year") << jan31 << QDate(2010, 1, 31) << "1/31/10 - Last year";
     QTest::newRow("over a year") << jan31 << QDate(2010, 1, 15) << "1/15/10 - 1 years ago";
     QTest::newRow("two years") << jan31 << QDate(2009, 12, 31) << "12/31/09 - 2 years ago";
-    QTest::newRow("jun: 3 months") << jun15 << QDate(2011, 3, 16)
-                                   << "3/16/11 - A couple of months ago";
+    QTest::newRow("jun: 3 months")
+        << jun15 << QDate(2011, 3, 16) << "3/16/11 - A couple of months ago";
     QTest::newRow("jun: 3 months ago") << jun15 << QDate(2011, 3, 14) << "3/14/11 - 3 months ago";
     QTest::newRow("jun: a year") << jun15 << QDate(2010, 6, 15) << "6/15/10 - Last year";
     QTest::newRow("jun: march last year") << jun15 << QDate(2010, 3, 1) << "3/1/10 - Last year";
@@ -164,8 +167,9 @@ void TestStateValues::saveCycle()
     QCOMPARE(s3.count(), 1);
     first.setValue("page", "dial");
     first.sync();
-    QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).value("_SAVERESTORE_SAVING_FINISHED").toString(),
-             QStringLiteral("false"));
+    QCOMPARE(
+        QSettings(iniPath(), QSettings::IniFormat).value("_SAVERESTORE_SAVING_FINISHED").toString(),
+        QStringLiteral("false"));
     second.setValue("tab", 2);
     second.sync(); // the always-valid one is not waited for
     QSettings file(iniPath(), QSettings::IniFormat);
@@ -179,8 +183,9 @@ void TestStateValues::saveCycle()
 
     // A single change opens a cycle again.
     steady.setValue("x", 1);
-    QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).value("_SAVERESTORE_SAVING_FINISHED").toString(),
-             QStringLiteral("false"));
+    QCOMPARE(
+        QSettings(iniPath(), QSettings::IniFormat).value("_SAVERESTORE_SAVING_FINISHED").toString(),
+        QStringLiteral("false"));
     steady.sync();
 }
 
@@ -201,10 +206,10 @@ void TestStateValues::restoreDecision_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("finishedBefore");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("--cmd restore") << QStringList{"--cmd", "restore"} << true
-                                   << "restore=1 finished=false";
-    QTest::newRow("unfinished file") << QStringList{"--cmd", "restore"} << false
-                                     << "restore=0 finished=false";
+    QTest::newRow("--cmd restore")
+        << QStringList{"--cmd", "restore"} << true << "restore=1 finished=false";
+    QTest::newRow("unfinished file")
+        << QStringList{"--cmd", "restore"} << false << "restore=0 finished=false";
     QTest::newRow("reversed") << QStringList{"restore", "--cmd"} << true
                               << "restore=0 finished=false";
     QTest::newRow("gap") << QStringList{"--cmd", "x", "restore"} << true

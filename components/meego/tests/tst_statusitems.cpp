@@ -93,10 +93,10 @@ void TestStatusItems::enumerationsInScripts()
     QFETCH(QString, expr);
     QFETCH(int, value);
     QQmlComponent c(&engine);
-    c.setData(("import QtQuick 2.15; import com.meego 1.0\nQtObject { property int v: " + expr +
-               " }")
-                  .toUtf8(),
-              QUrl());
+    c.setData(
+        ("import QtQuick 2.15; import com.meego 1.0\nQtObject { property int v: " + expr + " }")
+            .toUtf8(),
+        QUrl());
     QScopedPointer<QObject> obj(c.create());
     QVERIFY2(obj, qPrintable(c.errorString()));
     QCOMPARE(obj->property("v").toInt(), value);

@@ -169,12 +169,12 @@ void TestVisuals::snapshot()
 
 void TestVisuals::maskedItem()
 {
-    QQuickView *v = show(
-        "Rectangle { width: 100; height: 100; color: 'white'\n"
-        "  property alias masked: m\n"
-        "  Component { id: half; Rectangle { width: 50; height: 100; color: 'black' } }\n"
-        "  MaskedItem { id: m; objectName: 'masked'; width: 100; height: 100; mask: half\n"
-        "    Rectangle { anchors.fill: parent; color: 'red' } } }");
+    QQuickView *v =
+        show("Rectangle { width: 100; height: 100; color: 'white'\n"
+             "  property alias masked: m\n"
+             "  Component { id: half; Rectangle { width: 50; height: 100; color: 'black' } }\n"
+             "  MaskedItem { id: m; objectName: 'masked'; width: 100; height: 100; mask: half\n"
+             "    Rectangle { anchors.fill: parent; color: 'red' } } }");
     QVERIFY(v);
     auto *m = v->rootObject()->findChild<MDeclarativeMaskedItem *>("masked");
     QVERIFY(m);
