@@ -1,0 +1,5 @@
+import QtQuick 2.15
+
+// News categories: rows `itemTitle` and `attributes` (`subItemTitle`, `feed`).
+ListModel {
+}
