@@ -21,6 +21,11 @@
 #include "saverestorestate.h"
 #include "volumecontrol.h"
 #include "rangemodel.h"
+#include "buttongroup.h"
+#include "cursorarea.h"
+#include "desktopitem.h"
+#include "globals.h"
+#include "wheelarea.h"
 #include "toplevelitemhelper.h"
 #include "windowmodel.h"
 #include "zkqmlresources.h"
@@ -102,21 +107,23 @@ void registerQmlTypes()
 #endif
 
     // -- desktop components --------------------------------------------------
-    // 74 Qt.labs.components  Globals          QGlobals          creatable
+    qmlRegisterType<QGlobals>("Qt.labs.components", 1, 0, "Globals");                         // 74
     qmlRegisterType<QRangeModel>("Qt.labs.components", 1, 0, "RangeModel");                   // 75
     qmlRegisterModule("Qt.labs.Mx", 1, 0);
     qmlRegisterType<QMxWindow>("Qt.labs.Mx", 1, 0, "WindowModel");                             // 76
     qmlRegisterType<QMxTopLevelItem>("Qt.labs.Mx", 1, 0, "TopLevelItemHelper");                // 77
-    // 78 ButtonGroup QMxButtonGroup
+    qmlRegisterType<QMxButtonGroup>("Qt.labs.Mx", 1, 0, "ButtonGroup");                       // 78
     // 79 StyleItem QStyleItem
     qmlRegisterType<QRangeModel>("Qt.labs.Mx", 1, 0, "RangeModel");                           // 80
     // 81 DropShadow
     // 82 FileSystemModel
-    // 83 WheelArea QWheelArea
-    // 84 CursorArea QCursorArea
+    qmlRegisterType<QWheelArea>("Qt.labs.Mx", 1, 0, "WheelArea");                             // 83
+    qmlRegisterType<QCursorArea>("Qt.labs.Mx", 1, 0, "CursorArea");                           // 84
     // 85 Menu QtMenu, 86 MenuBar QtMenuBar, 87 MenuItem QtMenuItem, 88 Separator QtMenuSeparator
     // 89 Window QWindowItem, 90 NativeMenuBase QtMenuBase (uncreatable)
-    // 91 "Qt" 4.7 Desktop, 92 "QtQuick" 0.1 Desktop (uncreatable, attached)
+    const QString noDesktop = QStringLiteral("Do not create objects of type Desktop");
+    qmlRegisterUncreatableType<QDesktopItem>("Qt", 4, 7, "Desktop", noDesktop);               // 91
+    qmlRegisterUncreatableType<QDesktopItem>("QtQuick", 0, 1, "Desktop", noDesktop);          // 92
 
     // -- particles: imported by the shell window, none of its types used -----
     qmlRegisterModule("Qt.labs.particle", 1, 0);                                                // 93-97
