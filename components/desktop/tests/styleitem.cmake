@@ -22,3 +22,10 @@ zk_add_qttest(tst_desktop_windowitem LABEL desktop GUI NO_TRAY
 
 zk_add_qttest(tst_desktop_menu LABEL desktop GUI NO_TRAY
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_menu.cpp LIBS zkdesktop2_testing)
+
+zk_add_qttest(tst_desktop_shadereffect LABEL desktop GUI NO_TRAY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_shadereffect.cpp LIBS zkdesktop2_testing)
+# The same cases on the software scene graph, where the items must only warn.
+zk_add_test(NAME tst_desktop_shadereffect_software LABEL desktop GUI NO_TRAY
+    COMMAND $<TARGET_FILE:tst_desktop_shadereffect>
+    ENVIRONMENT QT_QUICK_BACKEND=software)
