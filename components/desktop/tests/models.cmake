@@ -11,3 +11,6 @@ zk_add_qttest(tst_desktop_items LABEL desktop GUI NO_TRAY
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_desktopitems.cpp LIBS zkdesktop)
 zk_add_qttest(tst_desktop_wheelarea LABEL desktop GUI NO_TRAY
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_wheelarea.cpp LIBS zkdesktop)
+zk_add_qttest(tst_desktop_datetimemodel LABEL desktop NO_TRAY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_datetimemodel.cpp LIBS zkdesktop)
+set_property(TEST tst_desktop_datetimemodel APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
