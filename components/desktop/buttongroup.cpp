@@ -7,8 +7,8 @@ QMxButtonGroup::QMxButtonGroup(QQuickItem *parent) : QQuickItem(parent) {}
 bool QMxButtonGroup::isCheckableItem(const QObject *item)
 {
     const QMetaObject *mo = item->metaObject();
-    return mo->indexOfProperty("checked") >= 0 && mo->indexOfProperty("checkable") >= 0
-           && mo->indexOfSignal("clicked()") >= 0;
+    return mo->indexOfProperty("checked") >= 0 && mo->indexOfProperty("checkable") >= 0 &&
+           mo->indexOfSignal("clicked()") >= 0;
 }
 
 void QMxButtonGroup::collectCheckables(QQuickItem *item)

@@ -24,8 +24,8 @@ void QDateTimeModel::storeIfChanged(const QDateTime &value)
     Q_D(QDateTimeModel);
     const QDateTime old = d->currentDateTimeValue;
     d->currentDateTimeValue = value;
-    if (old != value || old.isValid() != value.isValid() || old.date() != value.date()
-        || old.time() != value.time())
+    if (old != value || old.isValid() != value.isValid() || old.date() != value.date() ||
+        old.time() != value.time())
         emit dateTimeChanged(d->currentDateTimeValue);
 }
 
@@ -45,7 +45,8 @@ void QDateTimeModel::setDateTime(const QDateTime &dateTime)
 void QDateTimeModel::setDate(const QDate &date)
 {
     Q_D(QDateTimeModel);
-    if (!date.isValid() || !(d->minimumDateTime.date() < date) || !(date < d->maximumDateTime.date()))
+    if (!date.isValid() || !(d->minimumDateTime.date() < date) ||
+        !(date < d->maximumDateTime.date()))
         return;
     QDateTime value = d->currentDateTimeValue;
     value.setDate(date);
@@ -55,7 +56,8 @@ void QDateTimeModel::setDate(const QDate &date)
 void QDateTimeModel::setTime(const QTime &time)
 {
     Q_D(QDateTimeModel);
-    if (!time.isValid() || !(d->minimumDateTime.time() < time) || !(time < d->maximumDateTime.time()))
+    if (!time.isValid() || !(d->minimumDateTime.time() < time) ||
+        !(time < d->maximumDateTime.time()))
         return;
     QDateTime value = d->currentDateTimeValue;
     value.setTime(time);
@@ -65,7 +67,8 @@ void QDateTimeModel::setTime(const QTime &time)
 bool QDateTimeModel::acceptCandidate(const QDateTime &candidate)
 {
     Q_D(QDateTimeModel);
-    if (!candidate.isValid() || !(d->minimumDateTime < candidate) || !(candidate < d->maximumDateTime))
+    if (!candidate.isValid() || !(d->minimumDateTime < candidate) ||
+        !(candidate < d->maximumDateTime))
         return false;
     d->currentDateTimeValue.setDate(candidate.date());
     d->currentDateTimeValue.setTime(candidate.time());

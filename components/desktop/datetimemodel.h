@@ -25,8 +25,10 @@ class Q_DECL_EXPORT QDateTimeModel : public QObject
     Q_PROPERTY(QString longMonthName READ longMonthName NOTIFY dateTimeChanged)
     Q_PROPERTY(QString shortDayName READ shortDayName NOTIFY dateTimeChanged)
     Q_PROPERTY(QString shortMonthName READ shortMonthName NOTIFY dateTimeChanged)
-    Q_PROPERTY(QDateTime maximumDateTime READ maximumDateTime WRITE setMaximumDateTime RESET clearMaximumDateTime)
-    Q_PROPERTY(QDateTime minimumDateTime READ minimumDateTime WRITE setMinimumDateTime RESET clearMinimumDateTime)
+    Q_PROPERTY(QDateTime maximumDateTime READ maximumDateTime WRITE setMaximumDateTime RESET
+                   clearMaximumDateTime)
+    Q_PROPERTY(QDateTime minimumDateTime READ minimumDateTime WRITE setMinimumDateTime RESET
+                   clearMinimumDateTime)
     Q_PROPERTY(Qt::TimeSpec timeSpec READ timeSpec WRITE setTimeSpec)
 public:
     explicit QDateTimeModel(QObject *parent = nullptr);

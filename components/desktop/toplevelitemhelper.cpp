@@ -73,7 +73,7 @@ void QMxTopLevelItemPrivate::initDependencyList()
         connect(item, SIGNAL(scaleChanged()), this, SLOT(scheduleUpdateTransform()));
         connect(item, SIGNAL(transformOriginChanged(TransformOrigin)), this,
                 SLOT(scheduleUpdateTransform()));
-        connect(item, SIGNAL(parentChanged(QQuickItem*)), this, SLOT(updateParent()),
+        connect(item, SIGNAL(parentChanged(QQuickItem *)), this, SLOT(updateParent()),
                 Qt::QueuedConnection);
         item = item->parentItem();
     }
@@ -143,7 +143,8 @@ void QMxTopLevelItemPrivate::updateWidthFromTarget()
         const QTransform r = root->itemTransform(nullptr, &ok).inverted();
         const QTransform t = matrix->transform();
         if (r.type() >= QTransform::TxRotate || t.type() >= QTransform::TxRotate) {
-            qWarning("QMxTopLevelItem: KeepInside feature is not supported together with rotation transforms");
+            qWarning("QMxTopLevelItem: KeepInside feature is not supported together with rotation "
+                     "transforms");
         } else {
             const qreal a = r.map(QPointF(0, 0)).x();
             const qreal b = r.map(QPointF(root->width(), 0)).x();

@@ -101,17 +101,22 @@ void TestDateTimeModel::addOperations_data()
 
     // The maximum is set to 20 July 2020 12:00 for every row.
     const QDateTime noon = local(2020, 7, 15, 12, 0);
-    QTest::newRow("seconds across midnight") << "addSecs" << qint64(120) << local(2020, 7, 15, 23, 59)
-                                             << true << local(2020, 7, 16, 0, 1);
+    QTest::newRow("seconds across midnight")
+        << "addSecs" << qint64(120) << local(2020, 7, 15, 23, 59) << true
+        << local(2020, 7, 16, 0, 1);
     QTest::newRow("milliseconds") << "addMSecs" << qint64(-1500) << noon << true
                                   << local(2020, 7, 15, 11, 59, 58, 500);
-    QTest::newRow("days inside") << "addDays" << qint64(4) << noon << true << local(2020, 7, 19, 12, 0);
+    QTest::newRow("days inside") << "addDays" << qint64(4) << noon << true
+                                 << local(2020, 7, 19, 12, 0);
     QTest::newRow("days onto the maximum") << "addDays" << qint64(5) << noon << false << noon;
     QTest::newRow("days beyond the maximum") << "addDays" << qint64(6) << noon << false << noon;
-    QTest::newRow("months back to a shorter month") << "addMonths" << qint64(-1) << local(2020, 3, 31, 12, 0) << true
-                                 << local(2020, 2, 29, 12, 0);
-    QTest::newRow("years back") << "addYears" << qint64(-300) << noon << true << local(1720, 7, 15, 12, 0);
-    QTest::newRow("years below the minimum") << "addYears" << qint64(-1000) << noon << false << noon;
+    QTest::newRow("months back to a shorter month")
+        << "addMonths" << qint64(-1) << local(2020, 3, 31, 12, 0) << true
+        << local(2020, 2, 29, 12, 0);
+    QTest::newRow("years back") << "addYears" << qint64(-300) << noon << true
+                                << local(1720, 7, 15, 12, 0);
+    QTest::newRow("years below the minimum")
+        << "addYears" << qint64(-1000) << noon << false << noon;
     QTest::newRow("zero days still reports") << "addDays" << qint64(0) << noon << true << noon;
 }
 
@@ -233,11 +238,13 @@ void TestDateTimeModel::calendarAnswers_data()
     QTest::addColumn<int>("week");
     QTest::addColumn<QDate>("monday");
 
-    QTest::newRow("leap day, a Saturday") << QDate(2020, 2, 29) << 6 << 60 << 29 << 366 << 9 << QDate(2020, 2, 24);
-    QTest::newRow("Sunday") << QDate(2021, 3, 14) << 7 << 73 << 31 << 365 << 10 << QDate(2021, 3, 8);
+    QTest::newRow("leap day, a Saturday")
+        << QDate(2020, 2, 29) << 6 << 60 << 29 << 366 << 9 << QDate(2020, 2, 24);
+    QTest::newRow("Sunday") << QDate(2021, 3, 14) << 7 << 73 << 31 << 365 << 10
+                            << QDate(2021, 3, 8);
     QTest::newRow("Monday") << QDate(2021, 3, 8) << 1 << 67 << 31 << 365 << 10 << QDate(2021, 3, 8);
-    QTest::newRow("new year in last year's week") << QDate(2021, 1, 1) << 5 << 1 << 31 << 365 << 53
-                                                  << QDate(2020, 12, 28);
+    QTest::newRow("new year in last year's week")
+        << QDate(2021, 1, 1) << 5 << 1 << 31 << 365 << 53 << QDate(2020, 12, 28);
 }
 
 void TestDateTimeModel::calendarAnswers()

@@ -56,11 +56,12 @@ QObject *TestDesktopItems::create(const QByteArray &body, const QByteArray &impo
 
 void TestDesktopItems::desktopAttachedProperties()
 {
-    QScopedPointer<QObject> o(create(
-        "Item { property int sw: Desktop.screenWidth; property int sh: Desktop.screenHeight;"
-        " property int aw: Desktop.availableWidth; property int count: Desktop.screenCount;"
-        " property rect g: Desktop.screenGeometry(0); property rect none: Desktop.screenGeometry(5) }",
-        "import Qt 4.7\n"));
+    QScopedPointer<QObject> o(
+        create("Item { property int sw: Desktop.screenWidth; property int sh: Desktop.screenHeight;"
+               " property int aw: Desktop.availableWidth; property int count: Desktop.screenCount;"
+               " property rect g: Desktop.screenGeometry(0); property rect none: "
+               "Desktop.screenGeometry(5) }",
+               "import Qt 4.7\n"));
     QVERIFY(o);
     QCOMPARE(o->property("sw").toInt(), 1280);
     QCOMPARE(o->property("sh").toInt(), 800);
@@ -79,8 +80,8 @@ void TestDesktopItems::desktopFollowsWorkArea()
     QSignalSpy available(&desktop, &QDesktopItem::availableGeometryChanged);
     // What a window manager publishes for a 40-pixel task bar at the bottom.
     auto setWorkArea = [&](const QString &area) {
-        return QProcess::execute(xprop, {"-root", "-f", "_NET_WORKAREA", "32c", "-set",
-                                         "_NET_WORKAREA", area});
+        return QProcess::execute(
+            xprop, {"-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", area});
     };
     QCOMPARE(setWorkArea("0,0,1280,760"), 0);
     QTRY_COMPARE(desktop.availableHeight(), 760);
@@ -98,7 +99,8 @@ void TestDesktopItems::desktopFollowsWorkArea()
 
 void TestDesktopItems::desktopCannotBeCreated()
 {
-    for (const QByteArray &imports : {QByteArray("import Qt 4.7\n"), QByteArray("import QtQuick 0.1 as Old\n")}) {
+    for (const QByteArray &imports :
+         {QByteArray("import Qt 4.7\n"), QByteArray("import QtQuick 0.1 as Old\n")}) {
         QQmlComponent component(&engine);
         const QByteArray type = imports.contains("Old") ? "Old.Desktop" : "Desktop";
         component.setData("import QtQuick 2.15\n" + imports + "Item { " + type + " {} }", QUrl());
@@ -121,9 +123,12 @@ void TestDesktopItems::cursorArea()
         QCursorArea::Cursor cursor;
         Qt::CursorShape shape;
     } table[] = {
-        {QCursorArea::SizeHorCursor, Qt::SizeHorCursor},  {QCursorArea::SizeVerCursor, Qt::SizeVerCursor},
-        {QCursorArea::SizeAllCursor, Qt::SizeAllCursor},  {QCursorArea::SplitHCursor, Qt::SplitHCursor},
-        {QCursorArea::SplitVCursor, Qt::SplitVCursor},    {QCursorArea::WaitCursor, Qt::WaitCursor},
+        {QCursorArea::SizeHorCursor, Qt::SizeHorCursor},
+        {QCursorArea::SizeVerCursor, Qt::SizeVerCursor},
+        {QCursorArea::SizeAllCursor, Qt::SizeAllCursor},
+        {QCursorArea::SplitHCursor, Qt::SplitHCursor},
+        {QCursorArea::SplitVCursor, Qt::SplitVCursor},
+        {QCursorArea::WaitCursor, Qt::WaitCursor},
         {QCursorArea::PointingHandCursor, Qt::PointingHandCursor},
     };
     int emitted = 0;
@@ -144,9 +149,9 @@ void TestDesktopItems::cursorArea()
 
 void TestDesktopItems::globalsEnumerations()
 {
-    QScopedPointer<QObject> o(create(
-        "QtObject { property var v: [Globals.Undefined, Globals.Left, Globals.Top, Globals.Right, Globals.Bottom] }",
-        "import Qt.labs.components 1.0\n"));
+    QScopedPointer<QObject> o(create("QtObject { property var v: [Globals.Undefined, Globals.Left, "
+                                     "Globals.Top, Globals.Right, Globals.Bottom] }",
+                                     "import Qt.labs.components 1.0\n"));
     QVERIFY(o);
     QCOMPARE(o->property("v").toList(), (QVariantList{-1, 0, 1, 2, 3}));
 }
@@ -158,15 +163,14 @@ static const QByteArray kCheckable =
 
 void TestDesktopItems::buttonGroupMembers()
 {
-    QScopedPointer<QObject> o(create(
-        "Item { " + kCheckable +
-        " ButtonGroup { objectName: 'g';"
-        "  Check { objectName: 'a'; checked: true }"
-        "  Check { objectName: 'b' }"
-        "  Check { objectName: 'c'; checked: true;"
-        "   Check { objectName: 'insideCheckable'; checked: true } }"
-        "  Item { Item { Check { objectName: 'nested' } } }"
-        " } }"));
+    QScopedPointer<QObject> o(create("Item { " + kCheckable +
+                                     " ButtonGroup { objectName: 'g';"
+                                     "  Check { objectName: 'a'; checked: true }"
+                                     "  Check { objectName: 'b' }"
+                                     "  Check { objectName: 'c'; checked: true;"
+                                     "   Check { objectName: 'insideCheckable'; checked: true } }"
+                                     "  Item { Item { Check { objectName: 'nested' } } }"
+                                     " } }"));
     QVERIFY(o);
     auto *g = o->findChild<QMxButtonGroup *>("g");
     QVERIFY(g);
@@ -197,13 +201,17 @@ void TestDesktopItems::buttonGroupClicks_data()
     QTest::addColumn<QStringList>("emitted");
 
     QTest::newRow("another item takes over")
-        << false << "b" << "b" << QStringList{"false", "true", "false"} << QStringList{"b"};
+        << false << "b"
+        << "b" << QStringList{"false", "true", "false"} << QStringList{"b"};
     QTest::newRow("clicking the checked item keeps it checked")
-        << false << "a" << "a" << QStringList{"true", "false", "false"} << QStringList{};
+        << false << "a"
+        << "a" << QStringList{"true", "false", "false"} << QStringList{};
     QTest::newRow("clicking the checked item may empty the group")
-        << true << "a" << "" << QStringList{"false", "false", "false"} << QStringList{""};
+        << true << "a"
+        << "" << QStringList{"false", "false", "false"} << QStringList{""};
     QTest::newRow("a disabled checkable is ignored")
-        << false << "c" << "a" << QStringList{"true", "false", "false"} << QStringList{};
+        << false << "c"
+        << "a" << QStringList{"true", "false", "false"} << QStringList{};
 }
 
 void TestDesktopItems::buttonGroupClicks()
@@ -214,10 +222,10 @@ void TestDesktopItems::buttonGroupClicks()
     QFETCH(QStringList, checkedStates);
     QFETCH(QStringList, emitted);
 
-    QScopedPointer<QObject> o(create(
-        "ButtonGroup { " + kCheckable +
-        " Check { objectName: 'a'; checked: true } Check { objectName: 'b' }"
-        " Check { objectName: 'c'; checkable: false } }"));
+    QScopedPointer<QObject> o(
+        create("ButtonGroup { " + kCheckable +
+               " Check { objectName: 'a'; checked: true } Check { objectName: 'b' }"
+               " Check { objectName: 'c'; checkable: false } }"));
     QVERIFY(o);
     auto *g = qobject_cast<QMxButtonGroup *>(o.data());
     g->setAllowNoChecked(allowNoChecked);
@@ -236,17 +244,19 @@ void TestDesktopItems::buttonGroupClicks()
 
 void TestDesktopItems::buttonGroupRefreshAndDestroy()
 {
-    QScopedPointer<QObject> o(create(
-        "ButtonGroup { " + kCheckable +
-        " Check { objectName: 'a'; checked: true } Check { objectName: 'b' } }"));
+    QScopedPointer<QObject> o(
+        create("ButtonGroup { " + kCheckable +
+               " Check { objectName: 'a'; checked: true } Check { objectName: 'b' } }"));
     auto *g = qobject_cast<QMxButtonGroup *>(o.data());
     QVERIFY(g);
     QSignalSpy changed(g, &QMxButtonGroup::checkedItemChanged);
 
     // Added later: not a member until refresh().
     QQmlComponent late(&engine);
-    late.setData("import QtQuick 2.15\nItem { property bool checked: true; property bool checkable: true;"
-                 " signal clicked }", QUrl());
+    late.setData(
+        "import QtQuick 2.15\nItem { property bool checked: true; property bool checkable: true;"
+        " signal clicked }",
+        QUrl());
     auto *extra = qobject_cast<QQuickItem *>(late.create());
     QVERIFY(extra);
     extra->setObjectName("late");

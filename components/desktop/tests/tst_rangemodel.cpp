@@ -96,11 +96,11 @@ void TestRangeModel::writes_data()
         << Writes{"maximumValue=10", "stepSize=3", "|", "value=9.7"} << 10.0 << 0.0 << 0.0 << 10.0
         << QStringList{"valueChanged(10)"};
     QTest::newRow("step rounds down exactly halfway")
-        << Writes{"maximumValue=10", "stepSize=3", "value=5", "|", "value=1.5"} << 0.0 << 0.0
-        << 0.0 << 10.0 << QStringList{"valueChanged(0)"};
+        << Writes{"maximumValue=10", "stepSize=3", "value=5", "|", "value=1.5"} << 0.0 << 0.0 << 0.0
+        << 10.0 << QStringList{"valueChanged(0)"};
     QTest::newRow("step above the maximum reads the maximum")
-        << Writes{"maximumValue=10", "stepSize=3", "|", "value=10.5"} << 10.0 << 0.0 << 0.0
-        << 10.0 << QStringList{"valueChanged(10)"};
+        << Writes{"maximumValue=10", "stepSize=3", "|", "value=10.5"} << 10.0 << 0.0 << 0.0 << 10.0
+        << QStringList{"valueChanged(10)"};
     QTest::newRow("step snaps the position too")
         << (slider + Writes{"stepSize=2", "|", "position=33"}) << 4.0 << 40.0 << 0.0 << 10.0
         << QStringList{"valueChanged(4)", "positionChanged(40)"};
@@ -108,22 +108,26 @@ void TestRangeModel::writes_data()
         << Writes{"maximumValue=10", "positionAtMinimum=7", "positionAtMaximum=7", "|", "value=4"}
         << 4.0 << 7.0 << 0.0 << 10.0 << QStringList{"valueChanged(4)"};
     QTest::newRow("empty position range: every position at the minimum")
-        << Writes{"minimumValue=3", "maximumValue=10", "positionAtMinimum=7",
-                  "positionAtMaximum=7", "|", "position=50"}
+        << Writes{"minimumValue=3",
+                  "maximumValue=10",
+                  "positionAtMinimum=7",
+                  "positionAtMaximum=7",
+                  "|",
+                  "position=50"}
         << 3.0 << 7.0 << 3.0 << 10.0 << QStringList{};
     QTest::newRow("reversed position range works like inversion")
         << Writes{"maximumValue=10", "positionAtMinimum=100", "|", "value=2"} << 2.0 << 80.0 << 0.0
         << 10.0 << QStringList{"valueChanged(2)", "positionChanged(80)"};
     QTest::newRow("position range change reports only the position")
-        << (slider + Writes{"value=5", "|", "positionAtMaximum=200"}) << 5.0 << 100.0 << 0.0
-        << 10.0 << QStringList{"positionAtMaximumChanged(200)", "positionChanged(100)"};
+        << (slider + Writes{"value=5", "|", "positionAtMaximum=200"}) << 5.0 << 100.0 << 0.0 << 10.0
+        << QStringList{"positionAtMaximumChanged(200)", "positionChanged(100)"};
     QTest::newRow("equal write emits nothing")
         << (slider + Writes{"value=2", "|", "value=2", "maximumValue=10", "stepSize=0",
                             "positionAtMaximum=100", "inverted=false"})
         << 2.0 << 20.0 << 0.0 << 10.0 << QStringList{};
     QTest::newRow("fuzzy-equal write emits nothing")
-        << (slider + Writes{"value=2", "|", "value=2.0000000000001"}) << 2.0 << 20.0 << 0.0
-        << 10.0 << QStringList{};
+        << (slider + Writes{"value=2", "|", "value=2.0000000000001"}) << 2.0 << 20.0 << 0.0 << 10.0
+        << QStringList{};
     QTest::newRow("zero over a tiny value is a change")
         << Writes{"minimumValue=-1", "value=1e-300", "|", "value=0"} << 0.0 << 0.0 << -1.0 << 99.0
         << QStringList{"valueChanged(0)"};
@@ -149,14 +153,19 @@ void TestRangeModel::writes()
 
     QRangeModel m;
     QStringList log;
-    connect(&m, &QRangeModel::valueChanged, [&](qreal v) { log << "valueChanged(" + num(v) + ")"; });
-    connect(&m, &QRangeModel::positionChanged, [&](qreal v) { log << "positionChanged(" + num(v) + ")"; });
-    connect(&m, &QRangeModel::stepSizeChanged, [&](qreal v) { log << "stepSizeChanged(" + num(v) + ")"; });
+    connect(&m, &QRangeModel::valueChanged,
+            [&](qreal v) { log << "valueChanged(" + num(v) + ")"; });
+    connect(&m, &QRangeModel::positionChanged,
+            [&](qreal v) { log << "positionChanged(" + num(v) + ")"; });
+    connect(&m, &QRangeModel::stepSizeChanged,
+            [&](qreal v) { log << "stepSizeChanged(" + num(v) + ")"; });
     connect(&m, &QRangeModel::invertedChanged, [&](bool v) {
         log << QStringLiteral("invertedChanged(%1)").arg(v ? "true" : "false");
     });
-    connect(&m, &QRangeModel::minimumChanged, [&](qreal v) { log << "minimumChanged(" + num(v) + ")"; });
-    connect(&m, &QRangeModel::maximumChanged, [&](qreal v) { log << "maximumChanged(" + num(v) + ")"; });
+    connect(&m, &QRangeModel::minimumChanged,
+            [&](qreal v) { log << "minimumChanged(" + num(v) + ")"; });
+    connect(&m, &QRangeModel::maximumChanged,
+            [&](qreal v) { log << "maximumChanged(" + num(v) + ")"; });
     connect(&m, &QRangeModel::positionAtMinimumChanged,
             [&](qreal v) { log << "positionAtMinimumChanged(" + num(v) + ")"; });
     connect(&m, &QRangeModel::positionAtMaximumChanged,

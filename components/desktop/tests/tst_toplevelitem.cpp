@@ -172,9 +172,12 @@ void TestTopLevelItem::keepInside_data()
 
     // The outer item is at scene x 50.
     QTest::newRow("inside stays") << 10.0 << 100.0 << 0.0 << 100.0 << QRectF(60, 60, 100, 30);
-    QTest::newRow("30 out on the left") << -80.0 << 100.0 << 30.0 << 100.0 << QRectF(0, 60, 100, 30);
-    QTest::newRow("30 out on the right") << 280.0 << 100.0 << -30.0 << 100.0 << QRectF(300, 60, 100, 30);
-    QTest::newRow("wider than the root") << 10.0 << 500.0 << -60.0 << 400.0 << QRectF(0, 60, 400, 30);
+    QTest::newRow("30 out on the left")
+        << -80.0 << 100.0 << 30.0 << 100.0 << QRectF(0, 60, 100, 30);
+    QTest::newRow("30 out on the right")
+        << 280.0 << 100.0 << -30.0 << 100.0 << QRectF(300, 60, 100, 30);
+    QTest::newRow("wider than the root")
+        << 10.0 << 500.0 << -60.0 << 400.0 << QRectF(0, 60, 400, 30);
 }
 
 void TestTopLevelItem::keepInside()
@@ -213,8 +216,9 @@ void TestTopLevelItem::keepInsideBeforeSetUp()
 void TestTopLevelItem::rotationWarns()
 {
     tl->setKeepInside(true);
-    QTest::ignoreMessage(QtWarningMsg,
-                         "QMxTopLevelItem: KeepInside feature is not supported together with rotation transforms");
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        "QMxTopLevelItem: KeepInside feature is not supported together with rotation transforms");
     QQuickItem *anchor = item("anchor");
     anchor->setX(-80);
     anchor->setRotation(30);

@@ -154,8 +154,8 @@ void TestWheelArea::wheelEventsFromTheWindow()
     QTRY_COMPARE(area->verticalValue(), 42.0);
     QCOMPARE(area->horizontalValue(), 50.0);
 
-    QWheelEvent horizontal(at, view.mapToGlobal(at.toPoint()), QPoint(), QPoint(-120, 0), Qt::NoButton,
-                           Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent horizontal(at, view.mapToGlobal(at.toPoint()), QPoint(), QPoint(-120, 0),
+                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QGuiApplication::sendEvent(&view, &horizontal);
     QTRY_COMPARE(area->horizontalValue(), 58.0);
     QCOMPARE(area->verticalValue(), 42.0);

@@ -11,8 +11,9 @@
 #include <QWidget>
 #include <QtTest>
 
-static const char kScene[] = "import QtQuick 2.15\nimport Qt.labs.Mx 1.0\n"
-                             "Item { width: 200; height: 300; WindowModel { objectName: \"wm\" } }\n";
+static const char kScene[] =
+    "import QtQuick 2.15\nimport Qt.labs.Mx 1.0\n"
+    "Item { width: 200; height: 300; WindowModel { objectName: \"wm\" } }\n";
 
 class TestWindowModel : public QObject
 {
@@ -26,6 +27,7 @@ private slots:
     void resizeFollowsOffsetAndKeepsMinimum();
     void dragsAreIndependent();
     void bareQuickWindowIsMoved();
+    void withoutWindowOnlyWarns();
 
 private:
     QUrl sceneUrl();
@@ -63,7 +65,8 @@ void TestWindowModel::init()
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main));
     view->setSource(sceneUrl());
-    QVERIFY2(view->rootObject(), qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
+    QVERIFY2(view->rootObject(),
+             qPrintable(view->errors().isEmpty() ? QString() : view->errors().first().toString()));
     wm = view->rootObject()->findChild<QMxWindow *>("wm");
     QVERIFY(wm);
     // Adding the hint re-creates the native window; wait until it is back.
@@ -166,6 +169,18 @@ void TestWindowModel::bareQuickWindowIsMoved()
     model->dragPointResize(0, 0);
     model->dragPointResize(-100, -100);
     QTRY_COMPARE(quick.size(), QSize(150, 200));
+}
+
+void TestWindowModel::withoutWindowOnlyWarns()
+{
+    QMxWindow lonely;
+    lonely.dragPointMove(0, 0);
+    QTest::ignoreMessage(QtWarningMsg, "QMxWindow: no window to move");
+    lonely.dragPointMove(5, 5);
+    lonely.dragPointResize(0, 0);
+    QTest::ignoreMessage(QtWarningMsg, "QMxWindow: no window to resize");
+    lonely.dragPointResize(5, 5);
+    QCOMPARE(main->pos(), QPoint(100, 80));
 }
 
 QTEST_MAIN(TestWindowModel)
