@@ -28,6 +28,13 @@
 #include "wheelarea.h"
 #include "toplevelitemhelper.h"
 #include "windowmodel.h"
+#include "menu.h"
+#include "menubar.h"
+#include "menuitem.h"
+#include "shadereffectitem.h"
+#include "shadereffectsource.h"
+#include "styleitem.h"
+#include "windowitem.h"
 #include "zkqmlresources.h"
 
 #ifdef ZK_HAVE_CALLENGINE
@@ -113,14 +120,19 @@ void registerQmlTypes()
     qmlRegisterType<QMxWindow>("Qt.labs.Mx", 1, 0, "WindowModel");                             // 76
     qmlRegisterType<QMxTopLevelItem>("Qt.labs.Mx", 1, 0, "TopLevelItemHelper");                // 77
     qmlRegisterType<QMxButtonGroup>("Qt.labs.Mx", 1, 0, "ButtonGroup");                       // 78
-    // 79 StyleItem QStyleItem
+    qmlRegisterType<QStyleItem>("Qt.labs.Mx", 1, 0, "StyleItem");                             // 79
     qmlRegisterType<QRangeModel>("Qt.labs.Mx", 1, 0, "RangeModel");                           // 80
     // 81 DropShadow
     // 82 FileSystemModel
     qmlRegisterType<QWheelArea>("Qt.labs.Mx", 1, 0, "WheelArea");                             // 83
     qmlRegisterType<QCursorArea>("Qt.labs.Mx", 1, 0, "CursorArea");                           // 84
-    // 85 Menu QtMenu, 86 MenuBar QtMenuBar, 87 MenuItem QtMenuItem, 88 Separator QtMenuSeparator
-    // 89 Window QWindowItem, 90 NativeMenuBase QtMenuBase (uncreatable)
+    qmlRegisterType<QtMenu>("Qt.labs.Mx", 1, 0, "Menu");                                      // 85
+    qmlRegisterType<QtMenuBar>("Qt.labs.Mx", 1, 0, "MenuBar");                                // 86
+    qmlRegisterType<QtMenuItem>("Qt.labs.Mx", 1, 0, "MenuItem");                              // 87
+    qmlRegisterType<QtMenuSeparator>("Qt.labs.Mx", 1, 0, "Separator");                        // 88
+    qmlRegisterType<QWindowItem>("Qt.labs.Mx", 1, 0, "Window");                               // 89
+    qmlRegisterUncreatableType<QtMenuBase>("Qt.labs.Mx", 1, 0, "NativeMenuBase",
+                                           QStringLiteral("Do not create objects of type NativeMenuBase")); // 90
     const QString noDesktop = QStringLiteral("Do not create objects of type Desktop");
     qmlRegisterUncreatableType<QDesktopItem>("Qt", 4, 7, "Desktop", noDesktop);               // 91
     qmlRegisterUncreatableType<QDesktopItem>("QtQuick", 0, 1, "Desktop", noDesktop);          // 92
@@ -128,7 +140,8 @@ void registerQmlTypes()
     // -- particles: imported by the shell window, none of its types used -----
     qmlRegisterModule("Qt.labs.particle", 1, 0);                                                // 93-97
 
-    // 98 Qt.labs.Mx ShaderEffectItem, 99 Qt.labs.Mx ShaderEffectSource
+    qmlRegisterType<ShaderEffectItem>("Qt.labs.Mx", 1, 0, "ShaderEffectItem");                // 98
+    qmlRegisterType<ShaderEffectSource>("Qt.labs.Mx", 1, 0, "ShaderEffectSource");            // 99
 
     // -- native helpers of the script library ("ZkNative" 1.0) ---------------
 #ifdef ZK_HAVE_SECURESTORE

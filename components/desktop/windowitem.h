@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QQuickItem>
 
-class QTopLevelWindow;
+#include "toplevelwindow.h"
 
 // The QML "Window" item: moves itself into a native window of its own and
 // maps its properties onto that window.
