@@ -81,6 +81,7 @@ Item {
     }
 
     TooltipLoader {
+        objectName: "tooltipLoader"
         anchors.fill: parent
         text: button.tooltipText
         shown: mouse.containsMouse && !button.pressedSinceEnter
