@@ -2,6 +2,8 @@
 
 #include "callrecorder.h"
 
+#include <QVariantList>
+#include <QVariantMap>
 #include <QWidget>
 
 // Stand-in for the main window: records the slots QML calls on it. Closing
@@ -172,4 +174,49 @@ signals:
 private:
     QObject *m_manager;
     QVariantList m_devices;
+};
+
+// Stand-in for the dialer façade as the log-in chain sees it: keeps every
+// log-in in full (password included, so tests can check what was passed on)
+// and answers the latency probes with the figures a test put in probes1 and
+// probes2, "unreachable" once they run out.
+class ScriptedDialer : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList probes1 MEMBER m_probes1)
+    Q_PROPERTY(QVariantList probes2 MEMBER m_probes2)
+    Q_PROPERTY(QVariantList calls READ calls)
+public:
+    using QObject::QObject;
+    QVariantList calls() const { return m_calls; }
+
+    Q_INVOKABLE void reset()
+    {
+        m_calls.clear();
+        m_probes1.clear();
+        m_probes2.clear();
+    }
+    Q_INVOKABLE void login(const QString &username, const QString &password, int route,
+                           bool encrypt)
+    {
+        m_calls << QVariantMap{{QStringLiteral("fn"), QStringLiteral("login")},
+                               {QStringLiteral("username"), username},
+                               {QStringLiteral("password"), password},
+                               {QStringLiteral("route"), route},
+                               {QStringLiteral("encrypt"), encrypt}};
+    }
+    Q_INVOKABLE int transport_send_recv_time(int route)
+    {
+        QVariantList &figures = route == 1 ? m_probes1 : m_probes2;
+        m_calls << QVariantMap{{QStringLiteral("fn"), QStringLiteral("probe")},
+                               {QStringLiteral("route"), route}};
+        if (figures.isEmpty())
+            return 0x0FFFFFFF;
+        return figures.takeFirst().toInt();
+    }
+
+private:
+    QVariantList m_probes1;
+    QVariantList m_probes2;
+    QVariantList m_calls;
 };

@@ -1,0 +1,220 @@
+#include "testhelper.h"
+#if __has_include("securestore.h")
+#include "securestore.h"
+#define ZK_HAVE_SECURESTORE 1
+#endif
+
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+QMutex g_lock;
+QStringList g_lines;
+QString g_secret;
+QString g_secretEncoded;
+bool g_secretSeen = false;
+QtMessageHandler g_previous = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+{
+    {
+        QMutexLocker lock(&g_lock);
+        g_lines << msg;
+        if (!g_secret.isEmpty() && (msg.contains(g_secret) || msg.contains(g_secretEncoded))) {
+            g_secretSeen = true;
+            fprintf(stderr, "CANARY TEXT IN DEBUG OUTPUT\n");
+            return;
+        }
+    }
+    if (g_previous)
+        g_previous(type, ctx, msg);
+}
+
+} // namespace
+
+void DebugCapture::install()
+{
+    // The test logger installs its own handler when it starts and passes
+    // nothing on, so ours goes on top of whatever is there now.
+    QtMessageHandler prev = qInstallMessageHandler(captureMessage);
+    if (prev != captureMessage)
+        g_previous = prev;
+}
+
+void DebugCapture::setSecret(const QString &text)
+{
+    QMutexLocker lock(&g_lock);
+    g_secret = text;
+    g_secretEncoded = QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString DebugCapture::secret()
+{
+    QMutexLocker lock(&g_lock);
+    return g_secret;
+}
+
+bool DebugCapture::seenSecret()
+{
+    QMutexLocker lock(&g_lock);
+    return g_secretSeen;
+}
+
+int DebugCapture::countLines(const QString &needle)
+{
+    install();
+    QMutexLocker lock(&g_lock);
+    int n = 0;
+    for (const QString &l : qAsConst(g_lines))
+        if (l.contains(needle))
+            ++n;
+    return n;
+}
+
+FakeWeb::FakeWeb() : m_process(new QProcess) {}
+
+FakeWeb::~FakeWeb()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->closeWriteChannel();
+        m_process->terminate();
+        if (!m_process->waitForFinished(10000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    delete m_process;
+}
+
+bool FakeWeb::start(const QString &script)
+{
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // With --watch-stdin the service also ends when this process dies.
+    m_process->start(QStringLiteral("python3"), {script, QStringLiteral("--watch-stdin")});
+    if (!m_process->waitForStarted(30000) || !m_process->waitForReadyRead(30000)) {
+        fprintf(stderr, "fake web service did not start\n");
+        return false;
+    }
+    QByteArray line;
+    while (!line.endsWith('\n') && m_process->state() == QProcess::Running) {
+        line += m_process->readLine();
+        if (!line.endsWith('\n'))
+            m_process->waitForReadyRead(5000);
+    }
+    const QJsonObject urls = QJsonDocument::fromJson(line).object();
+    m_controlUrl = urls.value(QStringLiteral("control")).toString();
+    if (m_controlUrl.isEmpty()) {
+        fprintf(stderr, "fake web service gave no control URL\n");
+        return false;
+    }
+    qputenv("ZK_WEB_SERVICE", urls.value(QStringLiteral("service")).toString().toUtf8());
+    qputenv("ZK_WEB_RELATED", urls.value(QStringLiteral("related")).toString().toUtf8());
+    qputenv("ZK_WEB_PRODUCT", urls.value(QStringLiteral("product")).toString().toUtf8());
+    qputenv("ZK_WEB_IPLOOKUP", urls.value(QStringLiteral("iplookup")).toString().toUtf8());
+    // Nothing listens there: feeds fail at once instead of leaving loopback.
+    qputenv("ZK_NEWS_HOST", "127.0.0.9:8");
+    return true;
+}
+
+TestHelper::TestHelper(const QString &controlUrl, const QString &storagePath, QObject *parent)
+    : QObject(parent), m_controlUrl(controlUrl), m_storagePath(storagePath)
+{
+}
+
+QString TestHelper::control(const QString &method, const QString &path, const QString &body)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest req(QUrl(m_controlUrl + path));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply *reply =
+        method == QLatin1String("POST") ? nam.post(req, body.toUtf8()) : nam.get(req);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QString out = reply->isFinished() ? QString::fromUtf8(reply->readAll()) : QString();
+    reply->abort();
+    reply->deleteLater();
+    return out;
+}
+
+int TestHelper::countLines(const QString &needle) const
+{
+    return DebugCapture::countLines(needle);
+}
+
+QStringList TestHelper::databaseFiles() const
+{
+    QStringList out;
+    QDirIterator it(m_storagePath, {QStringLiteral("*.sqlite")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+QString TestHelper::readFileLatin1(const QString &path) const
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    // NULs would end the text on its way into the script engine.
+    QByteArray bytes = f.readAll();
+    bytes.replace('\0', ' ');
+    return QString::fromLatin1(bytes);
+}
+
+QString TestHelper::keyFilePath() const
+{
+#ifdef ZK_HAVE_SECURESTORE
+    return SecureStore::keyFilePath();
+#else
+    return QString();
+#endif
+}
+
+int TestHelper::keyFileMode() const
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(keyFilePath()).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+// Runs one statement on the database file from outside the engine, e.g. to
+// plant a trigger that makes a later write fail half-way.
+bool TestHelper::breakDatabase(const QString &sql) const
+{
+    const QStringList files = databaseFiles();
+    if (files.isEmpty())
+        return false;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("zk-test-outside"));
+        db.setDatabaseName(files.first());
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("zk-test-outside"));
+    return ok;
+}

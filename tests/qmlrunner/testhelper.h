@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+// Every debug line of the run, kept so tests can count them and so a secret
+// that must never be logged can be looked for.
+namespace DebugCapture {
+// Puts the capture on top of the handler installed now; call again after
+// something else (the test logger) has replaced it.
+void install();
+// Lines holding `text` raw or percent-encoded are dropped, never repeated,
+// and make seenSecret() true.
+void setSecret(const QString &text);
+QString secret();
+bool seenSecret();
+int countLines(const QString &needle);
+} // namespace DebugCapture
+
+// The fake web service (tools/fakeweb), started for the whole run, with the
+// service hosts pointed at it through the environment.
+class FakeWeb
+{
+public:
+    FakeWeb();
+    ~FakeWeb();
+    FakeWeb(const FakeWeb &) = delete;
+    FakeWeb &operator=(const FakeWeb &) = delete;
+
+    // Returns false (and says why on stderr) when the service did not come up.
+    bool start(const QString &script);
+    QString controlUrl() const { return m_controlUrl; }
+
+private:
+    QProcess *m_process;
+    QString m_controlUrl;
+};
+
+// What the script tests need from outside the engine: the fake web service's
+// control channel, the captured debug output and the database files.
+class TestHelper : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString canary READ canary CONSTANT)
+public:
+    TestHelper(const QString &controlUrl, const QString &storagePath, QObject *parent = nullptr);
+
+    // The secret the run watches the debug output for; tests use it as the
+    // password.
+    QString canary() const { return DebugCapture::secret(); }
+
+    Q_INVOKABLE QString control(const QString &method, const QString &path,
+                                const QString &body = QString());
+    Q_INVOKABLE int countLines(const QString &needle) const;
+    Q_INVOKABLE QStringList databaseFiles() const;
+    Q_INVOKABLE QString readFileLatin1(const QString &path) const;
+    Q_INVOKABLE QString offlineStoragePath() const { return m_storagePath; }
+    Q_INVOKABLE QString keyFilePath() const;
+    Q_INVOKABLE int keyFileMode() const;
+    Q_INVOKABLE bool breakDatabase(const QString &sql) const;
+
+private:
+    QString m_controlUrl;
+    QString m_storagePath;
+};
