@@ -106,6 +106,22 @@ Item {
         speakerSlider.value = volumnValue;
     }
 
+    component ShadowedIcon: Item {
+        property alias source: levelIcon.source
+        width: 25
+        height: 25
+        Effects.DropShadow {
+            anchors.fill: levelIcon
+            source: levelIcon
+            radius: 10
+            samples: 21
+            color: "#60000000"
+            horizontalOffset: 3
+            verticalOffset: 3
+        }
+        Image { id: levelIcon; anchors.fill: parent; sourceSize: Qt.size(25, 25) }
+    }
+
     Column {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 20
@@ -129,6 +145,19 @@ Item {
             }
         }
 
+        Item {
+            width: 222
+            height: 124
+            Effects.DropShadow {
+                anchors.fill: panel
+                source: panel
+                radius: 10
+                samples: 21
+                color: "#60000000"
+                horizontalOffset: 3
+                verticalOffset: 3
+            }
+
         Rectangle {
             id: panel
             width: 222
@@ -137,14 +166,6 @@ Item {
             border.width: 1
             border.color: "#60FFFFFF"
             color: "#60FFFFFF"
-            layer.enabled: true
-            layer.effect: Effects.DropShadow {
-                radius: 10
-                samples: 21
-                color: "#60000000"
-                horizontalOffset: 3
-                verticalOffset: 3
-            }
 
             InCallButton {
                 id: muteButton
@@ -186,6 +207,7 @@ Item {
                 onClicked: root.toggleRecord()
             }
         }
+        }
 
         Item { width: 1; height: 20 }
 
@@ -193,13 +215,7 @@ Item {
             width: 222
             height: 25
             spacing: 3
-            Image {
-                width: 25
-                height: 25
-                source: "image://theme/icon-m-common-volume-w"
-                layer.enabled: true
-                layer.effect: Effects.DropShadow { radius: 10; samples: 21; color: "#60000000"; horizontalOffset: 3; verticalOffset: 3 }
-            }
+            ShadowedIcon { source: "image://theme/icon-m-common-volume-w" }
             Slider {
                 id: speakerSlider
                 width: 80
@@ -210,13 +226,7 @@ Item {
                 valueIndicatorVisible: true
                 onValueChanged: Dialer.setspeakerlevel(value / 100)
             }
-            Image {
-                width: 25
-                height: 25
-                source: "image://theme/icon-m-telephony-microphone"
-                layer.enabled: true
-                layer.effect: Effects.DropShadow { radius: 10; samples: 21; color: "#60000000"; horizontalOffset: 3; verticalOffset: 3 }
-            }
+            ShadowedIcon { source: "image://theme/icon-m-telephony-microphone" }
             Slider {
                 id: micSlider
                 width: 80

@@ -25,20 +25,23 @@ Item {
         callerLabelText = callMsisdn;
     }
 
+    Effects.DropShadow {
+        anchors.fill: plate
+        source: plate
+        radius: 10
+        samples: 21
+        color: "#60000000"
+        horizontalOffset: 3
+        verticalOffset: 3
+    }
+
     Rectangle {
+        id: plate
         anchors.fill: parent
         anchors.margins: 10
         radius: 15
         color: "white"
         opacity: 0.9
-        layer.enabled: true
-        layer.effect: Effects.DropShadow {
-            radius: 10
-            samples: 21
-            color: "#60000000"
-            horizontalOffset: 3
-            verticalOffset: 3
-        }
     }
 
     Column {

@@ -16,6 +16,16 @@ Item {
     width: 48
     height: 48
 
+    Effects.DropShadow {
+        anchors.fill: icon
+        source: icon
+        radius: 10
+        samples: 21
+        color: "#60000000"
+        horizontalOffset: root.pressed ? 0 : 3
+        verticalOffset: root.pressed ? 0 : 3
+    }
+
     Image {
         id: icon
         width: root.imgWidth
@@ -25,14 +35,6 @@ Item {
         anchors.verticalCenterOffset: root.pressed ? 1 : 0
         source: root.imgsource === "" ? "" : "image://theme/" + root.imgsource
         sourceSize: Qt.size(width, height)
-        layer.enabled: true
-        layer.effect: Effects.DropShadow {
-            radius: 10
-            samples: 21
-            color: "#60000000"
-            horizontalOffset: root.pressed ? 0 : 3
-            verticalOffset: root.pressed ? 0 : 3
-        }
     }
 
     MouseArea {

@@ -41,6 +41,18 @@ Item {
         }
     }
 
+    // The shadow is a sibling rather than a layer effect, so the image
+    // still shows where effects cannot be drawn.
+    Effects.DropShadow {
+        anchors.fill: face
+        source: face
+        radius: 10
+        samples: 21
+        color: "#60000000"
+        horizontalOffset: root.down ? 0 : 2
+        verticalOffset: root.down ? 0 : 2
+    }
+
     Image {
         id: face
         width: 30
@@ -48,14 +60,6 @@ Item {
         anchors.centerIn: parent
         source: root.backgroundImage.toString() === "" ? "image://theme/button" : root.backgroundImage
         sourceSize: Qt.size(30, 30)
-        layer.enabled: true
-        layer.effect: Effects.DropShadow {
-            radius: 10
-            samples: 21
-            color: "#60000000"
-            horizontalOffset: root.down ? 0 : 2
-            verticalOffset: root.down ? 0 : 2
-        }
     }
 
     Text {
