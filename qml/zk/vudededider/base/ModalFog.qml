@@ -51,13 +51,20 @@ FocusScope {
 
     // Fog first, container second, so the container lies above its fog.
     // Anchors to the old parent stop acting, so x and y stay as they were.
+    property bool __moving: false
     onVisibleChanged: {
+        if (__moving)
+            return
         var target = coveredItem()
         if (!target)
             return
+        __moving = true
         fog.parent = target
-        if (container.parent !== target)
-            container.parent = target
+        // Already a child there: leave and come back, so it is added last.
+        if (container.parent === target)
+            container.parent = null
+        container.parent = target
+        __moving = false
     }
 
     TopItem { id: topItem }

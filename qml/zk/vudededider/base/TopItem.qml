@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 
 // Finds the outermost item of the scene (the shell window) and follows its
 // size, so overlays can cover the whole window.
@@ -15,21 +16,33 @@ Item {
 
     signal geometryChanged(real newWidth, real newHeight)
 
-    // The scene's own root (the window's content item) has no parent; the
-    // outermost item is the one just below it.
+    // The window's content item has no parent; the outermost item is the
+    // one just below it. Outside a window the outermost item is the one
+    // without a parent.
     function calcTopParent() {
         var p = root.parent
         if (!p)
             return
-        while (p.parent && p.parent.parent)
+        var below = null
+        while (p.parent) {
+            below = p
             p = p.parent
+        }
+        if (below && p.Window.contentItem === p)
+            p = below
         topItem = p
         topWidth = p.width
         topHeight = p.height
     }
 
-    onParentChanged: calcTopParent()
-    Component.onCompleted: calcTopParent()
+    // While the scene is still being built the chain of parents is not
+    // complete; the first answer comes at completion.
+    property bool __completed: false
+    onParentChanged: if (__completed) calcTopParent()
+    Component.onCompleted: {
+        __completed = true
+        calcTopParent()
+    }
 
     Connections {
         target: root.topItem
