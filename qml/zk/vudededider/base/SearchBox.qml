@@ -1,0 +1,128 @@
+import QtQuick 2.15
+
+// The contact search field with its result list below it.
+FocusScope {
+    id: box
+
+    property alias current: field.current
+    property var model
+    property alias list: resultList
+    property int elementsToShow: 5
+    property int lastIndex: -1
+
+    signal inputChanged(string text)
+    signal clicked(string department, string contactid)
+
+    width: 250
+    height: 28
+
+    Common { id: common }
+
+    function themeIcon(key) {
+        return typeof style !== "undefined" && style.icon ? style.icon(key) : "image://theme/" + key
+    }
+
+    function __choose(index, clickFirst) {
+        var row = listView.model.get ? listView.model.get(index) : null
+        if (!row)
+            return
+        if (clickFirst)
+            box.clicked(row.department, row.id)
+        field.current = row.name + "(" + row.e164 + ")"
+        box.lastIndex = index
+        resultList.state = ""
+        if (!clickFirst)
+            box.clicked(row.department, row.id)
+    }
+
+    ContactSelect {
+        id: field
+        anchors.fill: parent
+        focus: true
+        __hint: qsTr("Type something...")
+        onInputChanged: box.inputChanged(text)
+        Keys.onEscapePressed: resultList.state = ""
+        Keys.onDownPressed: {
+            if (resultList.state === "shown")
+                listView.forceActiveFocus()
+        }
+    }
+
+    TopLevelItem {
+        id: resultList
+        objectName: "resultList"
+        anchors.top: field.bottom
+        width: box.width
+        height: Math.min(28 * listView.count + 10, 28 * box.elementsToShow) + 10
+        opacity: 0
+
+        Item {
+            width: resultList.width
+            height: resultList.height
+            visible: resultList.opacity > 0
+
+            BorderImage {
+                anchors.fill: parent
+                source: box.themeIcon("menu")
+                border { left: 6; top: 6; right: 6; bottom: 6 }
+            }
+
+            ListView {
+                id: listView
+                objectName: "resultView"
+                y: 10
+                width: parent.width
+                height: parent.height - 10
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                keyNavigationWraps: true
+                model: box.model
+                highlightFollowsCurrentItem: true
+                highlight: Rectangle {
+                    x: 5
+                    width: listView.width - 10
+                    color: "#C2E2F7"
+                }
+
+                delegate: Item {
+                    width: 250
+                    height: 28
+                    Row {
+                        anchors.fill: parent
+                        spacing: 4
+                        Image {
+                            width: 28
+                            height: 28
+                            source: avatar ? box.themeIcon(avatar) : ""
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: name + "(" + e164 + ")"
+                            color: common.fontColor
+                            font.pixelSize: common.fontSize
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onEntered: listView.currentIndex = index
+                        onClicked: box.__choose(index, true)
+                    }
+                }
+
+                Keys.onReturnPressed: box.__choose(currentIndex, false)
+                Keys.onEnterPressed: box.__choose(currentIndex, false)
+                Keys.onEscapePressed: resultList.state = ""
+            }
+        }
+
+        states: State {
+            name: "shown"
+            PropertyChanges { target: resultList; opacity: 1 }
+        }
+        transitions: Transition {
+            from: "shown"
+            NumberAnimation { property: "opacity"; duration: 500; easing.type: Easing.OutCubic }
+        }
+    }
+}
