@@ -244,9 +244,11 @@ private slots:
         QVERIFY(items[1]->isSeparator());
         QCOMPARE(items[2], action("quitAction"));
         QCOMPARE(items[2]->text(), QStringLiteral("Quit"));
-        QCOMPARE(action("minimizeAction")->text(), QStringLiteral("Mi&nimize"));
-        QCOMPARE(action("maximizeAction")->text(), QStringLiteral("Ma&ximize"));
-        QCOMPARE(action("restoreAction")->text(), QStringLiteral("&Restore"));
+        // main.qml's start-up has replaced the built-in texts with its own.
+        QCOMPARE(action("minimizeAction")->text(), QStringLiteral("Minimize"));
+        QCOMPARE(action("maximizeAction")->text(), QStringLiteral("Maximize"));
+        QCOMPARE(action("restoreAction")->text(), QStringLiteral("Restore"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Zorvik Phone"));
     }
 
     void modifyActionStr()

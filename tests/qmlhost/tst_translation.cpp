@@ -2,6 +2,7 @@
 // Registered twice: in zh_CN, whose file ships, and in sw_KE, whose does not.
 #include "qmlapplicationviewer.h"
 #include "qmlregistration.h"
+#include "shellstandins.h"
 
 #include <QApplication>
 #include <QDir>
@@ -102,16 +103,14 @@ void TestTranslation::relativeToWorkingDirectory()
 
 void TestTranslation::mainQmlInTheChosenLanguage()
 {
-    QWidget window;
-    auto *viewer = new QmlApplicationViewer(nullptr, &window);
+    // main.qml's start-up hands the window its title in the chosen language.
+    StandInMainWindow window;
+    StandInDialer dialer;
+    auto *viewer = new QmlApplicationViewer(&dialer, &window);
     QVERIFY(viewer->loadtranslatefile(QStringLiteral("qml_zh_CN")));
     viewer->setSource(QUrl("qrc:/qml/zk/vudededider/main.qml"));
     QVERIFY(viewer->rootObject());
-    QStringList texts;
-    for (QQuickItem *item : viewer->rootObject()->findChildren<QQuickItem *>())
-        if (item->property("text").isValid())
-            texts << item->property("text").toString();
-    QVERIFY2(texts.contains(chinese), qPrintable(texts.join(',')));
+    QCOMPARE(window.title, chinese);
 }
 
 QTEST_MAIN(TestTranslation)

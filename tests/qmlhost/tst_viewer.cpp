@@ -2,6 +2,7 @@
 // Qt.quit() turned into a close, and main.qml with the shipped theme.
 #include "qmlapplicationviewer.h"
 #include "qmlregistration.h"
+#include "shellstandins.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -153,8 +154,9 @@ void TestViewer::quitClosesTheMainWindow()
 
 void TestViewer::mainQmlShowsThemeImages()
 {
-    TrayWindow window;
-    auto *viewer = new QmlApplicationViewer(nullptr, &window);
+    StandInMainWindow window;
+    StandInDialer dialer;
+    auto *viewer = new QmlApplicationViewer(&dialer, &window);
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(viewer);
@@ -168,6 +170,9 @@ void TestViewer::mainQmlShowsThemeImages()
     QCOMPARE(viewer->status(), QQuickWidget::Ready);
     QQuickItem *root = viewer->rootObject();
     QVERIFY(root);
+    // The start-up starts the SIP stack on the standard port.
+    QCOMPARE(dialer.restarts, 1);
+    QCOMPARE(dialer.lastPort, 5060);
     // The root follows the view, whatever size main.qml declares.
     QTRY_COMPARE(QSize(int(root->width()), int(root->height())), viewer->size());
 

@@ -1,32 +1,240 @@
 import QtQuick 2.15
+import "base"
+import "base/javascripts/framework.js" as Support
 
-// Root of the user interface. The view stretches it over the main window.
-Item {
-    id: root
+// Root of the user interface and its session. The view stretches it over
+// the main window.
+ZkWindow {
+    id: window
     width: 260
     height: 570
 
-    Image {
-        id: background
-        anchors.fill: parent
-        source: "image://theme/"
-        fillMode: Image.PreserveAspectCrop
-        clip: true
+    property string registerUrl: ""
+    property string forgetpwdUrl: ""
+    property string homeUrl: ""
+    property string personalUrl: ""
+    property string currentUser: ""
+    property string userShopUrl: ""
+    property string buyCreditUrl: ""
+    property bool showMobile: false
+    property int network: 1
+    property string sessionPassword: ""
+    property string agentNumber: "1"
+
+    property alias dialTimer: dialTimer
+    property alias incomingTimer: incomingTimer
+
+    MeeGoTouchStyle { id: style }
+
+    PageComponent { id: loginPageComponent; pageType: "ZkLoginPage"; pageName: "loginPage"; selfAlias: "zkloginPage" }
+    PageComponent { id: dialPageComponent; pageType: "ZkDialPage"; pageName: "dialPage"; selfAlias: "zkDialPage" }
+    PageComponent { id: callHistoryPageComponent; pageType: "ZkCallHistoryPage"; pageName: "callHistoryPage" }
+    PageComponent { id: contactsPageComponent; pageType: "ZkContactsPage"; pageName: "contactsPage" }
+    PageComponent { id: contactEntryComponent; pageType: "ContactEntryView"; pageName: "newContactPage" }
+    PageComponent { id: callbackPageComponent; pageType: "ZkCallbackPage"; pageName: "callbackPage" }
+    PageComponent { id: smsPageComponent; pageType: "ZkSmsPage"; pageName: "smsPage" }
+    PageComponent { id: newsPageComponent; pageType: "ZkNewsPage"; pageName: "newsPage" }
+    PageComponent { id: setupPageComponent; pageType: "ZkSetupPage"; pageName: "setupPage" }
+
+    // The incoming-call card over the dial page.
+    Component {
+        id: blockingCallComponent
+        AbstractDialog {
+            id: blockingCall
+            anchors.fill: parent
+            hideOnPress: false
+            property alias view: callView
+            // The card shows itself in every state but "disconnected"; the
+            // overlay follows the card's state, not its visibility, which
+            // also falls while the overlay itself is hidden.
+            function follow() {
+                state = callView.state === "disconnected" ? "hidden" : "shown"
+            }
+            Component.onCompleted: follow()
+            CallItemView {
+                id: callView
+                anchors.centerIn: parent
+                onStateChanged: blockingCall.follow()
+            }
+        }
     }
 
-    Text {
-        id: title
-        anchors.centerIn: parent
-        text: qsTr("Zorvik Phone")
-        font.pixelSize: 20
-        color: "#1b3a57"
+    Component.onCompleted: {
+        mainWindow.modifyActionStr(qsTr("Minimize"), qsTr("Maximize"), qsTr("Restore"), qsTr("Quit"),
+                                   qsTr("Stay On Top"), qsTr("Zorvik Phone"))
+        agentNumber = agentNumberOf(mainWindow.getAgentName())
+        console.log("agentName:" + agentNumber)
+        Support.iniConfigData(false)
+        Dialer.app_restart(5060, Support.getConfigValue("capture_dev", "-1"),
+                           Support.getConfigValue("playback_dev", "-1"))
+        Support.getIpAddress(window)
+        Support.loadUrls(agentNumber)
+        Support.createAccountTable()
+        switchBook(loginPageComponent)
     }
+
+    // "reseller-agent-suffix" names an agent; anything else is agent 1.
+    function agentNumberOf(name) {
+        if (String(name) === "undefined")
+            return "1"
+        var parts = String(name).split("-")
+        return parts.length > 2 ? parts[parts.length - 2] : "1"
+    }
+
+    function currentPageName() {
+        return pageStack.currentPage ? pageStack.currentPage.objectName : ""
+    }
+
+    function dial(msisdn, direction) {
+        if (String(msisdn).trim() === "") {
+            showErrorMessage(qsTr("No number specified!"))
+            return false
+        }
+        if (currentPageName() !== "dialPage")
+            switchPage("dialPage")
+        dialTimer.stop()
+        dialTimer.msisdn = msisdn
+        dialTimer.callDirection = direction
+        dialTimer.start()
+        return true
+    }
+
+    // The dial page, made current again when the user left it in the
+    // meantime; null when there is none.
+    function dialPageNow() {
+        if (currentPageName() !== "dialPage")
+            switchPage("dialPage")
+        var page = pageStack.currentPage
+        return page && page.objectName === "dialPage" && page.zkDialPage ? page.zkDialPage : null
+    }
+
+    function applyContact(targets, number) {
+        var rs = getContactByPhoneNumber(number)
+        var row = rs && rs.rows.length > 0 ? rs.rows.item(0) : null
+        for (var i = 0; i < targets.length; ++i) {
+            if (!targets[i])
+                continue
+            targets[i].callName = row ? row.name : ""
+            targets[i].avatarPath = row ? row.memo : "default-avatar"
+        }
+    }
+
+    Timer {
+        id: dialTimer
+        interval: 500
+        repeat: false
+        property string msisdn: ""
+        property int callDirection: 1
+        onTriggered: {
+            if (msisdn.trim() === "")
+                return
+            var number = msisdn
+            var page = window.dialPageNow()
+            if (page)
+                page.msisdn = number
+            if (number.indexOf("456") !== 0 && window.showMobile)
+                number = "456" + number
+            if (page) {
+                page.callNumber = number
+                page.callDirection = callDirection
+            }
+            window.applyContact([page], number)
+            Dialer.dial(number, window.network)
+        }
+    }
+
+    function triggerIncomingCall(incomingNumber) {
+        if (currentPageName() !== "dialPage")
+            switchPage("dialPage")
+        incomingTimer.stop()
+        incomingTimer.incomingNumber = incomingNumber
+        incomingTimer.start()
+        return true
+    }
+
+    Timer {
+        id: incomingTimer
+        interval: 500
+        repeat: false
+        property string incomingNumber: ""
+        onTriggered: {
+            var page = window.dialPageNow()
+            if (!page) {
+                console.log("incoming call without a dial page:", incomingNumber)
+                return
+            }
+            var view = null
+            var loader = pageStack.currentPage.dialingCall
+            if (loader) {
+                loader.sourceComponent = blockingCallComponent
+                view = loader.item ? loader.item.view : null
+                if (view) {
+                    view.state = "incoming"
+                    view.callMsisdn = incomingNumber
+                }
+            }
+            page.callNumber = incomingNumber
+            page.callDirection = 3
+            if (page.avatarRow)
+                page.avatarRow.visible = true
+            window.applyContact([page, view], incomingNumber)
+        }
+    }
+
+    Connections {
+        target: CallManager
+        function onIncomingCall(path) {
+            var text = String(path)
+            var number = text.substring(text.indexOf("<sip:") + 5, text.indexOf("@"))
+            mainWindow.show()
+            mainWindow.flashAnimate()
+            window.triggerIncomingCall(number)
+        }
+    }
+
+    function logout() {
+        Support.endSession()
+        labelTitle.text = ""
+        labelCredit.text = ""
+        labelPaytype.text = ""
+        Dialer.logout()
+        setTopMarginVisible(true)
+        switchBook(loginPageComponent)
+        changeBackground("")
+    }
+
+    function showErrorMessage(mesg) {
+        var page = pageStack.currentPage
+        if (!page || !page.messageDialog)
+            return
+        page.messageDialog.mesg = mesg
+        page.messageDialog.state = "shown"
+    }
+
+    function getContactByPhoneNumber(dialNumber) {
+        return Support.getContactByNumber(dialNumber)
+    }
+
+    onHomeIconClicked: Qt.openUrlExternally(homeUrl)
+    onLabelTitleClicked: {
+        console.log("personal page:", personalUrl)
+        Qt.openUrlExternally(personalUrl)
+    }
+    onBuyCreditClicked: Qt.openUrlExternally(buyCreditUrl)
+    onShowMobileClicked: showMobile = !showMobile
 
     Image {
         id: resizeGrip
+        objectName: "resizeGrip"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         z: 10
-        source: "image://theme/resize-grip"
+        source: style.icon("resize-grip")
+        MouseArea {
+            anchors.fill: parent
+            onPositionChanged: if (pressed && window.wm) window.wm.dragPointResize(mouse.x, mouse.y)
+            onReleased: if (window.wm) window.wm.resetResize()
+        }
+        Component.onCompleted: mainWindow.setItemCursor(resizeGrip, "SizeFDiagCursor")
     }
 }

@@ -1,0 +1,38 @@
+import QtQuick 2.15
+
+// Overlay base of the page dialogs and the incoming-call card; it switches
+// only through its states "shown" and "hidden".
+Item {
+    id: dialog
+    anchors.fill: parent
+
+    property bool hideOnPress: true
+
+    // Invisible at opacity 0 so a hidden overlay takes no pointer input.
+    visible: opacity > 0
+
+    MeeGoTouchStyle { id: style }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: 0
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onPressed: {
+            if (dialog.hideOnPress)
+                dialog.state = "hidden"
+        }
+    }
+
+    states: [
+        State { name: "shown"; PropertyChanges { target: dialog; opacity: 1 } },
+        State { name: "hidden"; PropertyChanges { target: dialog; opacity: 0 } }
+    ]
+
+    transitions: Transition {
+        NumberAnimation { properties: "opacity"; duration: 250 }
+    }
+}
