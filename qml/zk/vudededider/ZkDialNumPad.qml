@@ -1,0 +1,329 @@
+import QtQuick 2.15
+import "base"
+import "base/javascripts/framework.js" as Support
+
+// Front of the dial page: caller line, number entry, keys, call and hang-up.
+// In the mode "dtmf" every character typed also goes into the call.
+FocusScope {
+    id: root
+    property string callerLabelText: ""
+    property string callName: ""
+    property string callDuration: "00:00:00"
+    property string stateInd: ""
+    property int callDirection: 1
+    property alias dialNumber: entry.text
+    property int duration: 0
+    property alias callButton: callButton
+    property alias hangupButton: hangupButton
+    property alias entry: entry
+    property alias keys: keyRepeater
+    property alias callerLine: callerLine
+    property alias rateText: rateText
+    property alias picker: picker
+    property alias pickerModel: pickerModel
+    property alias pickerSearch: pickerSearch
+
+    signal hangupClicked()
+
+    width: 260
+    height: 400
+    focus: true
+
+    // Key table: character, letters, tone slot, long-press character.
+    readonly property var keyTable: [
+        ["1", "", 2, ""], ["2", "ABC", 3, ""], ["3", "DEF", 4, ""],
+        ["4", "GHI", 5, ""], ["5", "JKL", 6, ""], ["6", "MNO", 7, ""],
+        ["7", "PQRS", 8, ""], ["8", "TUV", 9, ""], ["9", "WXYZ", 10, ""],
+        ["*", "", 15, "p"], ["0", "+", 1, "+"], ["#", "", 16, "w"]
+    ]
+
+    function insertText(text, tonenum) {
+        entry.appendChar(text);
+        if (tonenum !== -1) {
+            Dialer.playtone(tonenum);
+            Dialer.stoptone(tonenum);
+        }
+        if (state === "dtmf")
+            Dialer.sendDTMF(text);
+    }
+
+    function reset() {
+        duration = 0;
+        entry.clear();
+        callDuration = "00:00:00";
+        callName = "";
+        callerLabelText = "";
+        state = "";
+    }
+
+    function callClicked() {
+        if (state === "dtmf") {
+            flipable.state = "back";
+        } else if (callDirection === 3) {
+            callDirection = 2;
+            Dialer.answerCall();
+        } else {
+            window.dial(entry.empty ? "" : entry.text, callDirection);
+        }
+    }
+
+    function hangup() {
+        reset();
+        if (callDirection === 3)
+            callDirection = 2;
+        Dialer.hangupAll();
+        hangupClicked();
+    }
+
+    // The pad's share of a call-state change; runs before the other sides'.
+    function callStateChanged(invstate) {
+        if (invstate !== 6)
+            callerLine.open = true;
+        if (invstate === 2)
+            Support.queryRate(window.currentUser, callerLabelText, rateText);
+        if (invstate === 7) {
+            state = "";
+            callerLine.open = false;
+        }
+    }
+
+    function keyFor(character) {
+        for (var i = 0; i < keyTable.length; ++i)
+            if (keyTable[i][0] === character)
+                return keyRepeater.itemAt(i);
+        return null;
+    }
+
+    function openPicker(history) {
+        if (history)
+            Support.incrementalSearchHistory(pickerModel, "");
+        else
+            Support.incrementalSearchContactsEx(pickerModel, "");
+        picker.modalSurfaceX = entry.x + 20;
+        picker.modalSurfaceY = entry.y + 122 - callerLine.height;
+        picker.show();
+        pickerSearch.forceActiveFocus();
+    }
+
+    function choose(index) {
+        if (index < 0 || index >= pickerModel.count)
+            return;
+        var number = pickerModel.get(index).e164;
+        picker.hide();
+        entry.text = number === undefined || number === null ? "" : String(number);
+    }
+
+    Keys.onPressed: {
+        if (event.text.length === 1 && "0123456789*#".indexOf(event.text) >= 0) {
+            keyFor(event.text).click();
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Backspace || event.key === Qt.Key_Back) {
+            entry.bksp.clicked();
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            root.callClicked();
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Escape) {
+            root.hangup();
+            event.accepted = true;
+        }
+    }
+
+    states: State {
+        name: "dtmf"
+        PropertyChanges {
+            target: callButton
+            backgroundImage: "image://theme/back_button"
+            activeImage: "image://theme/back_button"
+            hoverImage: "image://theme/back_button"
+        }
+    }
+
+    Column {
+        id: column
+        y: 20
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 225
+
+        Item {
+            id: callerLine
+            property bool open: false
+            width: 225
+            height: open ? 60 : 0
+            opacity: open ? 1 : 0
+            clip: true
+            Behavior on height { NumberAnimation { duration: 250 } }
+            Behavior on opacity { NumberAnimation { duration: 250 } }
+
+            Text {
+                id: nameText
+                x: 24
+                text: root.callName !== "" ? root.callName + "(" + root.callerLabelText + ")" : root.callerLabelText
+                color: "white"
+                font.pixelSize: 15
+            }
+            Text {
+                id: durationText
+                x: 24
+                y: 22
+                text: root.callDuration
+                color: "white"
+                font.pixelSize: 13
+            }
+            Text {
+                id: stateText
+                anchors.left: durationText.right
+                anchors.leftMargin: 5
+                y: 22
+                text: root.stateInd
+                color: "white"
+                font.pixelSize: 13
+            }
+            Text {
+                id: rateText
+                x: 24
+                y: 40
+                text: ""
+                color: "white"
+                font.pixelSize: 13
+            }
+        }
+
+        Item { width: 1; height: 5 }
+
+        DialNumberEntry {
+            id: entry
+            anchors.horizontalCenter: parent.horizontalCenter
+            onAddressBookClicked: root.openPicker(false)
+            onHistoryClicked: root.openPicker(true)
+        }
+
+        Item { width: 1; height: 15 }
+
+        Grid {
+            anchors.horizontalCenter: parent.horizontalCenter
+            columns: 3
+            Repeater {
+                id: keyRepeater
+                model: root.keyTable.length
+                DialNumPadButton {
+                    readonly property var key: root.keyTable[index]
+                    text: key[0]
+                    detail: key[1]
+                    onClicked: root.insertText(key[0], key[2])
+                    onPressAndHold: if (key[3] !== "") root.insertText(key[3], -1)
+                }
+            }
+        }
+
+        Item { width: 1; height: 10 }
+
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 3
+            OperationButton {
+                id: callButton
+                width: 111
+                height: 37
+                text: ""
+                backgroundImage: "image://theme/icon-m-telephony-call"
+                activeImage: "image://theme/icon-m-telephony-call"
+                hoverImage: "image://theme/icon-m-telephony-call"
+                onClicked: root.callClicked()
+            }
+            OperationButton {
+                id: hangupButton
+                width: 111
+                height: 37
+                text: ""
+                backgroundImage: "image://theme/icon-m-telephony-call-end"
+                onClicked: root.hangup()
+            }
+        }
+    }
+
+    ListModel { id: pickerModel }
+
+    ListModalFog {
+        id: picker
+        fogMaskVisible: false
+        onClosed: root.forceActiveFocus()
+        modalSurface: Item {
+            id: pickerSurface
+            width: 185
+            height: pickerFrame.height + 37
+
+            BorderImage {
+                id: pickerFrame
+                width: parent.width
+                height: Math.min(30 * pickerList.count + 10, 30 * 6) + 10
+                source: "image://theme/menu"
+                border { left: 6; right: 6; top: 6; bottom: 6 }
+
+                ListView {
+                    id: pickerList
+                    anchors.fill: parent
+                    anchors.topMargin: 10
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    keyNavigationWraps: true
+                    cacheBuffer: Math.max(0, (count - 4) * 28)
+                    model: pickerModel
+                    highlightMoveDuration: 0
+                    highlight: Rectangle { color: "#C2E2F7"; radius: 5 }
+
+                    Keys.onPressed: {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            root.choose(currentIndex);
+                            event.accepted = true;
+                        }
+                    }
+
+                    delegate: Item {
+                        width: ListView.view.width
+                        height: 30
+                        Common { id: rowStyle }
+                        Image {
+                            id: rowAvatar
+                            width: 30
+                            height: 30
+                            source: model.avatar ? "image://theme/" + model.avatar : ""
+                        }
+                        Text {
+                            anchors.left: rowAvatar.right
+                            anchors.leftMargin: 5
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: (model.name ? model.name : "") + "(" + model.e164 + ")"
+                            font.pixelSize: rowStyle.fontSize
+                            color: rowStyle.fontColor
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onEntered: pickerList.currentIndex = index
+                            onClicked: root.choose(index)
+                        }
+                    }
+                }
+            }
+
+            BorderImage {
+                width: parent.width
+                height: 42
+                y: pickerFrame.height - 5
+                source: "image://theme/menu"
+                border { left: 6; right: 6; top: 6; bottom: 6 }
+                SmsContactSelect {
+                    id: pickerSearch
+                    width: parent.width - 10
+                    anchors.centerIn: parent
+                    onInputChanged: Support.incrementalSearchContactsEx(pickerModel, text)
+                    onEnterPressed: {
+                        pickerList.currentIndex = 0;
+                        pickerList.forceActiveFocus();
+                    }
+                }
+            }
+        }
+    }
+}
