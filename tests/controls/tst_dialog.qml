@@ -119,6 +119,10 @@ Item {
             compare(row.checkedButton, first)
             compare(first.platformStyle.position, "horizontal-left")
             compare(second.platformStyle.position, "horizontal-right")
+            compare(String(first.platformStyle.checkedBackground),
+                    "image://theme/meegotouch-button-background-selected-horizontal-left")
+            compare(String(second.platformStyle.background),
+                    "image://theme/meegotouch-button-background-horizontal-right")
             mouseClick(second)
             verify(second.checked)
             verify(!first.checked)

@@ -30,7 +30,7 @@ Item {
     Common { id: common }
 
     function themeIcon(key) {
-        return typeof style !== "undefined" && style.icon ? style.icon(key) : "image://theme/" + key
+        return typeof style !== "undefined" && style.icon ? style.icon(key) : "image://theme/%1".arg(key)
     }
 
     BorderImage {

@@ -31,7 +31,7 @@ Style {
     // Set by the button row; selects the joined backgrounds.
     property string position: ""
     property string __positionSuffix: position !== "" ? "-" + position : ""
-    property string __base: __theme + "meegotouch-button" + __invertedString + "-background"
+    property string __base: __themed("meegotouch-button" + __invertedString + "-background")
 
     property url background: __base + __positionSuffix
     property url pressedBackground: __base + "-pressed" + __positionSuffix
@@ -39,6 +39,6 @@ Style {
     property url checkedBackground: __base + "-selected" + __positionSuffix
     property url checkedDisabledBackground: __base + "-disabled-selected" + __positionSuffix
 
-    property url dialog: __theme + "meegotouch-dialog-button-negative"
-    property url pressedDialog: __theme + "meegotouch-dialog-button-negative-pressed"
+    property url dialog: __themed("meegotouch-dialog-button-negative")
+    property url pressedDialog: __themed("meegotouch-dialog-button-negative-pressed")
 }

@@ -23,7 +23,7 @@ FocusScope {
     Common { id: common }
 
     function themeIcon(key) {
-        return typeof style !== "undefined" && style.icon ? style.icon(key) : "image://theme/" + key
+        return typeof style !== "undefined" && style.icon ? style.icon(key) : "image://theme/%1".arg(key)
     }
 
     BorderImage {

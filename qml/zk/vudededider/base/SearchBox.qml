@@ -19,7 +19,7 @@ FocusScope {
     Common { id: common }
 
     function themeIcon(key) {
-        return typeof style !== "undefined" && style.icon ? style.icon(key) : "image://theme/" + key
+        return typeof style !== "undefined" && style.icon ? style.icon(key) : "image://theme/%1".arg(key)
     }
 
     function __choose(index, clickFirst) {

@@ -4,8 +4,10 @@ import QtQuick 2.15
 QtObject {
     property bool inverted: false
     property string __invertedString: inverted ? "-inverted" : ""
-    // Keys of the derived styles are composed, so the prefix stands alone.
-    readonly property string __theme: "image://theme/"
+    // The address of a theme image whose key the derived styles compose.
+    function __themed(key) {
+        return "image://theme/%1".arg(key)
+    }
 
     default property list<QtObject> __nested
 }

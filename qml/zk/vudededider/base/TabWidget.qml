@@ -8,7 +8,7 @@ Item {
     property int current: 0
 
     function themeIcon(key) {
-        return typeof style !== "undefined" && style.icon ? style.icon(key) : "image://theme/" + key
+        return typeof style !== "undefined" && style.icon ? style.icon(key) : "image://theme/%1".arg(key)
     }
 
     // Each page shows itself in its own state "show".
