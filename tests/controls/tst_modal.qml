@@ -27,6 +27,10 @@ Item {
         }
     }
 
+    UXButton { id: uxButton; x: 10; y: 500; text: "Save" }
+    LayoutTextItem { id: layoutText; x: 10; y: 560; text: "Measure me" }
+    SignalSpy { id: uxClicked; target: uxButton; signalName: "clicked" }
+
     TestCase {
     name: "Modal"
     when: windowShown
@@ -155,5 +159,53 @@ Item {
         compare(listRejected.count, 1)
         tryCompare(list, "visible", false)
     }
-}
+
+    function test_layout_text_clamps_data() {
+        return [
+            { tag: "free", minW: 0, maxW: 10000, minH: 0, maxH: 10000 },
+            { tag: "capped width", minW: 0, maxW: 20, minH: 0, maxH: 10000, w: 20 },
+            { tag: "raised width", minW: 300, maxW: 10000, minH: 0, maxH: 10000, w: 300 },
+            { tag: "capped height", minW: 0, maxW: 10000, minH: 0, maxH: 5, h: 5 },
+            { tag: "negative limits stay at 0", minW: -50, maxW: -10, minH: 0, maxH: 10000, w: 0 },
+        ]
+    }
+
+    function test_layout_text_clamps(data) {
+        layoutText.minWidth = data.minW
+        layoutText.maxWidth = data.maxW
+        layoutText.minHeight = data.minH
+        layoutText.maxHeight = data.maxH
+        if (data.w !== undefined)
+            compare(layoutText.dynamicWidth, data.w)
+        else
+            verify(layoutText.dynamicWidth > 20)
+        if (data.h !== undefined)
+            compare(layoutText.dynamicHeight, data.h)
+        compare(layoutText.width, layoutText.dynamicWidth)
+        compare(layoutText.height, layoutText.dynamicHeight)
+    }
+
+    function test_ux_button_looks_and_size() {
+        uxButton.active = false
+        compare(uxButton.width, uxButton.implicitWidth)
+        var label = null
+        for (var i = 0; i < uxButton.children.length; ++i)
+            if (uxButton.children[i].dynamicWidth !== undefined)
+                label = uxButton.children[i]
+        compare(uxButton.width, label.dynamicWidth + 20)
+        var bg = uxButton.children[0]
+        compare(String(bg.source), "image://theme/button")
+        mousePress(uxButton)
+        compare(String(bg.source), "image://theme/button-pressed")
+        uxButton.active = true
+        mouseRelease(uxButton)
+        compare(uxClicked.count, 1)
+        compare(String(bg.source), "image://theme/button-default")
+        uxButton.active = false
+        compare(String(bg.source), "image://theme/button")
+        uxButton.enabled = false
+        compare(uxButton.opacity, 0.5)
+        uxButton.enabled = true
+    }
+    }
 }
