@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
+import com.meego 1.0
 import "qrc:/qml/zk/vudededider/base"
 import "qrc:/qml/zk/vudededider/base/javascripts/framework.js" as Support
 
@@ -60,6 +61,7 @@ TestCase {
                               pageNamed("newsPage"), pageNamed("dialPage")])
         tryCompare(shell.pageStack, "busy", false, 3000)
         shell.switchPage("dialPage")
+        tryCompare(shell.pageStack, "busy", false, 3000)
         return shell.pageStack.currentPage
     }
 
@@ -310,6 +312,20 @@ TestCase {
         mouseDoubleClickSequence(shell.titleBar, 30, 10)
         compare(mainWindow.recorder.lastCall, "normalize()")
         compare(shell.titleBar.isMaximized, false)
+    }
+
+    function test_tool_bar_menu() {
+        shell = loadShell()
+        var dialPage = logIn()
+        compare(shell.actionMenu.model, ["Logout", "Quit"])
+        compare(shell.actionMenuTitle, "Ro Ruzed")
+        mouseClick(findChild(shell, "settingsButton"))
+        tryCompare(shell, "actionMenuPresent", true, 3000)
+        // "Quit" carries the payload 2, which the page asks to confirm.
+        shell.actionMenu.triggered(1)
+        compare(dialPage.menuAction, "quit")
+        compare(dialPage.confirmDialog.status, DialogStatus.Opening)
+        tryCompare(shell, "actionMenuPresent", false, 3000)
     }
 
     function test_header_buttons() {

@@ -38,11 +38,12 @@ Item {
     property string lockOrientationIn: "noLock"
     property int topDecorationHeight: 0
     property int barsHeight: 0
-    property alias actionMenuModel: pageMenu.model
-    property alias actionMenuPayload: pageMenu.payload
+    property alias actionMenuModel: actionMenu.model
+    property alias actionMenuPayload: actionMenu.payload
     property alias actionMenuTitle: pageMenu.title
-    property alias actionMenuHighlightSelection: pageMenu.highlightSelection
-    property alias actionMenuSelectedIndex: pageMenu.selectedIndex
+    property alias actionMenuHighlightSelection: actionMenu.highlightSelectedItem
+    property alias actionMenuSelectedIndex: actionMenu.selectedIndex
+    property alias actionMenu: actionMenu
     readonly property bool topMarginVisible: logoAndText.visible
     // Answers to web requests made before a log-out are dropped by the
     // script library when this has moved on.
@@ -546,84 +547,55 @@ Item {
                 onPositionChanged: if (pressed && root.wm) root.wm.dragPointMove(mouse.x, mouse.y)
                 onReleased: if (root.wm) root.wm.resetMove()
             }
-            OptionalItem {
+            BottomToolBar {
+                id: toolBar
                 anchors.fill: parent
-                typeName: "BottomToolBar"
-                onItemChanged: if (item && typeof item.show === "function") item.show()
-            }
-            Image {
-                id: settingsButton
-                objectName: "settingsButton"
-                x: 5
-                anchors.verticalCenter: parent.verticalCenter
-                source: settingsMouse.pressed ? "image://theme/show-settings-active"
-                                              : "image://theme/show-settings"
-                MouseArea {
-                    id: settingsMouse
-                    anchors.fill: parent
+                Component.onCompleted: show()
+
+                IconButton {
+                    id: settingsButton
+                    objectName: "settingsButton"
+                    x: 5
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 24
+                    height: 24
+                    hasBackground: false
+                    icon: "image://theme/show-settings"
+                    iconDown: "image://theme/show-settings-active"
                     onClicked: {
                         root.actionMenuIconClicked(settingsButton.x + settingsButton.width / 2,
                                                    root.topDecorationHeight - settingsButton.height / 10)
                         if (root.customActionMenu)
                             return
                         console.log("page menu:", pageMenu.title)
-                        console.log("page menu entries:", pageMenu.model)
-                        pageMenu.x = 0
-                        pageMenu.y = pageArea.height + (root.navBarVisible ? 160 : 100)
+                        console.log("page menu entries:", actionMenu.model)
+                        pageMenu.setPosition(0, pageArea.height + (root.navBarVisible ? 160 : 100))
                         pageMenu.show()
-                    }
-                }
-            }
-        }
-
-        // The current page's menu, opened from the tool bar.
-        Rectangle {
-            id: pageMenu
-            objectName: "pageMenu"
-            property var model: []
-            property var payload: []
-            property string title: ""
-            property bool highlightSelection: false
-            property int selectedIndex: -1
-            visible: false
-            onVisibleChanged: root.actionMenuPresent = visible
-            z: 100
-            width: 140
-            height: menuColumn.height + 10
-            radius: 5
-            color: style.background
-            border.color: style.buttonBorder
-
-            function show() { visible = true }
-            function hide() { visible = false }
-            function choose(i) {
-                root.actionMenuTriggered(payload[i])
-                hide()
-            }
-
-            Column {
-                id: menuColumn
-                x: 5
-                y: 5
-                Repeater {
-                    model: pageMenu.model
-                    Text {
-                        width: 130
-                        height: 24
-                        verticalAlignment: Text.AlignVCenter
-                        color: "white"
-                        text: modelData
-                        MouseArea { anchors.fill: parent; onClicked: pageMenu.choose(index) }
                     }
                 }
             }
         }
     }
 
+    // The current page's menu, opened from the tool bar.
+    ContextMenu {
+        id: pageMenu
+        objectName: "pageMenu"
+        forceFingerMode: 3
+        onVisibleChanged: root.actionMenuPresent = visible
+        content: ActionMenu {
+            id: actionMenu
+            onTriggered: {
+                root.actionMenuTriggered(payload[index])
+                pageMenu.hide()
+            }
+        }
+    }
+
     Connections {
         target: pagestack
-        function onNewActionMenuModel(actionMenuModel) { pageMenu.model = actionMenuModel }
-        function onNewActionMenuPayload(actionMenuPayload) { pageMenu.payload = actionMenuPayload }
+        function onNewActionMenuModel(actionMenuModel) { actionMenu.model = actionMenuModel }
+        function onNewActionMenuPayload(actionMenuPayload) { actionMenu.payload = actionMenuPayload }
         function onNewActionMenuTitle(actionMenuTitle) { pageMenu.title = actionMenuTitle }
     }
 }
