@@ -328,6 +328,22 @@ TestCase {
         tryCompare(shell, "actionMenuPresent", false, 3000)
     }
 
+    // Pages made from the shell's page components reach the shell by its
+    // id and carry their two dialogs.
+    function test_page_component_makes_a_page() {
+        shell = loadShell()
+        var page = shell.pageStack.push(shell.themeSetupPageComponent)
+        verify(page !== null)
+        compare(page.objectName, "setupPage")
+        compare(page.messageDialog.state, "hidden")
+        compare(page.callContextDialog.state, "hidden")
+        tryCompare(shell.pageStack, "busy", false, 3000)
+        mouseClick(findChild(page, "theme_Apple"))
+        tryCompare(shell.background, "source", "image://theme/01-purple-swirl", 3000)
+        shell.showErrorMessage("No route")
+        compare(page.messageDialog.mesg, "No route")
+    }
+
     function test_header_buttons() {
         shell = loadShell()
         CallManager.emitRegStateChanged(200)

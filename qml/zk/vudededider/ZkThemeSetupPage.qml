@@ -39,6 +39,7 @@ AppPage {
                     text: modelData.label
                 }
                 MouseArea {
+                    objectName: "theme_" + modelData.label
                     anchors.fill: parent
                     onClicked: window.changeBackground(modelData.key)
                 }

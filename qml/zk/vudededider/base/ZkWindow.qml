@@ -76,7 +76,8 @@ Item {
     WindowModel { id: windowModel }
 
     // Declared like main.qml's pages; nothing opens it.
-    PageComponent { id: themeSetupPageComponent; pageType: "ZkThemeSetupPage"; pageName: "setupPage" }
+    PageComponent { id: themeSetupPage; pageType: "ZkThemeSetupPage"; pageName: "setupPage" }
+    property alias themeSetupPageComponent: themeSetupPage
 
     function switchBook(pageComponent) {
         if (pagestack.busy)
