@@ -1,0 +1,192 @@
+import QtQuick 2.15
+import "base"
+import "base/javascripts/framework.js" as Support
+
+// The calling page: a card with the dial pad in front and the in-call side
+// behind. Turns the engine's call states into texts, times the call, logs
+// it when it ends and offers to keep a recording.
+ZkLoggedInPage {
+    id: page
+    objectName: "dialPage"
+    navBarVisible: true
+
+    property string callNumber: ""
+    property string callName: ""
+    property string avatarPath: "export1_96"
+    property alias callDirection: numPad.callDirection
+    property alias msisdn: numPad.dialNumber
+    property string stateInd: ""
+    property int duration: 0
+    property string callDuration: "00:00:00"
+    property real startat: 0
+
+    property alias flipable: flipable
+    property alias numPad: numPad
+    property alias inCallPad: inCallPad
+    property alias avatarRow: inCallPad.avatarRow
+    property alias callTimer: callTimer
+    property alias recordingPrompt: recordingPrompt
+
+    readonly property var stateNames: ["", qsTr("Error"), qsTr("Calling"), qsTr("Incoming"), qsTr("Ringing"),
+                                       qsTr("Connecting"), qsTr("Connected"), qsTr("Disconnected")]
+
+    function reset() {
+        duration = 0;
+        callDuration = "00:00:00";
+        callName = "";
+        msisdn = "";
+        callDirection = 1;
+    }
+
+    onCallDirectionChanged: if (callDirection === 3) stateInd = qsTr("Incoming Call")
+
+    onStateIndChanged: {
+        numPad.stateInd = stateInd;
+        inCallPad.stateInd = stateInd;
+        numPad.callerLabelText = callNumber;
+        inCallPad.callerLabelText = callNumber;
+        numPad.callName = callName;
+        inCallPad.callName = callName;
+    }
+
+    onCallNumberChanged: {
+        numPad.callerLabelText = callNumber;
+        inCallPad.callerLabelText = callNumber;
+    }
+
+    onCallNameChanged: {
+        numPad.callName = callName;
+        inCallPad.callName = callName;
+        numPad.callerLabelText = callNumber;
+    }
+
+    function connected() {
+        flipable.state = "back";
+        flipable.hasRecording = false;
+        stateInd = qsTr("Connected");
+        callTimer.start();
+        window.navBarVisible = false;
+    }
+
+    function disconnected() {
+        stateInd = qsTr("Disconnected");
+        startat = new Date().getTime();
+        window.navBarVisible = true;
+        if (callDirection === 3)
+            window.missedCallNum += 1;
+        Support.insertCalllog(avatarPath, callName, callNumber, callDirection, startat, duration);
+        window.callLogUpdated();
+        callTimer.stop();
+        flipable.state = "";
+        reset();
+        if (flipable.hasRecording)
+            recordingPrompt.show();
+    }
+
+    function callStateChanged(invstate) {
+        numPad.callStateChanged(invstate);
+        inCallPad.callStateChanged(invstate);
+        if (invstate === 6)
+            connected();
+        else if (invstate === 7)
+            disconnected();
+        else if (invstate >= 1 && invstate <= 5)
+            stateInd = stateNames[invstate];
+    }
+
+    Connections {
+        target: CallManager
+        function onInvstateChanged(invstate) { page.callStateChanged(invstate) }
+    }
+
+    Timer {
+        id: callTimer
+        interval: 1000
+        repeat: true
+        onTriggered: {
+            page.duration += 1;
+            page.callDuration = Support.friendlyDuration(page.duration);
+            inCallPad.callDuration = page.callDuration;
+        }
+    }
+
+    Timer { id: firstTimer; interval: 1; running: true; onTriggered: page.state = "first" }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: numPad.forceActiveFocus()
+    }
+
+    FocusScope {
+        id: cardScope
+        anchors.fill: parent
+        focus: true
+
+        Flipable {
+            id: flipable
+            property bool hasRecording: false
+            x: page.width
+            width: page.width
+            height: page.height
+            opacity: 0
+
+            front: ZkDialNumPad {
+                id: numPad
+                width: flipable.width
+                height: flipable.height
+                focus: true
+                callDuration: page.callDuration
+                duration: page.duration
+            }
+
+            back: ZkInCallNumPad {
+                id: inCallPad
+                width: flipable.width
+                height: flipable.height
+                avatarPath: page.avatarPath
+            }
+
+            transform: Rotation {
+                id: turn
+                origin.x: flipable.width / 2
+                origin.y: flipable.height / 2
+                axis { x: 0; y: 1; z: 0 }
+                angle: 0
+            }
+
+            states: State {
+                name: "back"
+                PropertyChanges { target: turn; angle: 180 }
+            }
+
+            transitions: Transition {
+                ParallelAnimation {
+                    NumberAnimation { target: turn; property: "angle"; duration: 600 }
+                    SequentialAnimation {
+                        NumberAnimation { target: flipable; property: "scale"; to: 0.75; duration: 300 }
+                        NumberAnimation { target: flipable; property: "scale"; to: 1.0; duration: 300 }
+                    }
+                }
+            }
+        }
+    }
+
+    ModalMessageBox {
+        id: recordingPrompt
+        title: qsTr("Phone Recording")
+        text: qsTr("Save Record file?")
+        showAcceptButton: true
+        showCancelButton: true
+        fogClickable: true
+        onAccepted: mainWindow.setSaveFileDialog("")
+    }
+
+    states: State {
+        name: "first"
+        PropertyChanges { target: flipable; x: (page.width - flipable.width) / 2; opacity: 1 }
+    }
+
+    transitions: Transition {
+        NumberAnimation { properties: "x,y,opacity"; duration: 200; easing.type: Easing.InOutQuad }
+    }
+}
