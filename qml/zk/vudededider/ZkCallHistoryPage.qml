@@ -1,0 +1,180 @@
+import QtQuick 2.15
+import "base"
+import "base/javascripts/framework.js" as Support
+
+// The current user's call log in four tabs, filled by a worker script.
+ZkLoggedInPage {
+    id: callHistoryPage
+    objectName: "callHistoryPage"
+    navBarVisible: true
+    searchButtonVisible: false
+    pagestackbgVisible: true
+
+    property alias allModel: allCallLogModel
+    property alias dialedModel: dialedCallLogModel
+    property alias receivedModel: receivedCallLogModel
+    property alias missedModel: missedCallLogModel
+    property alias deleteConfirm: deleteBox
+    property int pendingDelete: -1
+
+    ListModel { id: allCallLogModel }
+    ListModel { id: dialedCallLogModel }
+    ListModel { id: receivedCallLogModel }
+    ListModel { id: missedCallLogModel }
+
+    WorkerScript {
+        id: loader
+        source: "base/historydataloader.js"
+    }
+
+    function post(action, model, item) {
+        loader.sendMessage({ action: action, model: model, item: item });
+    }
+
+    function modelOfDirection(direction) {
+        switch (Number(direction)) {
+        case 1: return dialedCallLogModel;
+        case 2: return receivedCallLogModel;
+        case 3: return missedCallLogModel;
+        }
+        return null;
+    }
+
+    function indexOfCallLog(model, calllogid) {
+        for (var i = 0; i < model.count; ++i)
+            if (model.get(i).calllogid === calllogid)
+                return i;
+        return -1;
+    }
+
+    function removeEverywhere(calllogid) {
+        var models = [allCallLogModel, dialedCallLogModel, receivedCallLogModel, missedCallLogModel];
+        for (var m = 0; m < models.length; ++m) {
+            var at = indexOfCallLog(models[m], calllogid);
+            if (at >= 0)
+                post("removemodel", models[m], at);
+        }
+    }
+
+    function reloadModel() {
+        var rs = Support.getAllCallLogRs();
+        post("cleamodel", allCallLogModel, null);
+        post("cleamodel", dialedCallLogModel, null);
+        post("cleamodel", receivedCallLogModel, null);
+        post("cleamodel", missedCallLogModel, null);
+        for (var i = 0; i < rs.rows.length; ++i) {
+            var row = rs.rows.item(i);
+            post("appendmodel", allCallLogModel, row);
+            var own = modelOfDirection(row.direction);
+            if (own)
+                post("appendmodel", own, row);
+        }
+    }
+
+    function followNewRows() {
+        var old = Support.selectOldCallLogs();
+        // The oldest rows sit at the ends of the lists; removing them first
+        // keeps the indices of the later messages valid.
+        if (old) {
+            for (var i = old.rows.length - 1; i >= 0; --i)
+                removeEverywhere(old.rows.item(i).id);
+        }
+        Support.deleteOldCallLogs();
+        var rs = Support.getLastCallLog();
+        for (var j = 0; j < rs.rows.length; ++j) {
+            var row = rs.rows.item(j);
+            post("insertmodel", allCallLogModel, row);
+            var own = modelOfDirection(row.direction);
+            if (own)
+                post("insertmodel", own, row);
+        }
+    }
+
+    function askDelete(calllogid) {
+        pendingDelete = calllogid;
+        deleteBox.show();
+    }
+
+    onCallLogUpdated: followNewRows()
+    Component.onCompleted: reloadModel()
+
+    component HistoryTab: Item {
+        id: tab
+        property string iconsource
+        property string title
+        property alias model: list.model
+        property alias view: list
+        clip: true
+
+        ListView {
+            id: list
+            width: parent.width
+            height: parent.height
+            x: tab.width
+            opacity: 0
+            spacing: 5
+            clip: true
+            delegate: CallHistoryItem {
+                onItemRemoved: callHistoryPage.askDelete(calllogid)
+            }
+        }
+        ScrollIndicator { target: list }
+
+        states: State {
+            name: "show"
+            PropertyChanges { target: list; x: 0; opacity: 1 }
+        }
+        transitions: Transition {
+            to: "show"
+            NumberAnimation { properties: "x,opacity"; duration: 200; easing.type: Easing.InOutQuad }
+        }
+    }
+
+    TabWidget {
+        id: tabs
+        objectName: "historyTabs"
+        anchors.fill: parent
+
+        HistoryTab {
+            objectName: "allTab"
+            iconsource: "icon-m-telephony-call-combine"
+            title: qsTr("All") + "(" + allCallLogModel.count + ")"
+            model: allCallLogModel
+        }
+        HistoryTab {
+            objectName: "dialedTab"
+            iconsource: "icon-m-telephony-call-initiated"
+            title: qsTr("Dialed") + "(" + dialedCallLogModel.count + ")"
+            model: dialedCallLogModel
+        }
+        HistoryTab {
+            objectName: "receivedTab"
+            iconsource: "icon-m-telephony-call-received"
+            title: qsTr("Received") + "(" + receivedCallLogModel.count + ")"
+            model: receivedCallLogModel
+        }
+        HistoryTab {
+            objectName: "missedTab"
+            iconsource: "icon-m-telephony-call-missed"
+            title: qsTr("Missed") + "(" + missedCallLogModel.count + ")"
+            model: missedCallLogModel
+        }
+    }
+
+    ModalMessageBox {
+        id: deleteBox
+        objectName: "deleteConfirm"
+        title: qsTr("Delete Confirm")
+        text: qsTr("Delete the selected item?")
+        fogClickable: true
+        onAccepted: {
+            var id = callHistoryPage.pendingDelete;
+            callHistoryPage.pendingDelete = -1;
+            if (id < 0)
+                return;
+            callHistoryPage.removeEverywhere(id);
+            Support.deleteCallLogById(id);
+        }
+        onRejected: callHistoryPage.pendingDelete = -1
+    }
+}

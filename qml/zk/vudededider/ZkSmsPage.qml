@@ -1,0 +1,570 @@
+import QtQuick 2.15
+import "base"
+import "base/javascripts/framework.js" as Support
+
+// Sends text messages through the service and lists those sent.
+ZkLoggedInPage {
+    id: smsPage
+    objectName: "smsPage"
+    navBarVisible: true
+    pagestackbgVisible: true
+
+    property alias contactModel: receiverRows
+    property alias smsHistoryModel: history
+    property alias signigtureModel: signatures
+    property alias receivers: receiverField
+    property alias contentText: contentEdit
+    property alias signature: signatureBox
+    property alias picker: picker
+    property alias infoBar: info
+    property alias tabs: tabs
+    property alias historyList: historyList
+    property alias deleteConfirm: deleteBox
+    property int pendingDelete: -1
+    property int pendingDeleteIndex: -1
+
+    ListModel { id: receiverRows }
+    ListModel { id: history }
+    ListModel { id: signatures }
+
+    function reloadModel() {
+        Support.fillCallbackModel(3, signatures);
+        if (signatures.count > 0) {
+            signatureBox.currentIndex = 0;
+            signatureBox.current = signatures.get(0).content;
+        }
+        Support.fillSmsModel(history);
+    }
+
+    function reset() {
+        receiverField.current = "";
+        signatureBox.current = "";
+        contentEdit.text = "";
+    }
+
+    function showBriefly(text) {
+        info.text = text;
+        info.show();
+        infoTimer.restart();
+    }
+
+    function openPicker() {
+        pickerSearch.current = "";
+        Support.incrementalSearchContactsEx(receiverRows, "");
+        picker.show();
+    }
+
+    function toggleReceiver(i) {
+        receiverRows.setProperty(i, "ischecked", !receiverRows.get(i).ischecked);
+        var picked = [];
+        for (var r = 0; r < receiverRows.count; ++r)
+            if (receiverRows.get(r).ischecked)
+                picked.push(receiverRows.get(r).e164);
+        receiverField.current = picked.join(",");
+    }
+
+    function send() {
+        if (receiverField.current === "") {
+            showBriefly(qsTr("Please select contact first"));
+            return;
+        }
+        if (contentEdit.text === "") {
+            showBriefly(qsTr("Please fill content first"));
+            return;
+        }
+        var signed = signatureBox.current;
+        Support.insertCallback(3, signed);
+        reloadModel();
+        signatureBox.current = signed;
+        infoTimer.stop();
+        Support.sendSms(receiverField.current, signed, contentEdit.text, info);
+    }
+
+    function followNewMessages() {
+        var old = Support.selectOldMessages();
+        if (old) {
+            for (var i = 0; i < old.rows.length; ++i) {
+                var id = old.rows.item(i).id;
+                for (var r = 0; r < history.count; ++r) {
+                    if (history.get(r).messageid === id) {
+                        history.remove(r);
+                        break;
+                    }
+                }
+            }
+        }
+        Support.deleteOldMessages();
+        var rs = Support.getLastMessage();
+        for (var j = 0; j < rs.rows.length; ++j) {
+            var row = rs.rows.item(j);
+            history.insert(0, { messageid: row.id, date: row.date, receiver: row.receiver, content: row.body });
+        }
+        reset();
+    }
+
+    function editMessage(i) {
+        receiverField.current = history.get(i).receiver;
+        contentEdit.text = history.get(i).content;
+        tabs.current = 0;
+    }
+
+    onSmsMessagesUpdated: followNewMessages()
+    Component.onCompleted: {
+        reloadModel();
+        startTimer.start();
+    }
+
+    Timer {
+        id: startTimer
+        interval: 1
+        onTriggered: smsPage.state = "first"
+    }
+    Timer {
+        id: infoTimer
+        interval: 2000
+        onTriggered: info.hide()
+    }
+
+    states: State {
+        name: "first"
+        PropertyChanges { target: tabs; x: 0; opacity: 1 }
+    }
+    transitions: Transition {
+        to: "first"
+        NumberAnimation { target: tabs; properties: "x,opacity"; duration: 200; easing.type: Easing.InOutQuad }
+    }
+
+    component FormLabel: Text {
+        font.pixelSize: 13
+        font.bold: true
+        color: "black"
+    }
+
+    component RowButton: Rectangle {
+        id: button
+        property string iconKey
+        property int imageSize: 16
+        signal activated()
+        width: 20
+        height: 20
+        radius: 3
+        color: press.pressed ? "#AC8E50" : (press.containsMouse ? "#FFE8B6" : "transparent")
+        Image {
+            anchors.centerIn: parent
+            width: button.imageSize
+            height: button.imageSize
+            source: style.icon(button.iconKey)
+        }
+        MouseArea {
+            id: press
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: button.activated()
+        }
+    }
+
+    TabWidget {
+        id: tabs
+        objectName: "smsTabs"
+        x: smsPage.width
+        opacity: 0
+        width: parent.width
+        height: parent.height
+
+        Item {
+            id: formTab
+            property string iconsource: "icon-m-content-chat"
+            property string title: qsTr("Sms")
+
+            Column {
+                id: form
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 10
+                spacing: 10
+
+                FormLabel { text: qsTr("Receiver:") }
+                Row {
+                    z: 2
+                    ContactSelect {
+                        id: receiverField
+                        objectName: "receiverField"
+                        width: 170
+                        height: 28
+                        KeyNavigation.tab: contentEdit
+                        Keys.onDownPressed: {
+                            pickerList.currentIndex = 0;
+                            pickerList.forceActiveFocus();
+                        }
+                    }
+                    BorderImage {
+                        objectName: "addReceiverButton"
+                        width: 30
+                        height: 28
+                        source: style.icon("lineedit-bg")
+                        border { left: 4; top: 4; right: 4; bottom: 4 }
+                        Image {
+                            anchors.centerIn: parent
+                            width: 20
+                            height: 20
+                            opacity: addArea.containsMouse ? 0.8 : 1
+                            source: style.icon("icon-m-input-add")
+                        }
+                        MouseArea {
+                            id: addArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onClicked: smsPage.openPicker()
+                        }
+                    }
+                }
+                FormLabel { text: qsTr("Content:") }
+                BorderImage {
+                    width: 200
+                    height: 130
+                    source: style.icon("lineedit-bg")
+                    border { left: 4; top: 4; right: 4; bottom: 4 }
+                    Flickable {
+                        id: contentArea
+                        anchors.fill: parent
+                        anchors.margins: 4
+                        clip: true
+                        contentWidth: width
+                        contentHeight: contentEdit.paintedHeight
+                        function ensureVisible(r) {
+                            if (contentY >= r.y)
+                                contentY = r.y;
+                            else if (contentY + height <= r.y + r.height)
+                                contentY = r.y + r.height - height;
+                        }
+                        TextEdit {
+                            id: contentEdit
+                            objectName: "contentEdit"
+                            width: contentArea.width
+                            wrapMode: TextEdit.Wrap
+                            font.pixelSize: 12
+                            selectByMouse: true
+                            onCursorRectangleChanged: contentArea.ensureVisible(cursorRectangle)
+                        }
+                    }
+                }
+                FormLabel { text: qsTr("Signed Name:") }
+                DepartmentCombobox {
+                    id: signatureBox
+                    objectName: "signatureCombo"
+                    z: 1
+                    width: 200
+                    height: 30
+                    model: signatures
+                    tabTarget: receiverField
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 10
+                    Button {
+                        objectName: "sendButton"
+                        width: 70
+                        text: qsTr("Send")
+                        onClicked: smsPage.send()
+                    }
+                    Button {
+                        objectName: "resetButton"
+                        width: 70
+                        text: qsTr("Reset")
+                        onClicked: smsPage.reset()
+                    }
+                }
+                InfoBar {
+                    id: info
+                    objectName: "infoBar"
+                    width: 200
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "<center>" + qsTr("Send successfully") + "</center>"
+                }
+            }
+
+            states: State { name: "show" }
+        }
+
+        Item {
+            id: historyTab
+            property string iconsource: "icon-m-conversation"
+            property string title: qsTr("Sms History")
+            clip: true
+
+            ListView {
+                id: historyList
+                objectName: "smsHistoryList"
+                width: parent.width
+                height: parent.height
+                x: historyTab.width
+                opacity: 0
+                spacing: 5
+                clip: true
+                model: history
+                interactive: !openRow
+                property bool openRow: false
+                delegate: Item {
+                    id: smsRow
+                    width: historyList.width
+                    height: 50
+                    property bool open: false
+
+                    function dateOf(v) {
+                        var d = new Date(Number(v));
+                        return isNaN(d.getTime()) ? String(v) : d;
+                    }
+
+                    Rectangle {
+                        id: rowBackground
+                        anchors.fill: parent
+                        anchors.margins: 2
+                        radius: 5
+                        color: "ivory"
+                        border.color: "orange"
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: {
+                            smsRow.open = !smsRow.open;
+                            historyList.openRow = smsRow.open;
+                            if (smsRow.open)
+                                historyList.positionViewAtIndex(index, ListView.Beginning);
+                        }
+                    }
+                    Item {
+                        id: compact
+                        anchors.fill: parent
+                        Image {
+                            id: smsIcon
+                            x: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 16
+                            height: 16
+                            source: style.icon("smallsms")
+                        }
+                        Text {
+                            x: smsIcon.x + smsIcon.width + 10
+                            y: 10
+                            width: 100
+                            elide: Text.ElideRight
+                            font.pixelSize: 12
+                            text: receiver
+                        }
+                        Text {
+                            x: smsIcon.x + smsIcon.width + 10
+                            y: 30
+                            width: 100
+                            elide: Text.ElideRight
+                            font.pixelSize: 12
+                            text: content
+                        }
+                    }
+                    Text {
+                        id: shortDate
+                        anchors.right: parent.right
+                        anchors.rightMargin: 65
+                        y: 25 - height / 2
+                        font.pixelSize: 12
+                        text: { var d = smsRow.dateOf(date); return typeof d === "string" ? d : d.getDateFormat(); }
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        anchors.rightMargin: 5
+                        y: 15
+                        spacing: 10
+                        RowButton {
+                            objectName: "editSmsButton"
+                            iconKey: "editsms"
+                            onActivated: smsPage.editMessage(index)
+                        }
+                        RowButton {
+                            objectName: "deleteSmsButton"
+                            iconKey: "edit-clear"
+                            imageSize: 24
+                            onActivated: {
+                                smsPage.pendingDelete = messageid;
+                                deleteBox.show();
+                            }
+                        }
+                    }
+                    Column {
+                        id: details
+                        x: 10
+                        y: 50
+                        width: parent.width - 20
+                        spacing: 4
+                        opacity: 0
+                        FormLabel { text: qsTr("Date") }
+                        Text {
+                            font.pixelSize: 12
+                            text: { var d = smsRow.dateOf(date); return typeof d === "string" ? d : d.getFormat(); }
+                        }
+                        FormLabel { text: qsTr("Receiver") }
+                        Text { font.pixelSize: 12; text: receiver; width: details.width; wrapMode: Text.WrapAnywhere }
+                        FormLabel { text: qsTr("Content") }
+                        Item {
+                            width: details.width
+                            height: 100
+                            Flickable {
+                                id: detailArea
+                                anchors.fill: parent
+                                clip: true
+                                contentHeight: detailText.paintedHeight
+                                Text {
+                                    id: detailText
+                                    width: detailArea.width
+                                    wrapMode: Text.Wrap
+                                    font.pixelSize: 12
+                                    text: content
+                                }
+                            }
+                            Image {
+                                anchors.right: parent.right
+                                anchors.top: parent.top
+                                visible: detailArea.contentY > 0
+                                source: style.icon("moreup")
+                            }
+                            Image {
+                                anchors.right: parent.right
+                                anchors.bottom: parent.bottom
+                                visible: detailArea.contentY + detailArea.height < detailArea.contentHeight
+                                source: style.icon("moredown")
+                            }
+                        }
+                    }
+                    states: State {
+                        name: "Details"
+                        when: smsRow.open
+                        PropertyChanges { target: smsRow; height: 250 }
+                        PropertyChanges { target: rowBackground; color: "white" }
+                        PropertyChanges { target: compact; opacity: 0 }
+                        PropertyChanges { target: details; opacity: 1 }
+                    }
+                    transitions: Transition {
+                        NumberAnimation { properties: "height,opacity"; duration: 300 }
+                        ColorAnimation { duration: 500 }
+                    }
+                }
+            }
+            ScrollIndicator { target: historyList }
+
+            states: State {
+                name: "show"
+                PropertyChanges { target: historyList; x: 0; opacity: 1 }
+            }
+            transitions: Transition {
+                to: "show"
+                NumberAnimation { target: historyList; properties: "x,opacity"; duration: 200 }
+            }
+        }
+    }
+
+    ListModalFog {
+        id: picker
+        objectName: "receiverPicker"
+        fogMaskVisible: false
+        modalSurfaceX: (window.width - receiverField.width) / 2 - 14
+        modalSurfaceY: receiverField.y + 165
+
+        Item {
+            x: picker.modalSurfaceX
+            y: picker.modalSurfaceY
+            width: receiverField.width + 28
+            height: pickerBackground.height + 37
+
+            BorderImage {
+                id: pickerBackground
+                width: parent.width
+                height: Math.min(28 * receiverRows.count + 10, 28 * 5) + 10
+                source: style.icon("menu")
+                border { left: 6; top: 6; right: 6; bottom: 6 }
+                ListView {
+                    id: pickerList
+                    objectName: "receiverList"
+                    anchors.fill: parent
+                    anchors.topMargin: 10
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    keyNavigationWraps: true
+                    cacheBuffer: receiverRows.count >= 5 ? (receiverRows.count - 4) * 28 : 0
+                    model: receiverRows
+                    highlight: Rectangle { color: "#C2E2F7"; radius: 5 }
+                    highlightMoveDuration: 0
+                    delegate: Item {
+                        width: pickerList.width
+                        height: receiverField.height
+                        MouseArea {
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onEntered: pickerList.currentIndex = index
+                        }
+                        Image {
+                            id: receiverAvatar
+                            x: 5
+                            width: parent.height
+                            height: parent.height
+                            source: avatar ? style.icon(avatar) : ""
+                        }
+                        Text {
+                            anchors.left: receiverAvatar.right
+                            anchors.leftMargin: 5
+                            anchors.verticalCenter: parent.verticalCenter
+                            font.pixelSize: 12
+                            color: "#616261"
+                            text: name + "(" + e164 + ")"
+                        }
+                        CheckBox {
+                            objectName: "receiverCheck"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.height - 15
+                            height: parent.height - 15
+                            isChecked: ischecked
+                            onClicked: smsPage.toggleReceiver(index)
+                        }
+                    }
+                }
+            }
+            BorderImage {
+                width: parent.width
+                height: 42
+                anchors.top: pickerBackground.bottom
+                anchors.topMargin: -5
+                source: style.icon("menu")
+                border { left: 6; top: 6; right: 6; bottom: 6 }
+                SmsContactSelect {
+                    id: pickerSearch
+                    objectName: "receiverSearch"
+                    width: parent.width - 10
+                    anchors.centerIn: parent
+                    onInputChanged: Support.incrementalSearchContactsEx(receiverRows, text)
+                    onEnterPressed: {
+                        pickerList.currentIndex = 0;
+                        pickerList.forceActiveFocus();
+                    }
+                }
+            }
+        }
+    }
+
+    ModalMessageBox {
+        id: deleteBox
+        objectName: "deleteSmsConfirm"
+        title: qsTr("Delete Confirm")
+        text: qsTr("Delete the selected item?")
+        fogClickable: true
+        onAccepted: {
+            var id = smsPage.pendingDelete;
+            smsPage.pendingDelete = -1;
+            for (var r = 0; r < history.count; ++r) {
+                if (history.get(r).messageid === id) {
+                    history.remove(r);
+                    break;
+                }
+            }
+            Support.deleteSmsById(id);
+        }
+        onRejected: smsPage.pendingDelete = -1
+    }
+}

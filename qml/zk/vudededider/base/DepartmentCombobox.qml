@@ -1,0 +1,153 @@
+import QtQuick 2.15
+
+// Editable combo box over rows with `content`: contact groups, own numbers,
+// signatures.
+FocusScope {
+    id: combo
+    width: 200
+    height: 30
+
+    property alias current: field.text
+    property variant model
+    property alias currentIndex: list.currentIndex
+    property int lastIndex: 0
+    property int selectedIndex: -1
+    property string tooltipText
+    property int elementsToShow: 5
+    property alias dropDown: dropDown
+    property alias textField: field
+    // Where Tab goes from the text field.
+    property Item tabTarget: null
+
+    signal accepted()
+    signal clicked()
+
+    function toggle() {
+        if (dropDown.state === "shown") {
+            dropDown.state = "";
+        } else {
+            list.currentIndex = lastIndex;
+            dropDown.state = "shown";
+            list.forceActiveFocus();
+        }
+    }
+
+    function pick(i) {
+        if (!model || i < 0 || i >= list.count)
+            return;
+        current = model.get(i).content;
+        lastIndex = i;
+        dropDown.state = "";
+        field.forceActiveFocus();
+    }
+
+    BorderImage {
+        anchors.fill: parent
+        source: style.icon("combobox")
+        border { left: 5; right: 5; top: 0; bottom: 0 }
+    }
+
+    TextInput {
+        id: field
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.right: marker.left
+        anchors.rightMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
+        font.pixelSize: 12
+        color: "#616261"
+        clip: true
+        focus: true
+        selectByMouse: true
+        Keys.onReturnPressed: combo.accepted()
+        Keys.onEnterPressed: combo.accepted()
+        KeyNavigation.tab: combo.tabTarget
+    }
+
+    BorderImage {
+        id: marker
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        source: style.icon("combobox-marker")
+        border { left: 5; right: 5; top: 5; bottom: 5 }
+        MouseArea {
+            id: markerArea
+            objectName: "marker"
+            anchors.fill: parent
+            anchors.margins: -4
+            hoverEnabled: combo.tooltipText !== ""
+            property bool pressedSinceEnter: false
+            onEntered: pressedSinceEnter = false
+            onPressed: pressedSinceEnter = true
+            onClicked: combo.toggle()
+        }
+    }
+
+    TooltipLoader {
+        anchors.fill: parent
+        text: combo.tooltipText
+        shown: markerArea.containsMouse && !markerArea.pressedSinceEnter && dropDown.state !== "shown"
+    }
+
+    TopLevelItem {
+        id: dropDown
+        objectName: "dropDown"
+        y: combo.height
+        width: combo.width
+        height: Math.min(combo.height * list.count, combo.height * combo.elementsToShow)
+        opacity: 0
+        visible: opacity > 0
+
+        BorderImage {
+            width: dropDown.width
+            height: dropDown.height
+            source: style.icon("menu")
+            border { left: 6; top: 6; right: 6; bottom: 6 }
+
+            ListView {
+                id: list
+                anchors.fill: parent
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                keyNavigationWraps: true
+                model: combo.model
+                highlight: Rectangle { color: "#cccccc"; anchors.margins: 1 }
+                highlightMoveDuration: 0
+                delegate: Item {
+                    width: list.width
+                    height: combo.height
+                    Text {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 5
+                        anchors.verticalCenter: parent.verticalCenter
+                        font.pixelSize: 12
+                        color: "#616261"
+                        text: content
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onEntered: list.currentIndex = index
+                        onClicked: {
+                            combo.clicked();
+                            combo.pick(index);
+                        }
+                    }
+                }
+                Keys.onReturnPressed: { combo.pick(currentIndex); combo.clicked(); }
+                Keys.onEnterPressed: { combo.pick(currentIndex); combo.clicked(); }
+                Keys.onEscapePressed: dropDown.state = ""
+            }
+        }
+
+        states: State {
+            name: "shown"
+            PropertyChanges { target: dropDown; opacity: 1 }
+        }
+        transitions: Transition {
+            from: "shown"
+            NumberAnimation { property: "opacity"; duration: 500; easing.type: Easing.OutCubic }
+        }
+    }
+}

@@ -1,0 +1,236 @@
+import QtQuick 2.15
+import ".."
+import "../javascripts/framework.js" as Support
+
+// The phone book by group, with search, add and synchronisation.
+FocusScope {
+    id: contactList
+
+    property alias mainModel: groupModel
+    property alias contactModel: searchModel
+    property alias groupList: groups
+    property alias searchBox: search
+    property alias deleteConfirm: deleteBox
+    property int pendingDelete: -1
+    property int scrollTarget: 0
+
+    signal newContact()
+    signal syncContacts()
+    signal editContact(int id)
+
+    function reloadModel() {
+        Support.fillContactModel(groupModel, window.currentUser);
+    }
+
+    // The group whose header text is `department`, opened and made current,
+    // with the contact row `contactid` focused.
+    function reveal(department, contactid) {
+        for (var g = 0; g < groupModel.count; ++g) {
+            if (groupModel.get(g).itemTitle !== department)
+                continue;
+            groups.currentIndex = g;
+            var group = groups.currentItem;
+            if (!group)
+                return;
+            group.expanded = true;
+            var members = groupModel.get(g).attributes;
+            for (var r = 0; r < members.count; ++r) {
+                if (String(members.get(r).dbId) === String(contactid)) {
+                    group.focusRow(r);
+                    scrollTarget = 70 * r;
+                    scrollTimer.restart();
+                    return;
+                }
+            }
+            return;
+        }
+    }
+
+    ContactListModel { id: groupModel }
+    ListModel { id: searchModel }
+
+    Timer {
+        id: scrollTimer
+        interval: 500
+        onTriggered: groups.contentY = contactList.scrollTarget
+    }
+
+    Component.onCompleted: reloadModel()
+
+    Item {
+        id: topRow
+        x: 1
+        width: parent.width - 1
+        height: 28
+        z: 2
+
+        SearchBox {
+            id: search
+            objectName: "contactSearch"
+            width: topRow.width - addButton.width - syncButton.width
+            height: 28
+            model: searchModel
+            onInputChanged: {
+                if (text === "") {
+                    list.state = "";
+                    return;
+                }
+                Support.incrementalSearchContacts(searchModel, text);
+                list.state = "shown";
+            }
+            onClicked: contactList.reveal(department, contactid)
+        }
+
+        BorderImage {
+            id: addButton
+            objectName: "addContactButton"
+            anchors.left: search.right
+            width: 28
+            height: 28
+            source: style.icon("lineedit-bg")
+            border { left: 4; top: 4; right: 4; bottom: 4 }
+            Image {
+                anchors.centerIn: parent
+                width: 20
+                height: 20
+                scale: addArea.containsMouse ? 0.8 : 1
+                source: style.icon("icon-m-input-add")
+            }
+            MouseArea {
+                id: addArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: contactList.newContact()
+            }
+            TooltipLoader {
+                anchors.fill: parent
+                text: qsTr("Add Contact")
+                shown: addArea.containsMouse && !addArea.pressed
+            }
+        }
+
+        BorderImage {
+            id: syncButton
+            objectName: "syncContactsButton"
+            anchors.left: addButton.right
+            width: 28
+            height: 28
+            source: style.icon("lineedit-bg")
+            border { left: 4; top: 4; right: 4; bottom: 4 }
+            Image {
+                anchors.centerIn: parent
+                width: 20
+                height: 20
+                scale: syncArea.pressed ? 0.7 : 0.8
+                source: style.icon("icon-m-common-synchronization")
+            }
+            MouseArea {
+                id: syncArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: contactList.syncContacts()
+            }
+            TooltipLoader {
+                anchors.fill: parent
+                text: qsTr("Sync Contacts")
+                shown: syncArea.containsMouse && !syncArea.pressed
+            }
+        }
+
+        Keys.onDownPressed: search.list.forceActiveFocus()
+    }
+
+    ListView {
+        id: groups
+        objectName: "groupList"
+        anchors.top: topRow.bottom
+        anchors.topMargin: 15
+        width: parent.width
+        height: parent.height - topRow.height - 15
+        clip: true
+        model: groupModel
+
+        delegate: Column {
+            id: group
+            width: groups.width
+            property bool expanded: false
+            property int groupIndex: index
+
+            function focusRow(r) {
+                var item = members.itemAt(r);
+                if (item)
+                    item.forceActiveFocus();
+            }
+
+            CategoryListItem {
+                width: group.width
+                text: itemTitle + "[" + contactcount + "]"
+                expanded: group.expanded
+                onClicked: {
+                    groups.currentIndex = group.groupIndex;
+                    group.expanded = !group.expanded;
+                }
+            }
+
+            Item {
+                id: body
+                width: group.width
+                height: group.expanded ? attributes.count * 58 : 0
+                clip: true
+                Behavior on height {
+                    SequentialAnimation {
+                        NumberAnimation { duration: 100; easing.type: Easing.InOutQuad }
+                        ScriptAction { script: groups.positionViewAtIndex(group.groupIndex, ListView.Contain) }
+                    }
+                }
+                Column {
+                    width: parent.width
+                    Repeater {
+                        id: members
+                        model: attributes
+                        delegate: SubListItem {
+                            width: body.width
+                            contactId: dbId
+                            name: dbName === undefined || dbName === null ? "" : dbName
+                            number: dbE164 === undefined || dbE164 === null ? "" : dbE164
+                            avatarKey: dbAvatar === undefined || dbAvatar === null ? "" : dbAvatar
+                            onCallClicked: window.dial(number, 1)
+                            onEditClicked: contactList.editContact(contactId)
+                            onDeleteClicked: {
+                                contactList.pendingDelete = contactId;
+                                deleteBox.show();
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    ModalMessageBox {
+        id: deleteBox
+        objectName: "deleteContactConfirm"
+        title: qsTr("Delete Confirm")
+        text: qsTr("Delete the selected contact?")
+        fogClickable: false
+        onAccepted: {
+            var id = contactList.pendingDelete;
+            contactList.pendingDelete = -1;
+            if (id < 0)
+                return;
+            // The row leaves its group at once; the reload rebuilds the counts.
+            for (var g = 0; g < groupModel.count; ++g) {
+                var members = groupModel.get(g).attributes;
+                for (var r = 0; r < members.count; ++r) {
+                    if (members.get(r).dbId === id) {
+                        members.remove(r);
+                        break;
+                    }
+                }
+            }
+            Support.deleteContact(id);
+            contactList.reloadModel();
+        }
+        onRejected: contactList.pendingDelete = -1
+    }
+}

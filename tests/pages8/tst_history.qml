@@ -1,0 +1,184 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
+import "helpers.js" as H
+
+TestCase {
+    id: tc
+    name: "CallHistory"
+    when: windowShown
+    width: 600
+    height: 570
+
+    TestShell { id: window; stack: pageStack }
+    TestStyle { id: style }
+    Item { id: pageStack; property Item currentPage: null }
+
+    property var page: null
+    property string pageUrl: Qt.resolvedUrl("../../qml/zk/vudededider/ZkCallHistoryPage.qml")
+
+    function createPage() {
+        var c = Qt.createComponent(pageUrl);
+        verify(c.status === Component.Ready, c.errorString());
+        var p = c.createObject(window, { width: 600, height: 570 });
+        verify(p !== null);
+        p.visible = true;
+        return p;
+    }
+
+    // Rows with increasing dates, so newest-first order is the reverse of
+    // insertion.
+    function addCalls(rows) {
+        var ids = [];
+        for (var i = 0; i < rows.length; ++i)
+            ids.push(Support.insertCalllog(rows[i][0], rows[i][1], rows[i][2], rows[i][3], 1000000 + i * 1000, rows[i][4]));
+        return ids;
+    }
+
+    function counts() {
+        return [page.allModel.count, page.dialedModel.count, page.receivedModel.count, page.missedModel.count];
+    }
+
+    function init() {
+        window.currentUser = "13800138000";
+        window.dialed = [];
+        window.missedCallNum = 0;
+        Support.insertCalllog("export1_96", "", "0", 1, 1, 0);
+        H.clear("calllog");
+    }
+
+    function cleanup() {
+        if (page)
+            page.destroy();
+        page = null;
+    }
+
+    function test_empty_log_gives_four_empty_tabs() {
+        page = createPage();
+        wait(200);
+        compare(counts(), [0, 0, 0, 0]);
+        var titles = ["allTab", "dialedTab", "receivedTab", "missedTab"].map(function (n) {
+            return H.findChild(page, n).title;
+        });
+        compare(titles, ["All(0)", "Dialed(0)", "Received(0)", "Missed(0)"]);
+    }
+
+    function test_rows_split_by_direction_newest_first() {
+        addCalls([["export1_96", "Ann", "1001", 1, 61],
+                  ["export2_96", "", "1002", 2, 5],
+                  ["export3_96", "Cid", "1003", 3, 0],
+                  ["export4_96", "Dee", "1004", 1, 3600]]);
+        // Another user's calls stay out of the lists.
+        window.currentUser = "other";
+        addCalls([["export5_96", "X", "9999", 1, 1]]);
+        window.currentUser = "13800138000";
+        page = createPage();
+        tryCompare(page.allModel, "count", 4, 10000);
+        tryCompare(page.dialedModel, "count", 2, 10000);
+        tryCompare(page.receivedModel, "count", 1, 10000);
+        tryCompare(page.missedModel, "count", 1, 10000);
+        compare(H.column(page.allModel, "number"), ["1004", "1003", "1002", "1001"]);
+        compare(H.column(page.dialedModel, "number"), ["1004", "1001"]);
+        compare(page.missedModel.get(0).contact, "Cid");
+        compare(page.allModel.get(0).duration, 3600);
+        compare(page.allModel.get(0).avatar, "export4_96");
+        compare(H.findChild(page, "allTab").title, "All(4)");
+
+        // A second reload shows each row once.
+        page.reloadModel();
+        page.reloadModel();
+        wait(300);
+        tryCompare(page.allModel, "count", 4, 10000);
+        compare(H.column(page.dialedModel, "number"), ["1004", "1001"]);
+    }
+
+    function test_new_rows_follow_at_the_top() {
+        addCalls([["export1_96", "Ann", "1001", 2, 1]]);
+        page = createPage();
+        tryCompare(page.allModel, "count", 1, 10000);
+        // A successful call-back request writes its row and raises the signal.
+        Support.insertCalllog("export3_96", "From:555", "To:777", 1, 5000000, 0);
+        window.callLogUpdated();
+        tryCompare(page.allModel, "count", 2, 10000);
+        tryCompare(page.dialedModel, "count", 1, 10000);
+        compare(page.allModel.get(0).contact, "From:555");
+        compare(page.dialedModel.get(0).number, "To:777");
+        compare(page.receivedModel.count, 1);
+    }
+
+    function test_capped_rows_leave_the_lists() {
+        var rows = [];
+        for (var i = 0; i < 200; ++i)
+            rows.push(["export1_96", "", String(5000 + i), (i % 3) + 1, 0]);
+        addCalls(rows);
+        page = createPage();
+        tryCompare(page.allModel, "count", 200, 20000);
+        Support.insertCalllog("export1_96", "", "newest", 3, 9000000, 0);
+        window.callLogUpdated();
+        tryCompare(page.allModel, "count", 200, 20000);
+        tryVerify(function () { return page.allModel.get(0).number === "newest"; }, 10000);
+        // The oldest ("5000", dialled) is gone from the lists and the table.
+        verify(H.column(page.allModel, "number").indexOf("5000") < 0);
+        verify(H.column(page.dialedModel, "number").indexOf("5000") < 0);
+        compare(H.sql("SELECT count(*) AS n FROM calllog")[0].n, 200);
+        compare(page.missedModel.get(0).number, "newest");
+    }
+
+    function test_delete_asks_and_removes_everywhere() {
+        var ids = addCalls([["export1_96", "Ann", "1001", 3, 1], ["export2_96", "Bob", "1002", 1, 1]]);
+        page = createPage();
+        tryCompare(page.allModel, "count", 2, 10000);
+        var box = page.deleteConfirm;
+        // Cancel keeps the row.
+        page.askDelete(ids[0]);
+        box.rejected();
+        wait(100);
+        compare(page.missedModel.count, 1);
+        page.askDelete(ids[0]);
+        box.accepted();
+        tryCompare(page.allModel, "count", 1, 10000);
+        tryCompare(page.missedModel, "count", 0, 10000);
+        compare(page.allModel.get(0).number, "1002");
+        compare(H.sql("SELECT id FROM calllog").map(function (r) { return r.id; }), [Number(ids[1])]);
+    }
+
+    function test_row_buttons_redial_and_delete() {
+        var ids = addCalls([["export1_96", "", "1001", 3, 1]]);
+        page = createPage();
+        tryCompare(page.allModel, "count", 1, 10000);
+        var list = H.findChild(page, "allTab").view;
+        tryVerify(function () { return list.itemAtIndex(0) !== null; }, 5000);
+        var row = list.itemAtIndex(0);
+        compare(H.findChild(row, "contactText").text, "(Unknow)");
+        var call = H.findChild(row, "callButton");
+        call.activated();
+        compare(window.dialed, [["1001", 1]]);
+        var removed = [];
+        row.itemRemoved.connect(function (index, id) { removed.push([index, id]); });
+        H.findChild(row, "removeButton").activated();
+        compare(removed, [[0, Number(ids[0])]]);
+    }
+
+    function test_missed_dialog_lists_last_rows_and_clears_the_count() {
+        addCalls([["export1_96", "A", "1", 3, 0], ["export1_96", "B", "2", 1, 0],
+                  ["export1_96", "C", "3", 3, 0], ["export1_96", "D", "4", 3, 0]]);
+        var c = Qt.createComponent(Qt.resolvedUrl("../../qml/zk/vudededider/MissedCallDialog.qml"));
+        verify(c.status === Component.Ready, c.errorString());
+        var d = c.createObject(window, { width: 400, height: 300 });
+        window.missedCallNum = 3;
+        d.missedCallCount = 3;
+        d.show();
+        compare(H.column(d.model, "number"), ["2", "3", "4"]);
+        var list = H.findChild(d, "missedList");
+        tryVerify(function () { return list.itemAtIndex(0) !== null; }, 5000);
+        H.findChild(list.itemAtIndex(1), "callButton").activated();
+        compare(window.dialed, [["3", 1]]);
+        // The call also closes the dialog.
+        tryVerify(function () { return !d.visible; }, 5000);
+        d.show();
+        d.ignoreAll();
+        compare(window.missedCallNum, 0);
+        compare(d.model.count, 0);
+        d.destroy();
+    }
+}

@@ -1,0 +1,141 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
+import "helpers.js" as H
+
+// Runs with the fake web service of the runner (testHelper).
+TestCase {
+    id: tc
+    name: "Sms"
+    when: windowShown
+    width: 600
+    height: 570
+
+    TestShell { id: window; stack: pageStack }
+    TestStyle { id: style }
+    Item { id: pageStack; property Item currentPage: null }
+
+    property var page: null
+
+    function smsPath() { return "/wap/interface/SmsInterface.jsp"; }
+
+    function init() {
+        testHelper.control("POST", "/reset", "{}");
+        window.currentUser = "13800138000";
+        window.sessionPassword = "secret";
+        Support.createSipcontactsTable();
+        Support.createAccountTable();
+        H.clear("contacts");
+        H.clear("accounts");
+        Support.addAccount("13800138000", "", false, false, false, "");
+        var account = Support.getAccountIdByName("13800138000");
+        Support.addContactLocal(1, account, "export2_96", "Friends", "Ann", 1, "1001", "", 11);
+        Support.addContactLocal(1, account, "export3_96", "Friends", "Bob", 1, "1002", "", 12);
+        Support.insertCallback(3, "x");
+        H.clear("callback");
+        Support.insertMessage("a", "b", "", "c", 1, 1, 1, 1, false, "");
+        H.clear("message");
+        var c = Qt.createComponent(Qt.resolvedUrl("../../qml/zk/vudededider/ZkSmsPage.qml"));
+        verify(c.status === Component.Ready, c.errorString());
+        page = c.createObject(window, { width: 600, height: 570 });
+        verify(page !== null);
+    }
+
+    function cleanup() {
+        page.destroy();
+        page = null;
+    }
+
+    function sent() {
+        return JSON.parse(testHelper.control("GET", "/sms", ""));
+    }
+
+    function smsRequests() {
+        return JSON.parse(testHelper.control("GET", "/requests", "")).filter(function (r) {
+            return r.path === smsPath();
+        });
+    }
+
+    function storedCount() {
+        return H.sql("SELECT count(*) AS n FROM message")[0].n;
+    }
+
+    function test_missing_fields_send_nothing_data() {
+        return [
+            { tag: "no receiver", to: "", body: "hello", text: "Please select contact first" },
+            { tag: "no content", to: "1001", body: "", text: "Please fill content first" }
+        ];
+    }
+
+    function test_missing_fields_send_nothing(data) {
+        page.receivers.current = data.to;
+        page.contentText.text = data.body;
+        page.send();
+        compare(page.infoBar.text, data.text);
+        tryVerify(function () { return page.infoBar.height > 0; }, 5000);
+        // The warning goes by itself.
+        tryCompare(page.infoBar, "height", 0, 10000);
+        wait(200);
+        compare(smsRequests().length, 0);
+        compare(storedCount(), 0);
+    }
+
+    function test_checked_contacts_are_sent_and_stored_once() {
+        page.openPicker();
+        compare(H.column(page.contactModel, "name"), ["Ann", "Bob"]);
+        page.toggleReceiver(0);
+        page.toggleReceiver(1);
+        compare(page.receivers.current, "1001,1002");
+        page.contentText.text = "See you at eight";
+        page.signature.current = "Lee";
+        page.send();
+
+        tryCompare(page.smsHistoryModel, "count", 1, 20000);
+        compare(page.smsHistoryModel.get(0).receiver, "1001,1002");
+        compare(page.smsHistoryModel.get(0).content, "See you at eight");
+        var rows = H.sql("SELECT sender, receiver, body FROM message");
+        compare(rows.length, 1);
+        compare([rows[0].sender, rows[0].receiver, rows[0].body], ["13800138000", "1001,1002", "See you at eight"]);
+        compare(page.infoBar.text, "Sent");
+
+        var out = sent();
+        compare(out.length, 1);
+        compare([out[0].to, out[0].text, out[0].text_1, out[0].e164, out[0].password],
+                ["1001,1002", "See you at eight", "Lee", "13800138000", "secret"]);
+        // The new signature is offered from now on; the form is cleared.
+        compare(H.column(page.signigtureModel, "content"), ["Lee"]);
+        compare([page.receivers.current, page.contentText.text, page.signature.current], ["", "", ""]);
+    }
+
+    function test_refused_message_is_not_stored() {
+        testHelper.control("POST", "/rule", JSON.stringify({
+            role: "related", path: smsPath(), body: "3,Not enough balance", times: 1 }));
+        page.receivers.current = "1001";
+        page.contentText.text = "hello";
+        page.send();
+        tryCompare(page.infoBar, "text", "Not enough balance", 20000);
+        wait(200);
+        compare(storedCount(), 0);
+        compare(page.smsHistoryModel.count, 0);
+        // The form stays filled for another try.
+        compare([page.receivers.current, page.contentText.text], ["1001", "hello"]);
+    }
+
+    function test_resent_history_row_is_stored_again() {
+        page.receivers.current = "1001";
+        page.contentText.text = "again";
+        page.send();
+        tryCompare(page.smsHistoryModel, "count", 1, 20000);
+        page.editMessage(0);
+        compare([page.receivers.current, page.contentText.text], ["1001", "again"]);
+        compare(page.tabs.current, 0);
+        page.send();
+        tryCompare(page.smsHistoryModel, "count", 2, 20000);
+        compare(storedCount(), 2);
+        // Deleting one asks first, then leaves the other.
+        page.pendingDelete = page.smsHistoryModel.get(0).messageid;
+        page.deleteConfirm.accepted();
+        compare(page.smsHistoryModel.count, 1);
+        compare(storedCount(), 1);
+    }
+}
