@@ -109,4 +109,15 @@ TestCase {
         page.reset();
         compare([page.caller.current, page.destination.text], ["", ""]);
     }
+
+    function test_history_pick_puts_the_number_in_the_field() {
+        Support.insertCalllog("export2_96", "Ann", "1001", 1, 1000, 5);
+        Support.insertCalllog("export2_96", "Bob", "1002", 2, 2000, 5);
+        page.destination.historyClicked();
+        // Only dialled numbers are offered.
+        compare(H.column(page.contactModel, "name"), ["Ann"]);
+        tryCompare(page.picker, "opacity", 1, 5000);
+        page.choose(0);
+        compare(page.destination.text, "1001");
+    }
 }
