@@ -36,8 +36,12 @@ TestCase {
         }
     }
 
+    property var madePages: []
+
     function pageNamed(name) {
-        return fakePage.createObject(null, { objectName: name, navBarVisible: true })
+        var page = fakePage.createObject(null, { objectName: name, navBarVisible: true })
+        madePages.push(page)
+        return page
     }
 
     // The dialer fake has a property of the recorder's method name.
@@ -95,6 +99,10 @@ TestCase {
             shell.pageStack.clear()
             shell.destroy()
         }
+        // Pages pushed as items go back to their owner (none) on clear.
+        for (var i = 0; i < madePages.length; ++i)
+            madePages[i].destroy()
+        madePages = []
         shell = null
         wait(50)
     }
