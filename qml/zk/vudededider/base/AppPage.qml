@@ -5,7 +5,7 @@ import QtQuick 2.15
 Item {
     id: page
     anchors.fill: parent
-    anchors.topMargin: pageUsingFullScreen ? 0 : windowBarsHeight
+    anchors.topMargin: pageUsingFullScreen ? 0 : topItem.windowBarsHeight
     visible: false
 
     property string pageTitle: ""
@@ -31,8 +31,6 @@ Item {
     property bool pagestackbgVisible: false
     property string lockOrientationIn: ""
 
-    // The height of the shell's bars above the pages; 80 without a shell.
-    readonly property int windowBarsHeight: shellWindow ? shellWindow.barsHeight : 80
     readonly property var shellWindow: typeof window !== "undefined" && window
                                        && window.barsHeight !== undefined ? window : null
 
@@ -100,6 +98,8 @@ Item {
     onActionMenuTitleChanged: newActionMenuTitle(actionMenuTitle)
     onBackButtonLockedChanged: newBackButtonLocked(backButtonLocked)
     Component.onCompleted: newPageTitle(pageTitle)
+
+    TopItem { id: topItem }
 
     Connections {
         target: page.shellWindow

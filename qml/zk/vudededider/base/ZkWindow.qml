@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import Qt.labs.Mx 1.0
+import Qt.labs.particle 1.0
 import "javascripts/framework.js" as Support
 
 // The shell window: frame, title bar, account header, page area,
@@ -450,7 +451,7 @@ Item {
                 item.height = height
                 if (item.hasOwnProperty("fogMaskVisible"))
                     item.fogMaskVisible = false
-                item.missedCallCount = root.missedCallNum
+                item.missedCallCount = count
                 item.show()
             }
         }
