@@ -25,6 +25,7 @@ ServiceHosts::ServiceHosts(QObject *parent)
     , m_webProduct(setting("ZK_WEB_PRODUCT", ZK_WEB_PRODUCT_DEFAULT))
     , m_webIplookup(setting("ZK_WEB_IPLOOKUP", ZK_WEB_IPLOOKUP_DEFAULT))
     , m_newsHost(setting("ZK_NEWS_HOST", ZK_NEWS_HOST_DEFAULT))
+    , m_sipDomain(setting("ZK_SIP_HOST_1", ZK_SIP_HOST_1_DEFAULT))
 {
 }
 

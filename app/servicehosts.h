@@ -16,6 +16,8 @@ class ServiceHosts : public QObject
     Q_PROPERTY(QString webProduct READ webProduct CONSTANT)
     Q_PROPERTY(QString webIplookup READ webIplookup CONSTANT)
     Q_PROPERTY(QString newsHost READ newsHost CONSTANT)
+    // The service's SIP domain: the SIP host of the first network route.
+    Q_PROPERTY(QString sipDomain READ sipDomain CONSTANT)
 public:
     explicit ServiceHosts(QObject *parent = nullptr);
 
@@ -24,6 +26,7 @@ public:
     QString webProduct() const { return m_webProduct; }
     QString webIplookup() const { return m_webIplookup; }
     QString newsHost() const { return m_newsHost; }
+    QString sipDomain() const { return m_sipDomain; }
 
     // Registers the singleton "ServiceHosts" in the QML module "ZkNative" 1.0.
     static void registerQmlType();
@@ -34,4 +37,5 @@ private:
     QString m_webProduct;
     QString m_webIplookup;
     QString m_newsHost;
+    QString m_sipDomain;
 };
