@@ -352,6 +352,30 @@ TestCase {
         compare(page.messageDialog.mesg, "No route")
     }
 
+    function test_missed_calls_dialog_data() {
+        return [
+            { tag: "none", count: 0, shown: false, height: 0 },
+            { tag: "three", count: 3, shown: true, height: 3 * 62 + 43 },
+            { tag: "nine", count: 9, shown: true, height: 5 * 62 + 43 },
+        ]
+    }
+
+    function test_missed_calls_dialog(data) {
+        shell = loadShell()
+        CallManager.emitRegStateChanged(200)
+        shell.missedCallNum = data.count
+        mouseClick(findChild(shell, "missedCallsButton"))
+        var dialog = shell.missedCallDialog.item
+        verify(dialog !== null, "the missed-calls dialog is in the program")
+        if (data.shown) {
+            compare(dialog.missedCallCount, data.count)
+            compare(shell.missedCallDialog.height, data.height)
+            tryCompare(dialog, "visible", true, 3000)
+        } else {
+            compare(dialog.visible, false)
+        }
+    }
+
     function test_header_buttons() {
         shell = loadShell()
         CallManager.emitRegStateChanged(200)
