@@ -122,8 +122,10 @@ void registerQmlTypes()
     qmlRegisterType<QMxButtonGroup>("Qt.labs.Mx", 1, 0, "ButtonGroup");                       // 78
     qmlRegisterType<QStyleItem>("Qt.labs.Mx", 1, 0, "StyleItem");                             // 79
     qmlRegisterType<QRangeModel>("Qt.labs.Mx", 1, 0, "RangeModel");                           // 80
-    // 81 DropShadow
-    // 82 FileSystemModel
+    qmlRegisterType(QUrl(QStringLiteral("qrc:/qml/zk/vudededider/labsmx/DropShadow.qml")),
+                    "Qt.labs.Mx", 1, 0, "DropShadow");                                       // 81
+    qmlRegisterType(QUrl(QStringLiteral("qrc:/qml/zk/vudededider/labsmx/FileSystemModel.qml")),
+                    "Qt.labs.Mx", 1, 0, "FileSystemModel");                                  // 82
     qmlRegisterType<QWheelArea>("Qt.labs.Mx", 1, 0, "WheelArea");                             // 83
     qmlRegisterType<QCursorArea>("Qt.labs.Mx", 1, 0, "CursorArea");                           // 84
     qmlRegisterType<QtMenu>("Qt.labs.Mx", 1, 0, "Menu");                                      // 85

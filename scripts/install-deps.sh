@@ -7,7 +7,8 @@ RUNTIME="cmake ninja-build g++ pkg-config
  qtbase5-dev qtbase5-private-dev qtdeclarative5-dev qtdeclarative5-private-dev
  qtdeclarative5-dev-tools qml-module-qtquick2 qml-module-qtquick-window2
  qml-module-qtquick-localstorage qml-module-qtquick-xmllistmodel
- qml-module-qtgraphicaleffects qml-module-qttest libqt5svg5-dev
+ qml-module-qtgraphicaleffects qml-module-qttest
+ qml-module-qt-labs-folderlistmodel libqt5svg5-dev
  libqt5sql5-sqlite qttools5-dev-tools qttools5-dev qtpim5-dev qml-module-qtcontacts
  libqt5xmlpatterns5-dev libqt5opengl5-dev
  libre-dev librem-dev portaudio19-dev libspeex-dev libspeexdsp-dev

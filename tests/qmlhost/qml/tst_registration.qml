@@ -53,6 +53,20 @@ TestCase {
         compare(createError("import com.meego 1.0; " + data.source), "")
     }
 
+    function test_shadow_and_folder_model() {
+        var holder = Qt.createQmlObject(
+            "import QtQuick 2.15; import Qt.labs.Mx 1.0; Item { "
+            + "property var shadow: DropShadow { blurRadius: 10; color: '#60000000'; offset: Qt.point(3, 3) } "
+            + "property var model: FileSystemModel { folder: 'qrc:/qml/zk/vudededider/labsmx'; nameFilters: ['*.qml'] } }",
+            this, "dynamic")
+        compare(holder.shadow.radius, 10)
+        compare(holder.shadow.horizontalOffset, 3)
+        compare(holder.shadow.verticalOffset, 3)
+        compare(holder.shadow.samples, 21)
+        tryCompare(holder.model, "count", 2)
+        holder.destroy()
+    }
+
     function test_enumerations_data() {
         return [
             { tag: "Screen.Landscape", value: Screen.Landscape, expected: 2 },
