@@ -183,11 +183,15 @@ Item {
         GradientStop { position: 1; color: "#1E6198" }
     }
 
+    // The inner frame carries the background image as its own layer, so
+    // that the content's negative-z layers (pages, backdrop) still draw
+    // above it: a negative z only orders them among the content's children.
     Rectangle {
-        id: content
+        id: innerFrame
         anchors.centerIn: parent
         width: root.width - 2
         height: root.height - 2
+        z: -1
         radius: 5
         border.width: 1
         border.color: "#60FFFFFF"
@@ -197,7 +201,6 @@ Item {
             anchors.fill: parent
             anchors.margins: 1
             clip: true
-            z: -1
             Image {
                 id: bgImage
                 objectName: "background"
@@ -207,6 +210,15 @@ Item {
                 source: style.icon("")
             }
         }
+    }
+
+    Item {
+        id: content
+        objectName: "content"
+        anchors.centerIn: parent
+        width: root.width - 2
+        height: root.height - 2
+
         SequentialAnimation {
             id: bgSwap
             NumberAnimation { target: bgImage; property: "opacity"; to: 0.8; duration: 300 }
