@@ -49,6 +49,8 @@ Item {
     // Answers to web requests made before a log-out are dropped by the
     // script library when this has moved on.
     property int sessionEpoch: 0
+    // Web requests of this tree still waiting for their answers.
+    property var pendingRequests: []
 
     signal callLogUpdated()
     signal smsMessagesUpdated()
@@ -146,6 +148,7 @@ Item {
         mainWindow.setItemCursor(logo, "PointingHandCursor")
         mainWindow.setItemCursor(labelTitle, "PointingHandCursor")
     }
+    Component.onDestruction: Support.abandonRequests(root)
 
     Connections {
         target: CallManager

@@ -37,6 +37,44 @@ function endSession() {
         w.sessionEpoch = w.sessionEpoch + 1;
 }
 
+// Requests still on the wire are listed on the shell window that was current
+// when they were sent. The shell abandons them when it is destroyed (a reload
+// on a language change, the end of the program): their answers would
+// otherwise run script against a tree that no longer exists.
+function trackRequest(w, xhr) {
+    if (!w || w.pendingRequests === undefined)
+        return;
+    var list = w.pendingRequests || [];
+    list.push(xhr);
+    w.pendingRequests = list;
+}
+
+function untrackRequest(w, xhr) {
+    if (!w || !w.pendingRequests)
+        return;
+    var list = w.pendingRequests;
+    var i = list.indexOf(xhr);
+    if (i < 0)
+        return;
+    list.splice(i, 1);
+    w.pendingRequests = list;
+}
+
+// Aborting finishes a request at once and would run its handler, so the
+// handler is replaced first.
+function abandonRequests(w) {
+    if (!w || !w.pendingRequests)
+        return;
+    var list = w.pendingRequests;
+    w.pendingRequests = [];
+    for (var i = 0; i < list.length; ++i) {
+        list[i].onreadystatechange = function () {};
+        list[i].abort();
+    }
+    if (list.length)
+        console.log("Support: requests abandoned:", list.length);
+}
+
 // ---------------------------------------------------------------------------
 // Database
 
@@ -775,17 +813,19 @@ function hostOf(role) {
     return h.webIplookup;
 }
 
-// Sends one request. onAnswer(text, status) runs once it has finished with
-// status 200 (or any status when anyStatus), and only while the session it
-// was made in is still the current one.
+// Sends one request and returns it. onAnswer(text, status) runs once it has
+// finished with status 200 (or any status when anyStatus), and only while
+// the session it was made in is still the current one.
 function request(method, role, path, params, epoch, onAnswer, headers, anyStatus) {
     var query = buildQuery(params, false);
     var url = hostOf(role) + path + (method === "GET" && query ? "?" + query : "");
     var logged = path + (params.length ? "?" + buildQuery(params, true) : "");
     var xhr = new XMLHttpRequest();
+    var owner = shell();
     xhr.onreadystatechange = function () {
         if (xhr.readyState !== XMLHttpRequest.DONE)
             return;
+        untrackRequest(owner, xhr);
         var status = xhr.status;
         if (epoch !== null && epoch !== sessionEpoch()) {
             console.log("Support: answer after the session ended, dropped:", path);
@@ -806,12 +846,14 @@ function request(method, role, path, params, epoch, onAnswer, headers, anyStatus
     for (var h in headers || {})
         xhr.setRequestHeader(h, headers[h]);
     console.log("Support:", method, hostOf(role) + logged);
+    trackRequest(owner, xhr);
     if (method === "POST") {
         xhr.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
         xhr.send(query);
     } else {
         xhr.send();
     }
+    return xhr;
 }
 
 function shorten(text) {
