@@ -4,6 +4,7 @@
 // outside with xdotool, as a user would.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -102,6 +103,37 @@ bool isTrayIcon(const XWindow &w)
     return !isMainWindow(w) && w.geometry.width() <= 64 && isEmbedded(w);
 }
 
+// The screen as the user sees it, cut to the window.
+QImage grabScreen(const QRect &area)
+{
+    QProcess p;
+    p.start(QStringLiteral("import"), {"-silent", "-window", "root", "png:-"});
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return QImage();
+    }
+    QImage screen;
+    screen.loadFromData(p.readAllStandardOutput(), "PNG");
+    return screen.isNull() ? screen : screen.copy(area);
+}
+
+// The longest horizontal run of near-white pixels within the given rows:
+// the log-in page's entry fields are white, the window's background never is.
+int longestWhiteRun(const QImage &image, int top, int bottom)
+{
+    int longest = 0;
+    for (int y = qMax(0, top); y < qMin(image.height(), bottom); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            run = c.red() >= 248 && c.green() >= 248 && c.blue() >= 248 ? run + 1 : 0;
+            longest = qMax(longest, run);
+        }
+    }
+    return longest;
+}
+
 } // namespace
 
 class TestProgram : public QObject
@@ -183,6 +215,32 @@ private slots:
 
         const XWindow icon = waitForWindow(first->processId(), isTrayIcon);
         QVERIFY2(!icon.isNull(), "no tray icon was embedded");
+    }
+
+    // The log-in page lives in the page area, which must be drawn above the
+    // window's background rather than behind it.
+    void logInFormIsShownAboveBackground()
+    {
+        if (!first)
+            QSKIP("needs the first instance");
+        const XWindow main = waitForWindow(first->processId(), isMainWindow);
+        QVERIFY(!main.isNull());
+        const int pageTop = 106;
+        const int pageBottom = pageTop + 406;
+        const int fieldWidth = 100;
+        QElapsedTimer clock;
+        clock.start();
+        int seen = 0;
+        while (clock.elapsed() < patience) {
+            const QImage shot = grabScreen(main.geometry);
+            seen = shot.isNull() ? 0 : longestWhiteRun(shot, pageTop, pageBottom);
+            if (seen >= fieldWidth)
+                break;
+            QTest::qWait(250);
+        }
+        QVERIFY2(seen >= fieldWidth,
+                 qPrintable(QStringLiteral("no entry field in the page area (longest white run %1)")
+                                .arg(seen)));
     }
 
     void secondInstanceExitsWhileFirstRuns()
