@@ -13,6 +13,12 @@ Item {
         id: page
         anchors.fill: parent
 
+        // What the page offers under the (closed) dialog.
+        MouseArea {
+            id: pageArea
+            anchors.fill: parent
+        }
+
         Dialog {
             id: dialog
             title: Text { text: "Quit?"; height: 40 }
@@ -30,6 +36,7 @@ Item {
         DialogButton { id: third; text: "Three"; visible: false }
     }
 
+    SignalSpy { id: pageClicked; target: pageArea; signalName: "clicked" }
     SignalSpy { id: rejected; target: dialog; signalName: "rejected" }
     SignalSpy { id: accepted; target: dialog; signalName: "accepted" }
     SignalSpy { id: firstClicked; target: first; signalName: "clicked" }
@@ -57,6 +64,22 @@ Item {
             dialog.open()
             compare(dialog.status, DialogStatus.Opening)
             tryCompare(dialog, "status", DialogStatus.Open)
+        }
+
+        function test_closed_dialog_leaves_clicks_to_the_page() {
+            pageClicked.clear()
+            compare(dialog.status, DialogStatus.Closed)
+            // The fader starts out fading to nothing.
+            tryCompare(dialog.__fader, "alpha", 0)
+            // The very middle of the page, where the dialog shows when open.
+            mouseClick(page, page.width / 2, page.height / 2)
+            compare(pageClicked.count, 1)
+            openDialog()
+            dialog.close()
+            tryCompare(dialog, "status", DialogStatus.Closed)
+            tryCompare(dialog.__fader, "alpha", 0)
+            mouseClick(page, page.width / 2, page.height / 2)
+            compare(pageClicked.count, 2)
         }
 
         function test_open_close_runs_the_status_machine() {

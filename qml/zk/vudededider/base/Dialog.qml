@@ -35,6 +35,9 @@ Popup {
     height: titleBar.height + contentField.height + buttonRow.height
     anchors.centerIn: parent
     opacity: 0
+    // A closed dialog stays in the scene at opacity 0; it must not take the
+    // clicks meant for the page beneath it.
+    visible: opacity > 0
 
     __dim: platformStyle.dim
     __fadeInDuration: platformStyle.fadeInDuration
