@@ -24,15 +24,6 @@ extern "C" {
 using namespace sip;
 using namespace sip::media;
 
-namespace sip {
-namespace {
-Hooks g_hooks;
-}
-void set_hooks(const Hooks &h) { g_hooks = h; }
-const Hooks &hooks() { return g_hooks; }
-void log_write(int, const char *, const char *, ...) {}
-}  // namespace sip
-
 namespace {
 
 double cpu_s() {

@@ -13,16 +13,6 @@
 using namespace sip;
 using namespace sip::media;
 
-namespace sip {
-// The bench links the media objects alone.
-namespace {
-Hooks g_hooks;
-}
-void set_hooks(const Hooks &h) { g_hooks = h; }
-const Hooks &hooks() { return g_hooks; }
-void log_write(int, const char *, const char *, ...) {}
-}  // namespace sip
-
 namespace {
 
 void fill_speech_like(std::vector<int16_t> &v, unsigned rate) {
