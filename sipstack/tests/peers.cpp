@@ -226,4 +226,37 @@ void stop_stack()
     sip::destroy();
 }
 
+UdpPeer::UdpPeer(const char *addr, int timeout_s)
+{
+    fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    inet_pton(AF_INET, addr, &sa.sin_addr);
+    bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa));
+    socklen_t len = sizeof(sa);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len);
+    port = ntohs(sa.sin_port);
+    timeval tv{timeout_s, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+}
+
+UdpPeer::~UdpPeer() { close(fd); }
+
+void UdpPeer::send_to(int dport, const std::string &data)
+{
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(dport));
+    inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+    sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr *>(&sa), sizeof(sa));
+}
+
+std::string UdpPeer::recv()
+{
+    std::string buf(65536, '\0');
+    ssize_t n = ::recv(fd, &buf[0], buf.size(), 0);
+    buf.resize(n > 0 ? size_t(n) : 0);
+    return buf;
+}
+
 }  // namespace zktest

@@ -24,6 +24,19 @@ int free_udp_port(const char *addr);
 std::string temp_dir();
 std::string write_file(const std::string &name, const std::string &text);
 
+// A test's own UDP socket on a free port of `addr`, for talking to the stack
+// by hand; receives time out after `timeout_s`.
+struct UdpPeer {
+    int fd = -1;
+    int port = 0;
+    explicit UdpPeer(const char *addr = "127.0.0.1", int timeout_s = 10);
+    ~UdpPeer();
+    UdpPeer(const UdpPeer &) = delete;
+    UdpPeer &operator=(const UdpPeer &) = delete;
+    void send_to(int dport, const std::string &data);   // to 127.0.0.1:dport
+    std::string recv();                                  // "" on timeout
+};
+
 class Process {
 public:
     ~Process() { stop(); }

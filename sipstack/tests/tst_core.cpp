@@ -28,38 +28,7 @@ int open_fds()
     return n;
 }
 
-struct Udp {
-    int fd = -1;
-    int port = 0;
-    explicit Udp(const char *addr = "127.0.0.1")
-    {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        inet_pton(AF_INET, addr, &sa.sin_addr);
-        bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa));
-        socklen_t len = sizeof(sa);
-        getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len);
-        port = ntohs(sa.sin_port);
-        timeval tv{10, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-    }
-    ~Udp() { close(fd); }
-    void send_to(int dport, const std::string &data)
-    {
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(uint16_t(dport));
-        inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-        sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr *>(&sa), sizeof(sa));
-    }
-    std::string recv()
-    {
-        char buf[8192];
-        ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
-        return n > 0 ? std::string(buf, size_t(n)) : std::string();
-    }
-};
+using Udp = UdpPeer;
 
 std::atomic<int> g_created{0};
 std::atomic<int> g_added{0};

@@ -26,39 +26,10 @@ namespace {
 
 const char *kPeerAddr = "127.0.0.23";
 
-struct Peer {
-    int fd = -1;
-    int port = 0;
-    Peer()
-    {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        inet_pton(AF_INET, kPeerAddr, &sa.sin_addr);
-        bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa));
-        socklen_t len = sizeof(sa);
-        getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len);
-        port = ntohs(sa.sin_port);
-        timeval tv{15, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-    }
-    ~Peer() { close(fd); }
+struct Peer : UdpPeer {
+    Peer() : UdpPeer(kPeerAddr, 15) {}
     std::string via() const { return std::string(kPeerAddr) + ":" + std::to_string(port); }
-    void send(const std::string &data)
-    {
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(uint16_t(sip::transport_local_port()));
-        inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-        sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr *>(&sa), sizeof(sa));
-    }
-    std::string recv()
-    {
-        std::string buf(65536, '\0');
-        ssize_t n = ::recv(fd, &buf[0], buf.size(), 0);
-        buf.resize(n > 0 ? size_t(n) : 0);
-        return buf;
-    }
+    void send(const std::string &data) { send_to(int(sip::transport_local_port()), data); }
 
     // Sends an OPTIONS and returns every datagram that arrived before its
     // answer; `ok` is false when the answer never came.
