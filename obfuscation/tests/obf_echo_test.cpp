@@ -1,6 +1,8 @@
 // A call through the envelope with scrambled RTP against the fake SIP server
 // (tools/fakesip with its envelope endpoint): a tone sent into the call comes
 // back in the server's echo and is heard in a recording of the call.
+#include "wait.h"
+
 #include "obfuscation/obfuscation.h"
 
 #include "sipstack/ua.h"
@@ -27,19 +29,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-template <class Pred>
-bool wait_for(Pred pred, int ms = 30000)
-{
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return pred();
-}
+using obftest::wait_for;
 
 std::string read_file(const std::string &path)
 {

@@ -1,5 +1,7 @@
 // The layer seated on the real SIP stack: what leaves the stack's socket and
 // what it accepts, seen from a peer made of plain UDP sockets on loopback.
+#include "wait.h"
+
 #include "obfuscation/obfuscation.h"
 #include "ref_rc4.h"
 
@@ -160,17 +162,7 @@ std::vector<int> reg_codes()
     return g_reg_codes;
 }
 
-template <class Pred>
-bool wait_for(Pred pred, int ms = 20000)
-{
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return pred();
-}
+using obftest::wait_for;
 
 // Picks the addresses and holds the peer's port 5070 from then on.
 std::unique_ptr<class Udp> claim_envelope_port()

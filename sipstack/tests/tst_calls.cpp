@@ -18,15 +18,25 @@ protected:
     void start_sipp(const std::vector<std::string> &scenario_args)
     {
         port = free_udp_port(kAddr);
+        // In the foreground (no -bg), so that we keep its PID.
         std::vector<std::string> argv = {ZK_SIPP, "-i", kAddr, "-p", std::to_string(port), "-m", "1",
-                                         "-bg", "-nostdin", "-trace_err",
+                                         "-nostdin", "-trace_err",
                                          "-error_file", temp_dir() + "/sipp_err.log"};
-        // -bg detaches; run in the foreground so that we keep its PID.
-        argv.erase(std::find(argv.begin(), argv.end(), "-bg"));
         argv.insert(argv.end(), scenario_args.begin(), scenario_args.end());
         ASSERT_TRUE(sipp.start(argv, temp_dir() + "/sipp.log"));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ASSERT_TRUE(sipp.running());
+    }
+    // The id of the first incoming call, or -1 when none arrived in time.
+    int first_incoming_call()
+    {
+        if (!wait_for([&] {
+                std::lock_guard<std::mutex> lk(events->mu);
+                return !events->incoming.empty();
+            }))
+            return -1;
+        std::lock_guard<std::mutex> lk(events->mu);
+        return events->incoming[0];
     }
     std::string peer_uri(const std::string &user) const
     {
@@ -90,15 +100,8 @@ TEST_F(Calls, IncomingCallIsAnsweredAndTheCallerHangsUp)
 {
     start_sipp({"-sn", "uac", "-d", "500", "-s", "0001",
                 std::string("127.0.0.1:") + std::to_string(sip::transport_local_port())});
-    ASSERT_TRUE(wait_for([&] {
-        std::lock_guard<std::mutex> lk(events->mu);
-        return !events->incoming.empty();
-    }));
-    int call;
-    {
-        std::lock_guard<std::mutex> lk(events->mu);
-        call = events->incoming[0];
-    }
+    const int call = first_incoming_call();
+    ASSERT_NE(-1, call);
     sip::CallInfo ci;
     ASSERT_EQ(sip::kOk, sip::call_get_info(call, &ci));
     EXPECT_EQ(InvState::Incoming, ci.state);
@@ -136,15 +139,8 @@ TEST_F(Calls, IncomingCallCancelledByThePeerIsMissed)
 {
     start_sipp({"-sf", std::string(ZK_SIPSTACK_TESTDATA) + "/uac_cancel.xml", "-s", "0001",
                 std::string("127.0.0.1:") + std::to_string(sip::transport_local_port())});
-    ASSERT_TRUE(wait_for([&] {
-        std::lock_guard<std::mutex> lk(events->mu);
-        return !events->incoming.empty();
-    }));
-    int call;
-    {
-        std::lock_guard<std::mutex> lk(events->mu);
-        call = events->incoming[0];
-    }
+    const int call = first_incoming_call();
+    ASSERT_NE(-1, call);
     sip::CallInfo ci;
     ASSERT_EQ(sip::kOk, sip::call_get_info(call, &ci));
     EXPECT_EQ("\"Early Bird\" <sip:caller@" + std::string(kAddr) + ":" + std::to_string(port) + ">",
