@@ -89,6 +89,7 @@ TestCase {
         page.reloadModel();
         wait(300);
         tryCompare(page.allModel, "count", 4, 10000);
+        tryCompare(page.dialedModel, "count", 2, 10000);
         compare(H.column(page.dialedModel, "number"), ["1004", "1001"]);
     }
 
