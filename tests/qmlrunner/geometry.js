@@ -38,7 +38,14 @@ function visibleRect(item) {
         if (p.clip)
             r = intersect(r, rectIn(p, root));
     }
-    var win = item.Window.window;
+    // Attached properties are out of reach in a script library on some
+    // items; the root item then stands for the window.
+    var win = null;
+    try {
+        win = item.Window.window;
+    } catch (e) {
+        win = null;
+    }
     var w = win ? win.width : root.width, h = win ? win.height : root.height;
     return intersect(r, { x: 0, y: 0, width: w, height: h });
 }

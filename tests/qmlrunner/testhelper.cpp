@@ -104,6 +104,13 @@ FakeWeb::~FakeWeb()
 
 bool FakeWeb::start(const QString &script)
 {
+    // Started by an outer launcher (tools/withfakes.py), which has pointed
+    // every host, the news host included, at its own fakes already.
+    const QByteArray outer = qgetenv("ZK_FAKEWEB_CONTROL");
+    if (!outer.isEmpty()) {
+        m_controlUrl = QString::fromUtf8(outer);
+        return true;
+    }
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // With --watch-stdin the service also ends when this process dies.
     m_process->start(QStringLiteral("python3"), {script, QStringLiteral("--watch-stdin")});
@@ -130,6 +137,11 @@ bool FakeWeb::start(const QString &script)
     // Nothing listens there: feeds fail at once instead of leaving loopback.
     qputenv("ZK_NEWS_HOST", "127.0.0.9:8");
     return true;
+}
+
+QString TestHelper::environment(const QString &name) const
+{
+    return QString::fromLocal8Bit(qgetenv(name.toLocal8Bit().constData()));
 }
 
 TestHelper::TestHelper(const QString &controlUrl, const QString &storagePath, QObject *parent)

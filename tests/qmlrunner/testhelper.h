@@ -61,6 +61,8 @@ public:
     Q_INVOKABLE QString keyFilePath() const;
     Q_INVOKABLE int keyFileMode() const;
     Q_INVOKABLE bool breakDatabase(const QString &sql) const;
+    // A variable of the runner's environment (empty when unset).
+    Q_INVOKABLE QString environment(const QString &name) const;
 
 private:
     QString m_controlUrl;

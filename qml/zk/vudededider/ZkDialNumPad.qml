@@ -22,6 +22,8 @@ FocusScope {
     property alias picker: picker
     property alias pickerModel: pickerModel
     property alias pickerSearch: pickerSearch
+    // The in-call side shows in the pad's place (the page keeps it).
+    property bool callSideShown: false
 
     signal hangupClicked()
 
@@ -43,7 +45,9 @@ FocusScope {
             Dialer.playtone(tonenum);
             Dialer.stoptone(tonenum);
         }
-        if (state === "dtmf")
+        // With the in-call side showing, the keyboard's digits go into the
+        // call as well.
+        if (state === "dtmf" || callSideShown)
             Dialer.sendDTMF(text);
     }
 
@@ -100,7 +104,7 @@ FocusScope {
         else
             Support.incrementalSearchContactsEx(pickerModel, "");
         picker.modalSurfaceX = entry.x + 20;
-        picker.modalSurfaceY = entry.y + 122 - callerLine.height;
+        picker.modalSurfaceY = entry.y + 122;
         picker.show();
         pickerSearch.forceActiveFocus();
     }
@@ -113,7 +117,9 @@ FocusScope {
         entry.text = number === undefined || number === null ? "" : String(number);
     }
 
-    Keys.onPressed: {
+    Keys.onPressed: keyPressed(event)
+
+    function keyPressed(event) {
         if (event.text.length === 1 && "0123456789*#".indexOf(event.text) >= 0) {
             keyFor(event.text).click();
             event.accepted = true;
@@ -145,47 +151,57 @@ FocusScope {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 225
 
+        // The caller line opens upwards, over the free space above the pad,
+        // so the entry, the keys and the buttons stay where they are when a
+        // call starts: a click aimed at hang-up must not land on a key that
+        // slid under the pointer.
         Item {
-            id: callerLine
-            property bool open: false
             width: 225
-            height: open ? 60 : 0
-            opacity: open ? 1 : 0
-            clip: true
-            Behavior on height { NumberAnimation { duration: 250 } }
-            Behavior on opacity { NumberAnimation { duration: 250 } }
+            height: 0
 
-            Text {
-                id: nameText
-                x: 24
-                text: root.callName !== "" ? root.callName + "(" + root.callerLabelText + ")" : root.callerLabelText
-                color: "white"
-                font.pixelSize: 15
-            }
-            Text {
-                id: durationText
-                x: 24
-                y: 22
-                text: root.callDuration
-                color: "white"
-                font.pixelSize: 13
-            }
-            Text {
-                id: stateText
-                anchors.left: durationText.right
-                anchors.leftMargin: 5
-                y: 22
-                text: root.stateInd
-                color: "white"
-                font.pixelSize: 13
-            }
-            Text {
-                id: rateText
-                x: 24
-                y: 40
-                text: ""
-                color: "white"
-                font.pixelSize: 13
+            Item {
+                id: callerLine
+                property bool open: false
+                anchors.bottom: parent.top
+                width: 225
+                height: open ? 60 : 0
+                opacity: open ? 1 : 0
+                clip: true
+                Behavior on height { NumberAnimation { duration: 250 } }
+                Behavior on opacity { NumberAnimation { duration: 250 } }
+
+                Text {
+                    id: nameText
+                    x: 24
+                    text: root.callName !== "" ? root.callName + "(" + root.callerLabelText + ")" : root.callerLabelText
+                    color: "white"
+                    font.pixelSize: 15
+                }
+                Text {
+                    id: durationText
+                    x: 24
+                    y: 22
+                    text: root.callDuration
+                    color: "white"
+                    font.pixelSize: 13
+                }
+                Text {
+                    id: stateText
+                    anchors.left: durationText.right
+                    anchors.leftMargin: 5
+                    y: 22
+                    text: root.stateInd
+                    color: "white"
+                    font.pixelSize: 13
+                }
+                Text {
+                    id: rateText
+                    x: 24
+                    y: 40
+                    text: ""
+                    color: "white"
+                    font.pixelSize: 13
+                }
             }
         }
 

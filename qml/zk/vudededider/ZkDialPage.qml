@@ -117,10 +117,20 @@ ZkLoggedInPage {
         onClicked: numPad.forceActiveFocus()
     }
 
+    // The pad takes the keyboard whenever the page comes up, after log-in
+    // too, so digits typed go into the entry without a click first.
+    onActivated: numPad.forceActiveFocus()
+    onVisibleChanged: if (visible) numPad.forceActiveFocus()
+
     FocusScope {
         id: cardScope
         anchors.fill: parent
         focus: true
+
+        // The pad is hidden while the in-call side shows and so loses the
+        // keyboard to this scope; its keys (digits as DTMF, Escape to hang
+        // up) must work on that side as well.
+        Keys.onPressed: numPad.keyPressed(event)
 
         Flipable {
             id: flipable
@@ -137,6 +147,7 @@ ZkLoggedInPage {
                 focus: true
                 callDuration: page.callDuration
                 duration: page.duration
+                callSideShown: flipable.state === "back"
             }
 
             back: ZkInCallNumPad {
@@ -158,6 +169,8 @@ ZkLoggedInPage {
                 name: "back"
                 PropertyChanges { target: turn; angle: 180 }
             }
+            // Back on the pad side the pad takes the keyboard again.
+            onSideChanged: if (side === Flipable.Front && page.visible) numPad.forceActiveFocus()
 
             transitions: Transition {
                 ParallelAnimation {

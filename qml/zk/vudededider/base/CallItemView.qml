@@ -42,7 +42,9 @@ Item {
     Connections {
         target: CallManager
         function onInvstateChanged(invstate) {
-            if (invstate === 7)
+            // Answered from the pad (Enter or its call button) the call
+            // connects without the card's Answer: the card goes then too.
+            if (invstate === 6 || invstate === 7)
                 root.reset();
         }
     }

@@ -64,6 +64,11 @@ Item {
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
         horizontalAlignment: Text.AlignHCenter
+        // The user checks the whole number before calling: the font shrinks
+        // until it fits, and only a number too long even for the smallest
+        // size loses its first digits.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 8
         elide: Text.ElideLeft
         text: root.text
         color: "white"

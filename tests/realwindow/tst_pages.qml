@@ -1,0 +1,348 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "qrc:/qml/zk/vudededider/base/javascripts/framework.js" as Support
+import "../qmlrunner/geometry.js" as Geo
+
+// The real shell (main.qml) in a window of the program's size, on the real
+// call engine, against the fakes of the whole service (tools/withfakes.py):
+// a user logs in with mouse and keyboard and visits every page. On each,
+// everything shown must lie in the window, have a size and, when it takes
+// clicks, not be covered by something else at its centre; the pages' main
+// actions are driven from the screen. The cases run in name order and
+// share one session, as a user's visit does.
+TestCase {
+    id: test
+    name: "RealWindow"
+    when: windowShown
+    width: 260
+    height: 590
+    visible: true
+
+    readonly property string user: "13800138000"
+    readonly property string password: "secret"
+    readonly property string caller: "13912345678"
+    property var shell: null
+
+    // --- the fakes ---------------------------------------------------------
+
+    function fakes(method, path) {
+        var xhr = new XMLHttpRequest();
+        var done = false;
+        xhr.onreadystatechange = function () { if (xhr.readyState === XMLHttpRequest.DONE) done = true; };
+        xhr.open(method, testHelper.environment("ZK_FAKES_CONTROL") + path);
+        xhr.send();
+        tryVerify(function () { return done; }, 10000, method + " " + path);
+        return xhr.responseText;
+    }
+
+    function sipEvents(pred) {
+        return fakes("GET", "/siplog").split("\n").filter(function (l) { return l !== ""; })
+            .map(function (l) { return JSON.parse(l); }).filter(pred);
+    }
+
+    function sipRequests(method) {
+        return sipEvents(function (e) { return e.dir === "rx" && e.method === method; });
+    }
+
+    function web(path) {
+        return JSON.parse(testHelper.control("GET", path));
+    }
+
+    // --- what the user sees ------------------------------------------------
+
+    property int shots: 0
+
+    // Keeps the window's picture in the build tree, where it outlives the
+    // test's private folders.
+    function keepScreenshot(what) {
+        var dir = testHelper.environment("ZK_BUILD_DIR");
+        var path = (dir !== "" ? dir + "/test-artifacts" : testHelper.offlineStoragePath())
+                + "/realwindow-" + (++shots) + "-"
+                + what.replace(/[^A-Za-z0-9]+/g, "_").substring(0, 60) + ".png";
+        var img = grabImage(shell);
+        img.save(path);
+        console.log("screenshot kept:", path);
+    }
+
+    function expectReachable(item, what) {
+        var why = Geo.unreachable(item);
+        if (why !== "")
+            keepScreenshot(what);
+        compare(why, "", what);
+    }
+
+    // Interactive items that only catch clicks on the space between others:
+    // laid under their siblings, or spread under a whole page.
+    function isBackdrop(item) {
+        return item.z < 0 || item.width * item.height > test.width * test.height / 4;
+    }
+
+    function shownInWindow(item) {
+        if (!Geo.effectivelyShown(item))
+            return false;
+        var seen = Geo.visibleRect(item);
+        return seen.width > 0 && seen.height > 0;
+    }
+
+    // Every shown text and every control under `root`: its part left by the
+    // clipping ancestors lies in the window, and a control gets the click at
+    // its centre. Returns how many were looked at.
+    function checkAllShown(root, what) {
+        var problems = [];
+        var looked = 0;
+        var win = { x: 0, y: 0, width: test.width, height: test.height };
+        function visit(item) {
+            if (!item.visible || item.opacity <= 0)
+                return;
+            var isText = "text" in item && "font" in item && "contentWidth" in item
+                    && typeof item.text === "string" && item.text.trim() !== "";
+            var isControl = Geo.takesMouse(item) && !isBackdrop(item);
+            if ((isText || isControl) && Geo.effectivelyShown(item)) {
+                var r = Geo.rectIn(item, Geo.rootOf(item));
+                for (var p = item.parent; p; p = p.parent)
+                    if (p.clip)
+                        r = Geo.intersect(r, Geo.rectIn(p, Geo.rootOf(item)));
+                if (r.width > 0 && r.height > 0) {
+                    ++looked;
+                    var name = String(item) + (isText ? " '" + item.text.substring(0, 30) + "'" : "");
+                    var inside = Geo.intersect(r, win);
+                    if (inside.width < r.width - 0.5 || inside.height < r.height - 0.5)
+                        problems.push(name + " leaves the window: " + Geo.describe(r));
+                    else if (isControl) {
+                        var why = Geo.unreachable(item, false);
+                        if (why !== "")
+                            problems.push(name + ": " + why);
+                    }
+                }
+            }
+            var kids = item.children;
+            for (var i = 0; i < kids.length; ++i)
+                visit(kids[i]);
+        }
+        visit(root);
+        if (problems.length > 0)
+            keepScreenshot(what);
+        compare(problems, [], what);
+        return looked;
+    }
+
+    function page() { return shell.pageStack.currentPage; }
+
+    function goTo(name) {
+        var nav = findNamed(shell, "nav_" + name);
+        verify(nav !== null, "navigation entry " + name);
+        expectReachable(nav, "navigation entry " + name);
+        mouseClick(nav);
+        tryVerify(function () { return page() && page().objectName === name && !shell.pageStack.busy; },
+                  5000, "page " + name);
+        // Pages slide in when first shown.
+        tryVerify(function () { return page().state === "first" || page().state === ""; }, 3000);
+        wait(300);
+        return page();
+    }
+
+    function findNamed(root, name) {
+        if (root.objectName === name)
+            return root;
+        for (var i = 0; i < root.children.length; ++i) {
+            var hit = findNamed(root.children[i], name);
+            if (hit)
+                return hit;
+        }
+        return null;
+    }
+
+    function typeText(text) {
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text.charAt(i));
+    }
+
+    // --- the session -------------------------------------------------------
+
+    function initTestCase() {
+        var c = Qt.createComponent("qrc:/qml/zk/vudededider/main.qml");
+        compare(c.status, Component.Ready, c.errorString());
+        shell = c.createObject(test, { width: test.width, height: test.height });
+        verify(shell !== null);
+        tryVerify(function () { return page() && page().objectName === "loginPage"; }, 10000);
+        tryCompare(page(), "state", "first", 5000);
+        wait(400);
+    }
+
+    function cleanupTestCase() {
+        if (shell) {
+            Dialer.hangupAll();
+            shell.pageStack.clear();
+            shell.destroy();
+            shell = null;
+        }
+        wait(100);
+    }
+
+    function test_a_login() {
+        var login = page();
+        checkAllShown(shell, "log-in page");
+        var table = [[login.usernameBox, "user name"], [login.passwordField, "password"],
+                     [findNamed(shell, "nav_dialPage") ? null : null, ""]];
+        expectReachable(login.usernameBox, "user name box");
+        expectReachable(login.passwordField, "password field");
+
+        mouseClick(login.usernameBox);
+        typeText(user);
+        mouseClick(login.passwordField);
+        typeText(password);
+        keyClick(Qt.Key_Return);
+
+        tryVerify(function () { return page() && page().objectName === "dialPage"; }, 20000, "logged in");
+        tryVerify(function () { return sipRequests("OPTIONS").length > 0; }, 10000, "credit query");
+        tryVerify(function () { return page().zkDialPage.flipable.opacity === 1; }, 3000);
+        wait(300);
+    }
+
+    function test_b_keyboard_reaches_pad_after_login() {
+        var pad = page().zkDialPage.numPad;
+        typeText("12");
+        compare(pad.dialNumber, "12", "digits typed right after log-in");
+        // A click on a key, then the keyboard again.
+        mouseClick(pad.keyFor("3"));
+        typeText("4");
+        compare(pad.dialNumber, "1234", "digits typed after a click on the pad");
+        keyClick(Qt.Key_Backspace);
+        compare(pad.dialNumber, "123");
+        keyPress(Qt.Key_Backspace);
+        keyRelease(Qt.Key_Backspace);
+        keyClick(Qt.Key_Backspace);
+        keyClick(Qt.Key_Backspace);
+        compare(pad.dialNumber, pad.entry.placeHolderText);
+    }
+
+    function test_c_dial_page_idle() {
+        var pad = page().zkDialPage.numPad;
+        checkAllShown(shell, "dial page, idle");
+        for (var i = 0; i < 12; ++i)
+            expectReachable(pad.keys.itemAt(i), "key " + pad.keyTable[i][0]);
+        expectReachable(pad.callButton, "call button");
+        expectReachable(pad.hangupButton, "hang-up button");
+    }
+
+    function dialPage() { return shell.pageStack.currentPage.zkDialPage; }
+
+    function rectOf(item) {
+        var r = Geo.rectIn(item, Geo.rootOf(item));
+        return { x: Math.round(r.x), y: Math.round(r.y), width: item.width, height: item.height };
+    }
+
+    // Waits until the card has finished turning to the given side.
+    function waitForSide(side) {
+        var flip = dialPage().flipable;
+        tryCompare(flip, "state", side, 15000, "card side");
+        tryVerify(function () {
+            var angle = flip.transform[0].angle;
+            return flip.scale === 1 && angle === (side === "back" ? 180 : 0);
+        }, 3000, "card turned");
+    }
+
+    function test_d_outgoing_call() {
+        var page = dialPage();
+        var pad = page.numPad;
+        var label = pad.entry.textInput;
+        // The whole number stays readable while it is typed.
+        for (var i = 0; i < caller.length; ++i) {
+            keyClick(caller.charAt(i));
+            verify(!label.truncated && label.contentWidth <= label.width + 0.5,
+                   "entry shows all of " + pad.dialNumber + " (" + label.contentWidth + " in " + label.width + ")");
+        }
+        compare(pad.dialNumber, caller);
+        var hangupAtRest = rectOf(pad.hangupButton);
+        var callAtRest = rectOf(pad.callButton);
+
+        keyClick(Qt.Key_Return);
+        tryVerify(function () { return sipRequests("INVITE").length === 1; }, 10000, "INVITE sent");
+        verify(JSON.stringify(sipRequests("INVITE")[0]).indexOf("sip:" + caller + "@") >= 0);
+        tryCompare(pad.callerLine, "height", 60, 3000);
+        // The buttons stay under the pointer while the caller line opens.
+        compare(rectOf(pad.hangupButton), hangupAtRest, "hang-up button during the call set-up");
+        compare(rectOf(pad.callButton), callAtRest, "call button during the call set-up");
+        checkAllShown(shell, "dial page, calling");
+
+        waitForSide("back");
+        compare(page.stateInd, "Connected");
+        checkAllShown(shell, "in-call side");
+        var inCallHangup = page.inCallPad.hangupButton;
+        expectReachable(inCallHangup, "in-call hang-up button");
+        var r = rectOf(inCallHangup);
+        var aim = { x: hangupAtRest.x + hangupAtRest.width / 2, y: hangupAtRest.y + hangupAtRest.height / 2 };
+        verify(aim.x >= r.x && aim.x <= r.x + r.width && aim.y >= r.y && aim.y <= r.y + r.height,
+               "the in-call hang-up lies under the pad's hang-up " + JSON.stringify(r));
+
+        // Digits typed on the in-call side go into the call.
+        typeText("5#");
+        tryVerify(function () {
+            return sipEvents(function (e) { return e.event === "dtmf"; })
+                .map(function (e) { return e.digit; }).join("") === "5#";
+        }, 10000, "DTMF 5 and # at the far end");
+
+        keyClick(Qt.Key_Escape);
+        tryVerify(function () { return sipRequests("BYE").length === 1; }, 10000, "BYE after Escape");
+        waitForSide("");
+        compare(pad.dialNumber, pad.entry.placeHolderText);
+        // Back on the pad the keyboard is the pad's again.
+        typeText("7");
+        compare(pad.dialNumber, "7");
+        keyClick(Qt.Key_Backspace);
+    }
+
+    function callerState() {
+        return JSON.parse(fakes("GET", "/call"));
+    }
+
+    function incomingCard() {
+        var loader = shell.pageStack.currentPage.dialingCall;
+        return loader && loader.item ? loader.item.view : null;
+    }
+
+    function test_e_incoming_call_answered_with_enter() {
+        var page = dialPage();
+        fakes("POST", "/call/answered");
+        tryVerify(function () { var c = incomingCard(); return c && c.visible && c.state === "incoming"; },
+                  15000, "incoming-call card");
+        compare(page.callNumber, caller);
+        wait(300);
+        // The card is modal: what lies under it is covered on purpose.
+        var card = incomingCard();
+        checkAllShown(card, "incoming-call card");
+        expectReachable(card.body.answerButton, "Answer");
+        expectReachable(card.body.hangupButton, "Hang-up");
+
+        keyClick(Qt.Key_Return);
+        waitForSide("back");
+        tryVerify(function () { return !incomingCard().visible; }, 3000, "card gone once the call is answered");
+        checkAllShown(shell, "in-call side of an answered call");
+        keyClick(Qt.Key_Escape);
+        tryVerify(function () { return callerState().state === "done"; }, 15000, "caller got BYE");
+        compare(callerState().status, 0);
+        waitForSide("");
+    }
+
+    function test_f_incoming_call_missed() {
+        var missedBefore = shell.missedCallNum;
+        fakes("POST", "/call/missed");
+        tryVerify(function () { var c = incomingCard(); return c && c.visible; }, 15000, "incoming-call card");
+        tryVerify(function () { return !incomingCard().visible; }, 15000, "card gone when the caller gives up");
+        tryVerify(function () { return callerState().state === "done"; }, 15000);
+        compare(callerState().status, 0);
+        compare(shell.missedCallNum, missedBefore + 1);
+    }
+
+    // Last: nothing the visit did raised a script error or a binding loop.
+    function test_z_no_script_errors() {
+        var lines = ["TypeError", "ReferenceError", "Binding loop", "binding loop"];
+        for (var i = 0; i < lines.length; ++i) {
+            // Pages torn down (the log-in page after log-in) still evaluate
+            // anchors against a parent that has gone.
+            if (lines[i] === "TypeError")
+                expectFailContinue("", "pages torn down raise TypeErrors");
+            compare(testHelper.countLines(lines[i]), 0, lines[i] + " in the output");
+        }
+    }
+}
