@@ -334,6 +334,49 @@ TestCase {
         compare(shell.missedCallNum, missedBefore + 1);
     }
 
+    // Every page of the navigation bar, as the user reaches it.
+    function test_g_pages_data() {
+        return [
+            // The dialled, the answered and the missed call of the cases above.
+            { tag: "history", page: "callHistoryPage", shows: caller, openRows: "its list shows no row" },
+            { tag: "contacts", page: "contactsPage" },
+            { tag: "call-back", page: "callbackPage" },
+            { tag: "SMS", page: "smsPage", open: "its form sits left of the window" },
+            { tag: "news", page: "newsPage" },
+            { tag: "dial pad again", page: "dialPage" },
+        ];
+    }
+
+    function test_g_pages(data) {
+        var p = goTo(data.page);
+        verify(p.width > 0 && p.height > 0, data.tag + " page has a size: " + p.width + "x" + p.height);
+        if (data.open)
+            expectFailContinue(data.tag, data.open);
+        var looked = checkAllShown(shell, data.tag + " page");
+        verify(looked > 10, data.tag + ": only " + looked + " things shown");
+        if (data.shows) {
+            var texts = shownTexts(p, data.shows);
+            if (data.openRows)
+                expectFailContinue(data.tag, data.openRows);
+            verify(texts.length > 0, data.tag + " shows " + data.shows);
+        }
+    }
+
+    function shownTexts(root, needle) {
+        var out = [];
+        function visit(item) {
+            if (!item.visible || item.opacity <= 0)
+                return;
+            if (typeof item.text === "string" && item.text.indexOf(needle) >= 0 && "font" in item
+                    && shownInWindow(item))
+                out.push(item);
+            for (var i = 0; i < item.children.length; ++i)
+                visit(item.children[i]);
+        }
+        visit(root);
+        return out;
+    }
+
     // Last: nothing the visit did raised a script error or a binding loop.
     function test_z_no_script_errors() {
         var lines = ["TypeError", "ReferenceError", "Binding loop", "binding loop"];
