@@ -38,16 +38,8 @@ function visibleRect(item) {
         if (p.clip)
             r = intersect(r, rectIn(p, root));
     }
-    // Attached properties are out of reach in a script library on some
-    // items; the root item then stands for the window.
-    var win = null;
-    try {
-        win = item.Window.window;
-    } catch (e) {
-        win = null;
-    }
-    var w = win ? win.width : root.width, h = win ? win.height : root.height;
-    return intersect(r, { x: 0, y: 0, width: w, height: h });
+    // The root is the window's content item, as large as the window.
+    return intersect(r, { x: 0, y: 0, width: root.width, height: root.height });
 }
 
 function effectivelyShown(item) {
@@ -78,9 +70,10 @@ function paintOrder(item) {
     return kids.map(function (k) { return k.item; });
 }
 
-// The topmost item that would take a click at (x, y) of `item`'s
-// coordinates, searching `item` and its descendants; null when none does.
-function receiverAt(item, x, y) {
+// The topmost item at (x, y) of `item`'s coordinates, searching `item` and
+// its descendants, that would take a click there or is part of `target`;
+// null when there is none.
+function receiverAt(item, x, y, target) {
     if (!item.visible || item.opacity <= 0)
         return null;
     var inside = x >= 0 && y >= 0 && x < item.width && y < item.height;
@@ -89,11 +82,11 @@ function receiverAt(item, x, y) {
     var kids = paintOrder(item);
     for (var i = 0; i < kids.length; ++i) {
         var k = kids[i];
-        var hit = receiverAt(k, x - k.x, y - k.y);
+        var hit = receiverAt(k, x - k.x, y - k.y, target);
         if (hit)
             return hit;
     }
-    return inside && takesMouse(item) ? item : null;
+    return inside && (takesMouse(item) || (target && isWithin(item, target))) ? item : null;
 }
 
 function isWithin(item, ancestor) {
@@ -105,9 +98,10 @@ function isWithin(item, ancestor) {
 }
 
 // "" when the item is shown, has a size, lies wholly in the window and in
-// its clipping ancestors, and a click at its centre reaches it (or one of
-// its children); otherwise why not. `whole` false accepts an item that is
-// only partly visible as long as its centre is reachable.
+// its clipping ancestors, and no item that takes clicks lies over its
+// centre (a click there reaches the item or one of its children, or for a
+// plain text or image, nothing else); otherwise why not. `whole` false
+// accepts an item only partly visible as long as its centre is reachable.
 function unreachable(item, whole) {
     if (!item)
         return "no item";
@@ -123,7 +117,7 @@ function unreachable(item, whole) {
     if (seen.width <= 0 || seen.height <= 0)
         return "outside the window: " + describe(full);
     var cx = seen.x + seen.width / 2, cy = seen.y + seen.height / 2;
-    var hit = receiverAt(root, cx, cy);
+    var hit = receiverAt(root, cx, cy, item);
     if (hit && !isWithin(hit, item))
         return "covered at " + Math.round(cx) + "," + Math.round(cy) + " by " + String(hit)
             + (hit.objectName ? " '" + hit.objectName + "'" : "") + " in " + String(hit.parent);
@@ -134,4 +128,39 @@ function unreachable(item, whole) {
 function overlapping(a, b) {
     var r = intersect(visibleRect(a), visibleRect(b));
     return r.width > 0.5 && r.height > 0.5 ? "overlap " + describe(r) : "";
+}
+
+// The first item named `name` under `item` (itself included), looking into
+// children, content items and, for list views, their delegates.
+function find(item, name) {
+    if (!item)
+        return null;
+    if (item.objectName === name)
+        return item;
+    var kids = item.children || [];
+    for (var i = 0; i < kids.length; ++i) {
+        var hit = find(kids[i], name);
+        if (hit)
+            return hit;
+    }
+    var inner = item.contentItem;
+    if (inner && inner !== item && inner.parent !== item)
+        return find(inner, name);
+    return null;
+}
+
+// Every item named `name` under `item`, in tree order.
+function findAll(item, name, out) {
+    out = out || [];
+    if (!item)
+        return out;
+    if (item.objectName === name)
+        out.push(item);
+    var kids = item.children || [];
+    for (var i = 0; i < kids.length; ++i)
+        findAll(kids[i], name, out);
+    var inner = item.contentItem;
+    if (inner && inner !== item && inner.parent !== item)
+        findAll(inner, name, out);
+    return out;
 }

@@ -63,8 +63,14 @@ function cleanup(slot) {
     slot.page = null;
 }
 
+// A page made by the slot goes first, as a whole: left to go with the slot,
+// its items would lose their parent before their bindings are dropped, and
+// every binding to the parent would fail once.
 function destroySlot(slot, delay) {
+    var own = slot.owner === slot ? slot.page : null;
     cleanup(slot);
+    if (own)
+        own.destroy(delay);
     slot.destroy(delay);
 }
 
@@ -74,9 +80,7 @@ function pushExit(slot, replace, immediate) {
         signalPage(slot.page, ["deactivating", "deactivated"]);
     if (replace) {
         // The slot must outlive its slide-out.
-        var page = slot.page;
-        cleanup(slot);
-        slot.destroy(immediate ? 0 : slot.transitionDuration + 100);
+        destroySlot(slot, immediate ? 0 : slot.transitionDuration + 100);
     }
 }
 
@@ -167,8 +171,7 @@ function pop(page, immediate) {
     oldSlot.state = immediate ? "hidden" : "right";
     if (root.visible && immediate)
         signalPage(popped, ["deactivating", "deactivated"]);
-    cleanup(oldSlot);
-    oldSlot.destroy(immediate ? 0 : oldSlot.transitionDuration + 100);
+    destroySlot(oldSlot, immediate ? 0 : oldSlot.transitionDuration + 100);
     enter(slot, "left", immediate);
     setTools(slot.page, immediate ? "set" : "pop");
     return popped;
