@@ -338,10 +338,10 @@ TestCase {
     function test_g_pages_data() {
         return [
             // The dialled, the answered and the missed call of the cases above.
-            { tag: "history", page: "callHistoryPage", shows: caller, openRows: "its list shows no row" },
+            { tag: "history", page: "callHistoryPage", shows: caller },
             { tag: "contacts", page: "contactsPage" },
             { tag: "call-back", page: "callbackPage" },
-            { tag: "SMS", page: "smsPage", open: "its form sits left of the window" },
+            { tag: "SMS", page: "smsPage", open: "Send and Reset lie under the navigation bar" },
             { tag: "news", page: "newsPage" },
             { tag: "dial pad again", page: "dialPage" },
         ];
@@ -356,8 +356,6 @@ TestCase {
         verify(looked > 10, data.tag + ": only " + looked + " things shown");
         if (data.shows) {
             var texts = shownTexts(p, data.shows);
-            if (data.openRows)
-                expectFailContinue(data.tag, data.openRows);
             verify(texts.length > 0, data.tag + " shows " + data.shows);
         }
     }
@@ -381,10 +379,6 @@ TestCase {
     function test_z_no_script_errors() {
         var lines = ["TypeError", "ReferenceError", "Binding loop", "binding loop"];
         for (var i = 0; i < lines.length; ++i) {
-            // Pages torn down (the log-in page after log-in) still evaluate
-            // anchors against a parent that has gone.
-            if (lines[i] === "TypeError")
-                expectFailContinue("", "pages torn down raise TypeErrors");
             compare(testHelper.countLines(lines[i]), 0, lines[i] + " in the output");
         }
     }
