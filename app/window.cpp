@@ -121,7 +121,10 @@ Window::Window(QWidget *parent) : QWidget(parent), savedPosition(0, 0), savedSiz
 
     setWindowFlags(frameFlags);
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("background:transparent;"));
+    // Only the window and its view: a bare rule would cascade into every
+    // child widget, the dialogs opened over the window too, and leave them
+    // black with unreadable texts.
+    setStyleSheet(QStringLiteral("Window, QQuickWidget { background: transparent; }"));
 
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->addWidget(viewer, 0);

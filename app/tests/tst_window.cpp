@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -22,6 +23,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -75,6 +78,27 @@ void xclick(const QPoint &at, const QString &button, int count = 1)
 
 // Acts on the next modal dialog from inside its own event loop, where the
 // test's code cannot run.
+// WCAG contrast ratio of two opaque colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What a widget shows at a point: its own painting over black, as an
+// unpainted window shows on the screen.
+QColor shownAt(const QImage &image, const QPoint &p)
+{
+    const QColor c = image.pixelColor(p);
+    return QColor::fromRgbF(c.redF() * c.alphaF(), c.greenF() * c.alphaF(), c.blueF() * c.alphaF());
+}
+
 class ModalHandler : public QObject
 {
 public:
@@ -558,6 +582,7 @@ private slots:
 
         QString caption, startDir, filter;
         QStringList chosenFiles;
+        double labelContrast = 0;
         ModalHandler handler([&](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             if (!dialog)
@@ -565,6 +590,14 @@ private slots:
             caption = dialog->windowTitle();
             startDir = dialog->directory().absolutePath();
             filter = dialog->nameFilters().join(';');
+            // The dialog is the main window's child; the main window's own
+            // transparent look must not reach it.
+            if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("fileNameLabel"))) {
+                const QImage shot = dialog->grab().toImage();
+                const QPoint corner = label->mapTo(dialog, QPoint(1, 1));
+                labelContrast = contrast(label->palette().color(label->foregroundRole()),
+                                         shownAt(shot, corner));
+            }
             if (target.isEmpty()) {
                 dialog->reject();
             } else {
@@ -583,6 +616,8 @@ private slots:
         window->setSaveFileDialog(QStringLiteral("/records"));
         QVERIFY(QDir::setCurrent(previous));
         QVERIFY(handler.handled);
+        QVERIFY2(labelContrast >= 4.5, qPrintable(QStringLiteral("file name label contrast %1")
+                                                      .arg(labelContrast)));
         QCOMPARE(caption, QStringLiteral("Save Audio Record"));
         QCOMPARE(startDir, dir.filePath("records"));
         QCOMPARE(filter, QStringLiteral("Wav Files (*.wav)"));
