@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
@@ -253,6 +255,26 @@ private slots:
         QVERIFY(!window->windowIcon().isNull());
         QVERIFY(!tray->icon().isNull());
         QCOMPARE(tray->toolTip(), QStringLiteral("Ro Ruzed"));
+    }
+
+    // The service's names and texts, and the translation, are Chinese: the
+    // window's font must find a glyph for each character, not a box.
+    void chineseTextHasGlyphs()
+    {
+        const QString text = QStringLiteral("王小明 新闻中心 拨号 通话记录");
+        QTextLayout layout(text, window->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            for (quint32 index : run.glyphIndexes()) {
+                QVERIFY2(index != 0, qPrintable(QStringLiteral("no glyph in %1")
+                                                    .arg(run.rawFont().familyName())));
+                ++glyphs;
+            }
+        }
+        QCOMPARE(glyphs, text.size());
     }
 
     void trayMenuInOrder()
