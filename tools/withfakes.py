@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs a command against fakes of the whole service on loopback.
 
-    withfakes.py [--base-addr 127.0.9.10] [--work DIR] [--demo] -- command args...
+    withfakes.py [--base-addr 127.0.42.10] [--work DIR] [--demo] -- command args...
 
 Starts, all on 127.x addresses:
 - the fake web hosts (tools/fakeweb) on BASE and the three addresses after it;
@@ -176,7 +176,7 @@ def post_json(url, obj):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--base-addr", default="127.0.9.10")
+    ap.add_argument("--base-addr", default="127.0.42.10")
     ap.add_argument("--work", help="folder for the fakes' logs (a fresh one by default)")
     ap.add_argument("--scenarios", help="folder of SIPp scenarios for POST /call/NAME")
     ap.add_argument("--demo", action="store_true", help="a phone book for the demo account")

@@ -89,6 +89,8 @@ TestCase {
     // its centre. Returns how many were looked at.
     function checkAllShown(root, what) {
         var problems = [];
+        var texts = [];
+        var navBar = findNamed(shell, "navBar");
         var looked = 0;
         var win = { x: 0, y: 0, width: test.width, height: test.height };
         function visit(item) {
@@ -108,6 +110,19 @@ TestCase {
                     var inside = Geo.intersect(r, win);
                     if (inside.width < r.width - 0.5 || inside.height < r.height - 0.5)
                         problems.push(name + " leaves the window: " + Geo.describe(r));
+                    // The navigation bar's names show only while the pointer
+                    // rests on an entry, over whatever lies above it.
+                    if (isText && !Geo.isWithin(item, navBar)) {
+                        // Where the text's letters are, not its whole box.
+                        var box = { x: r.x, y: r.y, width: Math.min(r.width, item.contentWidth),
+                                    height: Math.min(r.height, item.contentHeight) };
+                        for (var t = 0; t < texts.length; ++t) {
+                            var o = Geo.intersect(box, texts[t].box);
+                            if (o.width > 2 && o.height > 2)
+                                problems.push(name + " overlaps " + texts[t].name + " at " + Geo.describe(o));
+                        }
+                        texts.push({ box: box, name: name });
+                    }
                     else if (isControl) {
                         var why = Geo.unreachable(item, false);
                         if (why !== "")
@@ -133,6 +148,8 @@ TestCase {
         verify(nav !== null, "navigation entry " + name);
         expectReachable(nav, "navigation entry " + name);
         mouseClick(nav);
+        // The pointer leaves the bar again, and with it the entry's tooltip.
+        mouseMove(shell, test.width - 3, test.height - 3);
         tryVerify(function () { return page() && page().objectName === name && !shell.pageStack.busy; },
                   5000, "page " + name);
         // Pages slide in when first shown.
@@ -162,7 +179,9 @@ TestCase {
     function initTestCase() {
         var c = Qt.createComponent("qrc:/qml/zk/vudededider/main.qml");
         compare(c.status, Component.Ready, c.errorString());
-        shell = c.createObject(test, { width: test.width, height: test.height });
+        // Straight under the window's content item, as the program's view
+        // places it: the pages measure the shell from there.
+        shell = c.createObject(test.parent, { width: test.width, height: test.height });
         verify(shell !== null);
         tryVerify(function () { return page() && page().objectName === "loginPage"; }, 10000);
         tryCompare(page(), "state", "first", 5000);
@@ -341,7 +360,7 @@ TestCase {
             { tag: "history", page: "callHistoryPage", shows: caller },
             { tag: "contacts", page: "contactsPage" },
             { tag: "call-back", page: "callbackPage" },
-            { tag: "SMS", page: "smsPage", open: "Send and Reset lie under the navigation bar" },
+            { tag: "SMS", page: "smsPage" },
             { tag: "news", page: "newsPage" },
             { tag: "dial pad again", page: "dialPage" },
         ];
@@ -350,8 +369,6 @@ TestCase {
     function test_g_pages(data) {
         var p = goTo(data.page);
         verify(p.width > 0 && p.height > 0, data.tag + " page has a size: " + p.width + "x" + p.height);
-        if (data.open)
-            expectFailContinue(data.tag, data.open);
         var looked = checkAllShown(shell, data.tag + " page");
         verify(looked > 10, data.tag + ": only " + looked + " things shown");
         if (data.shows) {

@@ -148,18 +148,17 @@ FocusScope {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 225
 
-        // The caller line opens upwards, over the free space above the pad,
-        // so the entry, the keys and the buttons stay where they are when a
-        // call starts: a click aimed at hang-up must not land on a key that
-        // slid under the pointer.
+        // The caller line opens in room kept for it, so the entry, the keys
+        // and the buttons stay where they are when a call starts: a click
+        // aimed at hang-up must not land on a key that slid under the
+        // pointer.
         Item {
             width: 225
-            height: 0
+            height: 60
 
             Item {
                 id: callerLine
                 property bool open: false
-                anchors.bottom: parent.top
                 width: 225
                 height: open ? 60 : 0
                 opacity: open ? 1 : 0

@@ -122,12 +122,12 @@ Item {
         Image { id: levelIcon; anchors.fill: parent; sourceSize: Qt.size(25, 25) }
     }
 
-    // At the side's top, so that the hang-up button lies where the pad's
-    // call and hang-up buttons are: a click aimed at hang-up while the card
-    // turns still hangs up.
+    // Lower than the pad's top, so that the hang-up button lies where the
+    // pad's call and hang-up buttons are: a click aimed at hang-up while the
+    // card turns still hangs up.
     Column {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 0
+        y: 59
         width: 222
 
         Row {

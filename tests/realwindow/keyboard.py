@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""The keyboard in the real program's window, as a user types (xdotool):
+digits typed right after log-in reach the dial pad, Enter dials them, digits
+typed during the call go out as DTMF and Escape hangs up; after a key of the
+pad was clicked with the mouse the keyboard still dials.
+
+Runs under tools/withfakes.py inside the GUI harness; every process it starts
+is stopped by PID."""
+
+import json
+import os
+import subprocess
+import sys
+import time
+import urllib.request
+
+BIN = os.environ["ZK_HARNESS_BIN"]
+USER, PASSWORD = "13800138000", "secret"
+NUMBER = "13912345678"
+
+procs = []
+
+
+def wait_for(what, pred, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = pred()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def xdo(*args, check=True):
+    return subprocess.run(["xdotool"] + [str(a) for a in args], check=check,
+                          capture_output=True, text=True).stdout
+
+
+def get(url):
+    with urllib.request.urlopen(url, timeout=5) as r:
+        return r.read().decode("utf-8")
+
+
+def sip_log():
+    text = get(os.environ["ZK_FAKES_CONTROL"] + "/siplog")
+    return [json.loads(l) for l in text.splitlines() if l.strip()]
+
+
+def requests_of(method):
+    return [e for e in sip_log() if e.get("dir") == "rx" and e.get("method") == method]
+
+
+def dtmf_digits():
+    return "".join(e["digit"] for e in sip_log() if e.get("event") == "dtmf")
+
+
+def main():
+    log_path = os.path.join(os.environ.get("ZK_TEST_TMP", "/tmp"), "program.log")
+    log = open(log_path, "w")
+    procs.append(subprocess.Popen([os.path.join(BIN, "zorvikphone")], cwd=BIN,
+                                  stdout=log, stderr=log))
+    win = wait_for("the main window", lambda: xdo("search", "--onlyvisible", "--name",
+                                                  "^Zorvik Phone$", check=False).split())[0]
+    geo = dict(l.split("=") for l in xdo("getwindowgeometry", "--shell", win).split())
+    wx, wy = int(geo["X"]), int(geo["Y"])
+
+    def click(x, y):
+        xdo("mousemove", wx + x, wy + y, "click", "1")
+
+    def type_keys(text):
+        xdo("type", "--delay", "60", text)
+
+    web = os.environ["ZK_FAKEWEB_CONTROL"]
+    wait_for("the start-up web requests", lambda: len(json.loads(get(web + "/requests"))) >= 2)
+    # The form slides in (200 ms) once the start-up lookups are through.
+    time.sleep(1.0)
+    click(90, 197)          # user name
+    type_keys(USER)
+    click(145, 265)         # password
+    type_keys(PASSWORD)
+    xdo("key", "Return")
+    wait_for("the credit query", lambda: [r for r in requests_of("OPTIONS")
+                                         if "queryaccount" in json.dumps(r)])
+
+    # No click after log-in: the keyboard goes to the dial pad as soon as
+    # the shell has made it the current page.
+    wait_for("the dial page", lambda: "current page: dialPage" in open(log_path, errors="replace").read())
+    type_keys(NUMBER)
+    xdo("key", "Return")
+    invite = wait_for("the INVITE", lambda: requests_of("INVITE"))[0]
+    assert "sip:%s@" % NUMBER in json.dumps(invite), invite
+    wait_for("the call answered", lambda: requests_of("ACK"))
+    type_keys("5#")
+    wait_for("DTMF 5 and # at the far end", lambda: dtmf_digits() == "5#")
+    xdo("key", "Escape")
+    wait_for("the BYE after Escape", lambda: requests_of("BYE"))
+
+    # A key clicked with the mouse, then the keyboard again.
+    time.sleep(1.0)         # the card turns back (600 ms)
+    click(54, 270)          # the pad's key 1
+    type_keys("2")
+    xdo("key", "Return")
+    second = wait_for("the second INVITE", lambda: requests_of("INVITE")[1:])[0]
+    assert "sip:12@" in json.dumps(second), second
+    wait_for("the second call answered", lambda: len(requests_of("ACK")) >= 2)
+    xdo("key", "Escape")
+    wait_for("the second BYE", lambda: len(requests_of("BYE")) >= 2)
+    print("1 passed, 0 failed")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Exception:
+        path = os.path.join(os.environ.get("ZK_TEST_TMP", "/tmp"), "program.log")
+        if os.path.exists(path):
+            sys.stderr.write(open(path, errors="replace").read()[-4000:])
+        raise
+    finally:
+        for p in procs:
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
