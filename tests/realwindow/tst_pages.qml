@@ -141,6 +141,69 @@ TestCase {
         return looked;
     }
 
+    function luminance(c) {
+        function channel(v) { return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); }
+        return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+    }
+
+    function contrastOf(a, b) {
+        var la = luminance(a), lb = luminance(b);
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+    }
+
+    // Every shown text against what lies under its letters (the window
+    // grabbed with the texts hidden): 4.5:1 at least, 3:1 for large text.
+    function checkContrast(what) {
+        var texts = [];
+        function visit(item) {
+            if (!item.visible || item.opacity <= 0)
+                return;
+            if ("font" in item && "contentWidth" in item && typeof item.text === "string"
+                    && item.text.trim() !== "" && "color" in item && shownInWindow(item)
+                    && Geo.effectivelyShown(item))
+                texts.push(item);
+            for (var i = 0; i < item.children.length; ++i)
+                visit(item.children[i]);
+        }
+        visit(shell);
+        var kept = texts.map(function (t) { return t.opacity; });
+        texts.forEach(function (t) { t.opacity = 0; });
+        wait(50);
+        var under = grabImage(shell);
+        for (var k = 0; k < texts.length; ++k)
+            texts[k].opacity = kept[k];
+        var problems = [];
+        for (var i = 0; i < texts.length; ++i) {
+            var t = texts[i];
+            var r = Geo.visibleRect(t);
+            var x0 = Math.round(r.x), y0 = Math.round(r.y);
+            var w = Math.min(Math.round(r.width), Math.round(t.contentWidth));
+            var h = Math.min(Math.round(r.height), Math.round(t.contentHeight));
+            if (t.horizontalAlignment === Text.AlignHCenter)
+                x0 += Math.max(0, Math.round((r.width - w) / 2));
+            else if (t.horizontalAlignment === Text.AlignRight)
+                x0 += Math.max(0, Math.round(r.width - w));
+            var sum = { r: 0, g: 0, b: 0 }, n = 0;
+            for (var y = y0; y < y0 + h && y < under.height; y += 2) {
+                for (var x = x0; x < x0 + w && x < under.width; x += 2) {
+                    var c = under.pixel(x, y);
+                    sum.r += c.r; sum.g += c.g; sum.b += c.b; ++n;
+                }
+            }
+            if (n === 0)
+                continue;
+            var bg = { r: sum.r / n, g: sum.g / n, b: sum.b / n };
+            var large = t.font.pixelSize >= 24 || (t.font.bold && t.font.pixelSize >= 19);
+            var ratio = contrastOf(t.color, bg);
+            if (ratio < (large ? 3 : 4.5))
+                problems.push("'" + t.text.substring(0, 30) + "' " + t.color + " on "
+                              + Qt.rgba(bg.r, bg.g, bg.b, 1) + ": " + ratio.toFixed(2) + ":1");
+        }
+        if (problems.length > 0)
+            keepScreenshot(what + " contrast");
+        compare(problems, [], what + ": texts too faint");
+    }
+
     function page() { return shell.pageStack.currentPage; }
 
     function goTo(name) {
@@ -201,6 +264,7 @@ TestCase {
     function test_a_login() {
         var login = page();
         checkAllShown(shell, "log-in page");
+        checkContrast("log-in page");
         var table = [[login.usernameBox, "user name"], [login.passwordField, "password"],
                      [findNamed(shell, "nav_dialPage") ? null : null, ""]];
         expectReachable(login.usernameBox, "user name box");
@@ -283,10 +347,12 @@ TestCase {
         compare(rectOf(pad.hangupButton), hangupAtRest, "hang-up button during the call set-up");
         compare(rectOf(pad.callButton), callAtRest, "call button during the call set-up");
         checkAllShown(shell, "dial page, calling");
+        checkContrast("dial page, calling");
 
         waitForSide("back");
         compare(page.stateInd, "Connected");
         checkAllShown(shell, "in-call side");
+        checkContrast("in-call side");
         var inCallHangup = page.inCallPad.hangupButton;
         expectReachable(inCallHangup, "in-call hang-up button");
         var r = rectOf(inCallHangup);
@@ -370,6 +436,7 @@ TestCase {
         var p = goTo(data.page);
         verify(p.width > 0 && p.height > 0, data.tag + " page has a size: " + p.width + "x" + p.height);
         var looked = checkAllShown(shell, data.tag + " page");
+        checkContrast(data.tag + " page");
         verify(looked > 10, data.tag + ": only " + looked + " things shown");
         if (data.shows) {
             var texts = shownTexts(p, data.shows);

@@ -10,7 +10,8 @@ Rectangle {
     radius: 2
     border.width: 1
     border.color: "#60000000"
-    color: entry.text !== "" ? "#68A708" : "#DDDDDD"
+    // The same green as the dial pad's entry, deep enough for white text.
+    color: entry.text !== "" ? "#467C05" : "#DDDDDD"
 
     property alias text: field.current
     property alias field: field
@@ -71,5 +72,7 @@ Rectangle {
         anchors.rightMargin: 5
         anchors.verticalCenter: parent.verticalCenter
         backgroundvisible: false
+        // Grey digits on the green were barely readable.
+        __input.color: entry.text !== "" ? "#ffffff" : "#616261"
     }
 }

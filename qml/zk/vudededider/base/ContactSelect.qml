@@ -1,6 +1,6 @@
 import QtQuick 2.15
 
-// A framed text field with a grey hint and a clear icon.
+// A framed text field with a hint and a clear icon.
 FocusScope {
     id: field
 
@@ -44,7 +44,8 @@ FocusScope {
         x: 8
         anchors.verticalCenter: parent.verticalCenter
         text: field.__hint
-        color: "grey"
+        // Dark enough to read on white and on the grey of an empty field.
+        color: "#595959"
         font.italic: true
         font.pixelSize: common.fontSize
     }

@@ -9,7 +9,8 @@ Item {
     property alias textInput: label
     property alias bksp: backspace
     property color bordercolor: "#60FFFFFF"
-    property color bgcolor: "#60FFFFFF"
+    // A lighter veil would leave the white placeholder too faint on the blue.
+    property color bgcolor: "#28FFFFFF"
     property string contactimg: "icon-m-telephony-addressbook-w"
     property string historyimg: "icon-m-common-clock-w"
     property string bkspimg: "icon-m-common-backspace-w"
@@ -42,7 +43,8 @@ Item {
         radius: 2
         border.width: 1
         border.color: root.bordercolor
-        color: root.empty ? root.bgcolor : "#68A708"
+        // Deep enough a green for the white digits, at the smallest size too.
+        color: root.empty ? root.bgcolor : "#467C05"
     }
 
     Image {
