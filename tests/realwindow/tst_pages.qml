@@ -124,9 +124,15 @@ TestCase {
                         texts.push({ box: box, name: name });
                     }
                     else if (isControl) {
-                        var why = Geo.unreachable(item, false);
-                        if (why !== "")
-                            problems.push(name + ": " + why);
+                        var seen = Geo.visibleRect(item);
+                        var hit = Geo.receiverAt(Geo.rootOf(item), seen.x + seen.width / 2,
+                                                 seen.y + seen.height / 2);
+                        // A field's own text input over its frame's click area
+                        // is the field's design, not something in the way.
+                        if (hit && !Geo.isWithin(hit, item) && !Geo.isWithin(hit, item.parent))
+                            problems.push(name + ": covered by " + String(hit)
+                                          + (hit.objectName ? " '" + hit.objectName + "'" : "")
+                                          + " in " + String(hit.parent));
                     }
                 }
             }
@@ -153,7 +159,7 @@ TestCase {
 
     // Every shown text against what lies under its letters (the window
     // grabbed with the texts hidden): 4.5:1 at least, 3:1 for large text.
-    function checkContrast(what) {
+    function checkContrast(what, root) {
         var texts = [];
         function visit(item) {
             if (!item.visible || item.opacity <= 0)
@@ -165,7 +171,7 @@ TestCase {
             for (var i = 0; i < item.children.length; ++i)
                 visit(item.children[i]);
         }
-        visit(shell);
+        visit(root ? root : shell);
         var kept = texts.map(function (t) { return t.opacity; });
         texts.forEach(function (t) { t.opacity = 0; });
         wait(50);
@@ -457,6 +463,195 @@ TestCase {
         }
         visit(root);
         return out;
+    }
+
+    // The first shown item of that name under `root`.
+    function shownNamed(root, name) {
+        if (!root.visible || root.opacity <= 0)
+            return null;
+        if (root.objectName === name && shownInWindow(root))
+            return root;
+        for (var i = 0; i < root.children.length; ++i) {
+            var hit = shownNamed(root.children[i], name);
+            if (hit)
+                return hit;
+        }
+        return null;
+    }
+
+    function clickNamed(root, name, what) {
+        var item = null;
+        tryVerify(function () { item = shownNamed(root, name); return item !== null; }, 5000, what + " shown");
+        expectReachable(item, what);
+        mouseClick(item);
+        return item;
+    }
+
+    function clickText(root, text, what) {
+        var t = null;
+        tryVerify(function () { t = shownTexts(root, text)[0]; return t !== undefined; }, 5000, what + " shown");
+        // A text takes no click itself: the row or button it labels does.
+        var seen = Geo.visibleRect(t);
+        var hit = Geo.receiverAt(Geo.rootOf(t), seen.x + seen.width / 2, seen.y + seen.height / 2);
+        verify(hit !== null && Geo.isWithin(t, hit.parent), what + " takes the click, not " + String(hit));
+        mouseClick(t);
+        return t;
+    }
+
+    function webList(path) {
+        return JSON.parse(testHelper.control("GET", path));
+    }
+
+    // Rests the pointer on an item, as a user does before reaching for the
+    // buttons that show only then.
+    function hover(item) {
+        mouseMove(item, item.width / 2 - 1, item.height / 2);
+        mouseMove(item, item.width / 2, item.height / 2);
+    }
+
+    function test_h_history_redial() {
+        var p = goTo("callHistoryPage");
+        var number = shownTexts(p, caller)[0];
+        verify(number !== undefined, "a row of " + caller);
+        // The row's buttons show while the pointer rests on it.
+        hover(number);
+        var invites = sipRequests("INVITE").length;
+        clickNamed(p, "callButton", "redial button of a row");
+        tryVerify(function () { return sipRequests("INVITE").length === invites + 1; }, 10000, "redial");
+        verify(JSON.stringify(sipRequests("INVITE")[invites]).indexOf("sip:" + caller + "@") >= 0);
+        compare(page().objectName, "dialPage");
+        waitForSide("back");
+        keyClick(Qt.Key_Escape);
+        waitForSide("");
+    }
+
+    function test_i_sms_sent() {
+        var p = goTo("smsPage");
+        clickNamed(p, "receiverField", "receiver field");
+        typeText("13700001111");
+        clickNamed(p, "contentEdit", "message field");
+        typeText("Hello there");
+        checkContrast("SMS page, filled in");
+        clickNamed(p, "sendButton", "Send");
+        tryVerify(function () { return webList("/sms").length === 1; }, 10000, "SMS at the web service");
+        var sent = JSON.stringify(webList("/sms")[0]);
+        verify(sent.indexOf("13700001111") >= 0 && sent.indexOf("Hello there") >= 0, sent);
+        // The second tab lists what was sent.
+        p.tabs.current = 1;
+        wait(300);
+        checkAllShown(shell, "SMS page, sent messages");
+        checkContrast("SMS page, sent messages");
+        tryVerify(function () { return shownTexts(p, "Hello there").length > 0; }, 5000, "sent message listed");
+        p.tabs.current = 0;
+    }
+
+    function test_j_callback_requested() {
+        var p = goTo("callbackPage");
+        clickNamed(p, "destinationField", "destination field");
+        typeText("02088887777");
+        checkAllShown(shell, "call-back page, filled in");
+        checkContrast("call-back page, filled in");
+        clickNamed(p, "dialButton", "call-back button");
+        tryVerify(function () { return webList("/callbacks").length === 1; }, 10000, "call-back request");
+        verify(JSON.stringify(webList("/callbacks")[0]).indexOf("02088887777") >= 0);
+    }
+
+    function serverNames() {
+        return JSON.parse(testHelper.control("GET", "/phonebook?user=" + user))
+            .map(function (r) { return r.name; });
+    }
+
+    function contactRow(p, name) {
+        var t = shownTexts(p, name)[0];
+        if (t === undefined) {
+            // Groups start folded.
+            var group = shownNamed(p, "groupList");
+            clickText(group, "[", "contact group");
+            tryVerify(function () { t = shownTexts(p, name)[0]; return t !== undefined; }, 5000, name + " listed");
+        }
+        // The group unfolds in an animation; the row is whole at its end.
+        tryVerify(function () { return Geo.visibleRect(t.parent).height >= t.parent.height - 0.5; }, 3000,
+                  name + " unfolded");
+        hover(t);
+        return t;
+    }
+
+    function fillEntry(name, number) {
+        var entry = page();
+        compare(entry.objectName, "newContactPage");
+        tryCompare(shell.pageStack, "busy", false, 5000);
+        wait(300);
+        checkAllShown(shell, "contact entry");
+        checkContrast("contact entry");
+        var nameField = clickNamed(entry, "nameInput", "name field");
+        entry.nameField.text = "";
+        typeText(name);
+        if (number !== "") {
+            clickNamed(entry, "numberInput", "number field");
+            typeText(number);
+        }
+        clickNamed(entry, "saveButton", "Save");
+        // The entry says so, then the user goes back to the list.
+        tryVerify(function () { return entry.infoBar.visible; }, 5000, "saved");
+        clickNamed(entry, "backButton", "Back");
+        tryVerify(function () { return page().objectName === "contactsPage" && !shell.pageStack.busy; }, 5000);
+    }
+
+    function test_k_contact_added_edited_deleted() {
+        var p = goTo("contactsPage");
+        clickNamed(p, "addContactButton", "new contact button");
+        tryVerify(function () { return page().objectName === "newContactPage"; }, 5000);
+        fillEntry("Carol", "13700002222");
+        tryVerify(function () { return serverNames().indexOf("Carol") >= 0; }, 10000, "contact uploaded");
+
+        p = goTo("contactsPage");
+        contactRow(p, "Carol");
+        clickNamed(p, "editButton", "edit button of a contact");
+        tryVerify(function () { return page().objectName === "newContactPage"; }, 5000);
+        fillEntry("Carol B", "");
+        tryVerify(function () { return serverNames().indexOf("Carol B") >= 0; }, 10000, "contact renamed");
+
+        p = goTo("contactsPage");
+        contactRow(p, "Carol B");
+        clickNamed(p, "deleteButton", "delete button of a contact");
+        // Dialogs lie in the window's top layer.
+        var confirm = null;
+        tryVerify(function () { confirm = shownNamed(shell, "deleteContactConfirm"); return confirm !== null; },
+                  5000, "delete confirmation");
+        wait(300);
+        checkAllShown(confirm, "delete confirmation");
+        checkContrast("delete confirmation", confirm);
+        clickNamed(confirm, "acceptButton", "OK of the confirmation");
+        tryCompare(confirm, "visible", false, 3000);
+        tryVerify(function () { return serverNames().indexOf("Carol B") < 0; }, 10000, "contact deleted");
+    }
+
+    function test_l_picker_fills_entry_data() {
+        return [
+            { tag: "history", button: "historyButton", row: caller },
+            { tag: "address book", button: "addressBookButton", row: "13700001111", add: true },
+        ];
+    }
+
+    // A picker's row chosen with the mouse lands in the field it serves.
+    function test_l_picker_fills_entry(data) {
+        if (data.add)
+            Support.addContactLocal(1, Support.getAccountIdByName(user), "", "", "Dora", null, data.row, "", -1);
+        goTo("dialPage");
+        var pad = dialPage().numPad;
+        clickNamed(pad.entry, data.button, data.tag + " button");
+        tryVerify(function () { return pad.picker.visible && shownTexts(pad.picker, data.row).length > 0; },
+                  5000, data.tag + " picker with " + data.row);
+        wait(300);
+        checkAllShown(pad.picker, data.tag + " picker");
+        checkContrast(data.tag + " picker", pad.picker);
+        clickText(pad.picker, data.row, "picker row " + data.row);
+        tryCompare(pad, "dialNumber", data.row, 3000);
+        tryCompare(pad.picker, "visible", false, 3000);
+        // The keyboard is the pad's again.
+        keyClick(Qt.Key_Backspace);
+        compare(pad.dialNumber, data.row.substring(0, data.row.length - 1));
+        pad.entry.clear();
     }
 
     // Last: nothing the visit did raised a script error or a binding loop.

@@ -94,7 +94,9 @@ Item {
         id: buttons
         objectName: "rowButtons"
         spacing: 3
-        visible: hover.containsMouse || callButton.hovered || smsButton.hovered || removeButton.hovered
+        // Faded rather than hidden: a hidden button stops reporting the
+        // pointer on it, which would feed back into this very binding.
+        opacity: hover.containsMouse || callButton.hovered || smsButton.hovered || removeButton.hovered ? 1 : 0
         x: item.showDirection ? directionImage.x + directionImage.width + item.buttonsOffset
                               : textColumn.x + numberText.width + 20
         anchors.verticalCenter: parent.verticalCenter

@@ -85,6 +85,9 @@ ZkLoggedInPage {
     }
 
     function goBack() {
+        // Left by hand before the timer after saving: the timer must not
+        // close the entry again once the user has come back to it.
+        savedTimer.stop();
         window.switchPage("contactsPage");
         if (!itemchanged)
             return;

@@ -49,6 +49,7 @@ Item {
 
     Image {
         id: addressBook
+        objectName: "addressBookButton"
         width: 20
         height: 20
         anchors.left: parent.left
@@ -81,6 +82,7 @@ Item {
 
     Image {
         id: history
+        objectName: "historyButton"
         width: 20
         height: 20
         anchors.right: backspace.left

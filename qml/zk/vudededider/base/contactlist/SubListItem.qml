@@ -67,7 +67,9 @@ FocusScope {
         x: row.width - width - 10
         y: 35
         spacing: 3
-        visible: row.hovered || row.activeFocus
+        // Faded rather than hidden: a hidden button stops reporting the
+        // pointer on it, which would feed back into `hovered`.
+        opacity: row.hovered || row.activeFocus ? 1 : 0
         RowButton { id: callButton; objectName: "callButton"; iconKey: "dial"; onActivated: row.callClicked() }
         RowButton { id: smsButton; objectName: "smsButton"; iconKey: "smallsms" }
         RowButton { id: deleteButton; objectName: "deleteButton"; iconKey: "delete"; onActivated: row.deleteClicked() }
