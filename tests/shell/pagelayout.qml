@@ -211,6 +211,25 @@ TestCase {
             seen(Geo.find(page, data.names[i]), data.page + " " + data.names[i])
     }
 
+    // A message of two lines in the info bar of a form page shows whole.
+    function test_info_bars_show_whole_data() {
+        return [
+            { tag: "sms", page: "smsPage", text: "Please select contact first" },
+            { tag: "call-back", page: "callbackPage", text: "The destination number is not in service" },
+            { tag: "contact entry", page: "newContactPage", text: "Please fill contact name first" },
+        ]
+    }
+
+    function test_info_bars_show_whole(data) {
+        logIn()
+        var page = show(data.page)
+        page.infoBar.text = "<center>" + data.text + "</center>"
+        page.infoBar.show()
+        tryVerify(function () { return page.infoBar.height > 30 }, 3000, "a message of two lines")
+        wait(400)
+        compare(Geo.unreachable(page.infoBar), "", "the info bar")
+    }
+
     // The rows of the call history fill its tabs: the log's row shows in
     // "All" and in "Dialed", and the slide-in of a tab starts off to the right.
     function test_history_rows_show_in_their_tabs() {

@@ -251,13 +251,17 @@ ZkLoggedInPage {
                         onClicked: smsPage.reset()
                     }
                 }
-                InfoBar {
-                    id: info
-                    objectName: "infoBar"
-                    width: 200
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "<center>" + qsTr("Send successfully") + "</center>"
-                }
+            }
+            // Over the top of the form: under the buttons the tab has no
+            // room left for a message of two lines.
+            InfoBar {
+                id: info
+                objectName: "infoBar"
+                width: 200
+                y: 4
+                z: 10
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "<center>" + qsTr("Send successfully") + "</center>"
             }
 
             states: State { name: "show" }
