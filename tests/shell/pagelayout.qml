@@ -253,6 +253,16 @@ TestCase {
         compare(rows[0].text, "1001")
     }
 
+    // A click anywhere in the message box starts typing there.
+    function test_sms_content_box_takes_the_click() {
+        logIn()
+        var page = show("smsPage")
+        var box = Geo.find(page, "contentBox")
+        seen(box, "the message box")
+        mouseClick(box, box.width / 2, box.height - 10)
+        tryVerify(function () { return page.contentText.activeFocus }, 2000, "the message text has no focus")
+    }
+
     // "Sms History" shows the history, not the form.
     function test_sms_history_tab_hides_the_form() {
         seeData()

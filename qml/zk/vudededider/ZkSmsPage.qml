@@ -197,6 +197,7 @@ ZkLoggedInPage {
                 }
                 FormLabel { text: qsTr("Content:") }
                 BorderImage {
+                    objectName: "contentBox"
                     width: 200
                     height: 130
                     source: style.icon("lineedit-bg")
@@ -207,7 +208,7 @@ ZkLoggedInPage {
                         anchors.margins: 4
                         clip: true
                         contentWidth: width
-                        contentHeight: contentEdit.paintedHeight
+                        contentHeight: contentEdit.height
                         function ensureVisible(r) {
                             if (contentY >= r.y)
                                 contentY = r.y;
@@ -218,6 +219,8 @@ ZkLoggedInPage {
                             id: contentEdit
                             objectName: "contentEdit"
                             width: contentArea.width
+                            // The whole box takes the click that starts typing.
+                            height: Math.max(contentArea.height, paintedHeight)
                             wrapMode: TextEdit.Wrap
                             font.pixelSize: 12
                             selectByMouse: true
