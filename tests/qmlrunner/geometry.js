@@ -99,9 +99,10 @@ function isWithin(item, ancestor) {
 
 // "" when the item is shown, has a size, lies wholly in the window and in
 // its clipping ancestors, and no item that takes clicks lies over its
-// centre (a click there reaches the item or one of its children, or for a
-// plain text or image, nothing else); otherwise why not. `whole` false
-// accepts an item only partly visible as long as its centre is reachable.
+// centre or its corners (a click there reaches the item or one of its
+// children, or for a plain text or image, nothing else); otherwise why
+// not. `whole` false accepts an item only partly visible as long as its
+// centre is reachable.
 function unreachable(item, whole) {
     if (!item)
         return "no item";
@@ -116,11 +117,21 @@ function unreachable(item, whole) {
         return "cut off: " + describe(full) + " shows only " + describe(seen);
     if (seen.width <= 0 || seen.height <= 0)
         return "outside the window: " + describe(full);
-    var cx = seen.x + seen.width / 2, cy = seen.y + seen.height / 2;
-    var hit = receiverAt(root, cx, cy, item);
-    if (hit && !isWithin(hit, item))
-        return "covered at " + Math.round(cx) + "," + Math.round(cy) + " by " + String(hit)
-            + (hit.objectName ? " '" + hit.objectName + "'" : "") + " in " + String(hit.parent);
+    // The centre and the corners, 2 px in.
+    var inset = Math.min(2, seen.width / 2, seen.height / 2);
+    var points = [[seen.x + seen.width / 2, seen.y + seen.height / 2],
+                  [seen.x + inset, seen.y + inset], [seen.x + seen.width - inset, seen.y + inset],
+                  [seen.x + inset, seen.y + seen.height - inset],
+                  [seen.x + seen.width - inset, seen.y + seen.height - inset]];
+    if (whole === false)
+        points = points.slice(0, 1);
+    for (var i = 0; i < points.length; ++i) {
+        var px = points[i][0], py = points[i][1];
+        var hit = receiverAt(root, px, py, item);
+        if (hit && !isWithin(hit, item))
+            return "covered at " + Math.round(px) + "," + Math.round(py) + " by " + String(hit)
+                + (hit.objectName ? " '" + hit.objectName + "'" : "") + " in " + String(hit.parent);
+    }
     return "";
 }
 

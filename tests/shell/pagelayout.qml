@@ -211,6 +211,25 @@ TestCase {
             seen(Geo.find(page, data.names[i]), data.page + " " + data.names[i])
     }
 
+    // A message of two lines in the info bar of a form page shows whole.
+    function test_info_bars_show_whole_data() {
+        return [
+            { tag: "sms", page: "smsPage", text: "Please select contact first" },
+            { tag: "call-back", page: "callbackPage", text: "The destination number is not in service" },
+            { tag: "contact entry", page: "newContactPage", text: "Please fill contact name first" },
+        ]
+    }
+
+    function test_info_bars_show_whole(data) {
+        logIn()
+        var page = show(data.page)
+        page.infoBar.text = "<center>" + data.text + "</center>"
+        page.infoBar.show()
+        tryVerify(function () { return page.infoBar.height > 30 }, 3000, "a message of two lines")
+        wait(400)
+        compare(Geo.unreachable(page.infoBar), "", "the info bar")
+    }
+
     // The rows of the call history fill its tabs: the log's row shows in
     // "All" and in "Dialed", and the slide-in of a tab starts off to the right.
     function test_history_rows_show_in_their_tabs() {
@@ -232,6 +251,16 @@ TestCase {
         compare(rows.length, 1)
         seen(rows[0], "the dialled number")
         compare(rows[0].text, "1001")
+    }
+
+    // A click anywhere in the message box starts typing there.
+    function test_sms_content_box_takes_the_click() {
+        logIn()
+        var page = show("smsPage")
+        var box = Geo.find(page, "contentBox")
+        seen(box, "the message box")
+        mouseClick(box, box.width / 2, box.height - 10)
+        tryVerify(function () { return page.contentText.activeFocus }, 2000, "the message text has no focus")
     }
 
     // "Sms History" shows the history, not the form.

@@ -197,6 +197,7 @@ ZkLoggedInPage {
                 }
                 FormLabel { text: qsTr("Content:") }
                 BorderImage {
+                    objectName: "contentBox"
                     width: 200
                     height: 130
                     source: style.icon("lineedit-bg")
@@ -207,7 +208,7 @@ ZkLoggedInPage {
                         anchors.margins: 4
                         clip: true
                         contentWidth: width
-                        contentHeight: contentEdit.paintedHeight
+                        contentHeight: contentEdit.height
                         function ensureVisible(r) {
                             if (contentY >= r.y)
                                 contentY = r.y;
@@ -218,6 +219,8 @@ ZkLoggedInPage {
                             id: contentEdit
                             objectName: "contentEdit"
                             width: contentArea.width
+                            // The whole box takes the click that starts typing.
+                            height: Math.max(contentArea.height, paintedHeight)
                             wrapMode: TextEdit.Wrap
                             font.pixelSize: 12
                             selectByMouse: true
@@ -251,13 +254,17 @@ ZkLoggedInPage {
                         onClicked: smsPage.reset()
                     }
                 }
-                InfoBar {
-                    id: info
-                    objectName: "infoBar"
-                    width: 200
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "<center>" + qsTr("Send successfully") + "</center>"
-                }
+            }
+            // Over the top of the form: under the buttons the tab has no
+            // room left for a message of two lines.
+            InfoBar {
+                id: info
+                objectName: "infoBar"
+                width: 200
+                y: 4
+                z: 10
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "<center>" + qsTr("Send successfully") + "</center>"
             }
 
             states: State { name: "show" }
