@@ -143,10 +143,10 @@ TestCase {
         compare(b.events, ["deactivating"])
         tryCompare(b, "events", ["deactivating", "deactivated"], 3000)
         if (data.replace) {
-            compare(c.events, ["activating", "activated"])
+            tryCompare(c, "events", ["activating", "activated"], 3000)
             compare(a.events, [])
         } else {
-            compare(a.events, ["activating", "activated"])
+            tryCompare(a, "events", ["activating", "activated"], 3000)
         }
         // Nothing more once the slot has gone.
         tryVerify(function () { return names().indexOf("b") < 0 }, 3000)
