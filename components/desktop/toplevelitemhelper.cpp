@@ -11,8 +11,9 @@ QMxTopLevelItemPrivate::QMxTopLevelItemPrivate(QMxTopLevelItem *q)
 
 // The view's root object, not the window's content item above it: lifted
 // items must stay among the root's children, so that overlays the root
-// stacks above them (fogs, dialogs) still cover them, and the root's width
-// is the one the view keeps at its own.
+// stacks above them (fogs, dialogs) still cover them; and keeping inside
+// measures against the root, which the view sizes to itself, while a
+// widget-hosted view leaves its window's content item unsized.
 bool QMxTopLevelItemPrivate::isRoot(const QQuickItem *item)
 {
     QQuickItem *parent = item->parentItem();
