@@ -12,8 +12,8 @@ QMxTopLevelItemPrivate::QMxTopLevelItemPrivate(QMxTopLevelItem *q)
 // The view's root object, not the window's content item above it: lifted
 // items must stay among the root's children, so that overlays the root
 // stacks above them (fogs, dialogs) still cover them; and keeping inside
-// measures against the root, which the view sizes to itself, while a
-// widget-hosted view leaves its window's content item unsized.
+// measures against the root, which the view sizes to itself, while the
+// content item of a widget-hosted view may stay unsized.
 bool QMxTopLevelItemPrivate::isRoot(const QQuickItem *item)
 {
     QQuickItem *parent = item->parentItem();
