@@ -488,6 +488,10 @@ Item {
         ListView {
             id: navBar
             objectName: "navBar"
+            // Its 40-pixel entries reach 5 pixels into the tool-bar box; they
+            // lie above the box's drag area there, so a click on an entry's
+            // lower edge still switches the page.
+            z: 1
             anchors.bottom: toolBarBox.top
             anchors.horizontalCenter: parent.horizontalCenter
             height: 35
