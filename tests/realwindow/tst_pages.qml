@@ -267,6 +267,29 @@ TestCase {
         wait(100);
     }
 
+    // The tool bar's menu and the setup page it leads to, before log-in.
+    function test_a0_menu_and_setup_before_login() {
+        var menu = openPageMenu();
+        clickText(menu, "Setup", "Setup entry");
+        tryVerify(function () { return page().objectName === "setupPage" && !shell.pageStack.busy; }, 5000);
+        wait(300);
+        checkAllShown(shell, "setup page");
+        checkContrast("setup page");
+        clickText(page(), "Cancel", "Cancel of the setup page");
+        tryVerify(function () { return page().objectName === "loginPage" && !shell.pageStack.busy; }, 5000);
+        wait(300);
+    }
+
+    function openPageMenu() {
+        clickNamed(shell, "settingsButton", "settings button");
+        var menu = null;
+        tryVerify(function () { menu = shownNamed(shell, "pageMenu"); return menu !== null; }, 5000, "page menu");
+        wait(300);
+        checkAllShown(menu, "page menu");
+        checkContrast("page menu", menu);
+        return menu;
+    }
+
     function test_a_login() {
         var login = page();
         checkAllShown(shell, "log-in page");
@@ -652,6 +675,82 @@ TestCase {
         keyClick(Qt.Key_Backspace);
         compare(pad.dialNumber, data.row.substring(0, data.row.length - 1));
         pad.entry.clear();
+    }
+
+    // Each button of the header explains itself under the pointer, in
+    // full inside the window.
+    function test_m_header_tooltips_data() {
+        return [
+            { tag: "charge", button: "chargeButton", tip: "Charge" },
+            { tag: "free days", button: "freedayButton", tip: "Free Days" },
+            { tag: "show mobile", button: "showMobileButton", tip: "Show Mobile" },
+            { tag: "encryption", button: "encryptButton", tip: "crypt" },
+        ];
+    }
+
+    function test_m_header_tooltips(data) {
+        var button = shownNamed(shell, data.button);
+        verify(button !== null, data.button);
+        expectReachable(button, data.tag + " button");
+        hover(button);
+        var tip = null;
+        tryVerify(function () {
+            tip = shownTexts(shell, data.tip).filter(function (t) { return Geo.effectivelyShown(t); })[0];
+            return tip !== undefined && Geo.visibleRect(tip).width > 0;
+        }, 5000, data.tag + " tooltip");
+        // Shown in full: the bubble around the text too.
+        var bubble = tip.parent;
+        // It grows in from nothing; measured once grown.
+        tryVerify(function () { return bubble.parent.scale === 1; }, 3000, "tooltip grown");
+        var r = Geo.visibleRect(bubble), full = Geo.rectIn(bubble, Geo.rootOf(bubble));
+        verify(Math.abs(r.x - full.x) < 0.5 && Math.abs(r.width - full.width) < 0.5
+               && Math.abs(r.height - full.height) < 0.5,
+               data.tag + " tooltip cut: " + Geo.describe(full) + " shows " + Geo.describe(r));
+        checkContrast(data.tag + " tooltip", bubble);
+        mouseMove(shell, test.width - 3, test.height - 3);
+    }
+
+    function test_n_missed_calls_dialog() {
+        verify(shell.missedCallNum > 0);
+        clickNamed(shell, "missedCallsButton", "missed-calls button");
+        var dialog = null;
+        tryVerify(function () { dialog = shownNamed(shell, "missedCallDialog"); return dialog !== null; },
+                  5000, "missed-calls dialog");
+        wait(400);
+        checkAllShown(dialog, "missed-calls dialog");
+        checkContrast("missed-calls dialog", dialog);
+        // The latest calls: the call-back request came last.
+        verify(shownTexts(dialog, "02088887777").length > 0, "the latest call listed");
+        clickNamed(dialog, "ignoreAllButton", "Ignore all");
+        tryVerify(function () { return shownNamed(shell, "missedCallDialog") === null; }, 5000, "dialog closed");
+        compare(shell.missedCallNum, 0);
+    }
+
+    // The logged-in menu and the window's skins, each readable.
+    function test_o_menu_and_skins() {
+        var menu = openPageMenu();
+        // A click beside the menu closes it.
+        mouseClick(shell, 5, 300);
+        tryVerify(function () { return shownNamed(shell, "pageMenu") === null; }, 5000, "menu closed");
+        clickNamed(shell, "skinsButton", "skins button");
+        var grid = null;
+        tryVerify(function () { grid = shownNamed(shell, "themeGrid"); return grid !== null; }, 5000, "skins");
+        wait(300);
+        checkAllShown(grid.parent, "skins dialog");
+        var names = ["c", "f", "d", "h", "default"];
+        for (var i = 0; i < names.length; ++i) {
+            if (i > 0) {
+                clickNamed(shell, "skinsButton", "skins button");
+                tryVerify(function () { grid = shownNamed(shell, "themeGrid"); return grid !== null; }, 5000);
+                wait(300);
+            }
+            clickNamed(grid, "theme_" + names[i], "skin " + names[i]);
+            // A click beside the dialog closes it; the chosen skin stays.
+            mouseClick(shell, 5, 450);
+            tryVerify(function () { return shownNamed(shell, "themeGrid") === null; }, 5000, "skins closed");
+            wait(700);
+            checkContrast("skin " + names[i]);
+        }
     }
 
     // Last: nothing the visit did raised a script error or a binding loop.

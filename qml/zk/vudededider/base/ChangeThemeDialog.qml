@@ -98,10 +98,13 @@ ModalFog {
                     height: 60
                     source: style.icon(modelData.name)
                 }
+                // The entry is wider than its cell; the click area keeps to
+                // the cell, so the right edge of one skin is not the next's.
                 MouseArea {
                     id: entryMouse
                     objectName: "theme_" + modelData.name
-                    anchors.fill: parent
+                    width: grid.cellWidth
+                    height: parent.height
                     hoverEnabled: true
                     onEntered: window.changeBackground(modelData.key)
                     onClicked: dialog.choose(index)
