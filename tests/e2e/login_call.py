@@ -121,12 +121,12 @@ def main():
     # The dial page: 1, 2, 3 on the pad and the green button, then hang up.
     time.sleep(2.0)
     for x in (54, 129, 204):
-        click(x, 201)
-    click(72, 403)
+        click(x, 261)
+    click(72, 463)
     invite = wait_for("the INVITE", lambda: sip_requests("INVITE"))[0]
     assert "sip:123@" in json.dumps(invite), invite
     time.sleep(2.0)
-    click(130, 425)         # the red button of the in-call side
+    click(130, 463)         # the red button of the in-call side
     wait_for("the BYE or CANCEL", lambda: sip_requests("BYE") or sip_requests("CANCEL"))
     print("1 passed, 0 failed")
 
