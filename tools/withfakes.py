@@ -25,6 +25,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -174,7 +175,13 @@ def post_json(url, obj):
         r.read()
 
 
+def stop_on_term(*_):
+    # Ends the command and the fakes in order, as Ctrl-C does.
+    raise KeyboardInterrupt
+
+
 def main():
+    signal.signal(signal.SIGTERM, stop_on_term)
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--base-addr", default="127.0.42.10")
     ap.add_argument("--work", help="folder for the fakes' logs (a fresh one by default)")
