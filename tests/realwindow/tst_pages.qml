@@ -456,7 +456,8 @@ TestCase {
             { tag: "contacts", page: "contactsPage" },
             { tag: "call-back", page: "callbackPage" },
             { tag: "SMS", page: "smsPage" },
-            { tag: "news", page: "newsPage" },
+            // Headlines from the feed server.
+            { tag: "news", page: "newsPage", shows: "Headline" },
             { tag: "dial pad again", page: "dialPage" },
         ];
     }
@@ -532,6 +533,42 @@ TestCase {
         mouseMove(item, item.width / 2, item.height / 2);
     }
 
+    // The tab headers of a page's tab widget, in order.
+    function tabHeaders(p) {
+        var header = shownNamed(p, "tabHeader");
+        verify(header !== null, "tab header");
+        var tabs = [];
+        for (var i = 0; i < header.children.length; ++i)
+            if (header.children[i].objectName === "tab")
+                tabs.push(header.children[i]);
+        return tabs;
+    }
+
+    function clickTab(p, index, what) {
+        var tab = tabHeaders(p)[index];
+        expectReachable(tab, what);
+        mouseClick(tab);
+        wait(300);
+    }
+
+    // The dialled, the answered and the missed call each in their tab.
+    function test_h0_history_tabs_data() {
+        return [
+            { tag: "dialled", tab: 1 },
+            { tag: "received", tab: 2 },
+            { tag: "missed", tab: 3 },
+            { tag: "all", tab: 0 },
+        ];
+    }
+
+    function test_h0_history_tabs(data) {
+        var p = goTo("callHistoryPage");
+        clickTab(p, data.tab, data.tag + " tab");
+        checkAllShown(shell, "history, " + data.tag);
+        checkContrast("history, " + data.tag);
+        tryVerify(function () { return shownTexts(p, caller).length > 0; }, 3000, data.tag + " row of " + caller);
+    }
+
     function test_h_history_redial() {
         var p = goTo("callHistoryPage");
         var number = shownTexts(p, caller)[0];
@@ -560,12 +597,11 @@ TestCase {
         var sent = JSON.stringify(webList("/sms")[0]);
         verify(sent.indexOf("13700001111") >= 0 && sent.indexOf("Hello there") >= 0, sent);
         // The second tab lists what was sent.
-        p.tabs.current = 1;
-        wait(300);
+        clickTab(p, 1, "sent messages tab");
         checkAllShown(shell, "SMS page, sent messages");
         checkContrast("SMS page, sent messages");
         tryVerify(function () { return shownTexts(p, "Hello there").length > 0; }, 5000, "sent message listed");
-        p.tabs.current = 0;
+        clickTab(p, 0, "new message tab");
     }
 
     function test_j_callback_requested() {
