@@ -373,8 +373,10 @@ TestCase {
         verify(JSON.stringify(sipRequests("INVITE")[0]).indexOf("sip:" + caller + "@") >= 0);
         tryCompare(pad.callerLine, "height", 60, 3000);
         // The buttons stay under the pointer while the caller line opens.
-        compare(rectOf(pad.hangupButton), hangupAtRest, "hang-up button during the call set-up");
-        compare(rectOf(pad.callButton), callAtRest, "call button during the call set-up");
+        compare(JSON.stringify(rectOf(pad.hangupButton)), JSON.stringify(hangupAtRest),
+                "hang-up button during the call set-up");
+        compare(JSON.stringify(rectOf(pad.callButton)), JSON.stringify(callAtRest),
+                "call button during the call set-up");
         checkAllShown(shell, "dial page, calling");
         checkContrast("dial page, calling");
 
