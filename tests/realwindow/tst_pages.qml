@@ -174,7 +174,6 @@ TestCase {
         visit(root ? root : shell);
         var kept = texts.map(function (t) { return t.opacity; });
         texts.forEach(function (t) { t.opacity = 0; });
-        wait(50);
         var under = grabImage(shell);
         for (var k = 0; k < texts.length; ++k)
             texts[k].opacity = kept[k];
@@ -210,6 +209,31 @@ TestCase {
         compare(problems, [], what + ": texts too faint");
     }
 
+    // Where and how an item shows: its window rectangle and the opacity and
+    // scale it gets from its ancestors.
+    function placement(item) {
+        var o = 1, sc = 1;
+        for (var p = item; p; p = p.parent) {
+            o *= p.opacity;
+            sc *= p.scale;
+        }
+        var r = Geo.rectIn(item, Geo.rootOf(item));
+        return [Math.round(r.x), Math.round(r.y), r.width, r.height, o.toFixed(3), sc.toFixed(3)].join(",");
+    }
+
+    // Waits until the item has stopped moving, fading and growing: two
+    // looks in a row find it the same.
+    function settle(item) {
+        var last = "";
+        var runs = 0;
+        tryVerify(function () {
+            var now = placement(item);
+            runs = now === last ? runs + 1 : 0;
+            last = now;
+            return runs >= 2;
+        }, 5000, "settled: " + String(item));
+    }
+
     function page() { return shell.pageStack.currentPage; }
 
     function goTo(name) {
@@ -223,7 +247,7 @@ TestCase {
                   5000, "page " + name);
         // Pages slide in when first shown.
         tryVerify(function () { return page().state === "first" || page().state === ""; }, 3000);
-        wait(300);
+        settle(page());
         return page();
     }
 
@@ -254,7 +278,7 @@ TestCase {
         verify(shell !== null);
         tryVerify(function () { return page() && page().objectName === "loginPage"; }, 10000);
         tryCompare(page(), "state", "first", 5000);
-        wait(400);
+        settle(page().usernameBox);
     }
 
     function cleanupTestCase() {
@@ -272,19 +296,19 @@ TestCase {
         var menu = openPageMenu();
         clickText(menu, "Setup", "Setup entry");
         tryVerify(function () { return page().objectName === "setupPage" && !shell.pageStack.busy; }, 5000);
-        wait(300);
+        settle(page());
         checkAllShown(shell, "setup page");
         checkContrast("setup page");
         clickText(page(), "Cancel", "Cancel of the setup page");
         tryVerify(function () { return page().objectName === "loginPage" && !shell.pageStack.busy; }, 5000);
-        wait(300);
+        settle(page().usernameBox);
     }
 
     function openPageMenu() {
         clickNamed(shell, "settingsButton", "settings button");
         var menu = null;
         tryVerify(function () { menu = shownNamed(shell, "pageMenu"); return menu !== null; }, 5000, "page menu");
-        wait(300);
+        settle(menu);
         checkAllShown(menu, "page menu");
         checkContrast("page menu", menu);
         return menu;
@@ -294,8 +318,6 @@ TestCase {
         var login = page();
         checkAllShown(shell, "log-in page");
         checkContrast("log-in page");
-        var table = [[login.usernameBox, "user name"], [login.passwordField, "password"],
-                     [findNamed(shell, "nav_dialPage") ? null : null, ""]];
         expectReachable(login.usernameBox, "user name box");
         expectReachable(login.passwordField, "password field");
 
@@ -308,7 +330,7 @@ TestCase {
         tryVerify(function () { return page() && page().objectName === "dialPage"; }, 20000, "logged in");
         tryVerify(function () { return sipRequests("OPTIONS").length > 0; }, 10000, "credit query");
         tryVerify(function () { return page().zkDialPage.flipable.opacity === 1; }, 3000);
-        wait(300);
+        settle(page().zkDialPage.flipable);
     }
 
     function test_b_keyboard_reaches_pad_after_login() {
@@ -423,7 +445,7 @@ TestCase {
         tryVerify(function () { var c = incomingCard(); return c && c.visible && c.state === "incoming"; },
                   15000, "incoming-call card");
         compare(page.callNumber, caller);
-        wait(300);
+        settle(incomingCard());
         // The card is modal: what lies under it is covered on purpose.
         var card = incomingCard();
         checkAllShown(card, "incoming-call card");
@@ -550,7 +572,7 @@ TestCase {
         var tab = tabHeaders(p)[index];
         expectReachable(tab, what);
         mouseClick(tab);
-        wait(300);
+        settle(p);
     }
 
     // The dialled, the answered and the missed call each in their tab.
@@ -641,10 +663,10 @@ TestCase {
         var entry = page();
         compare(entry.objectName, "newContactPage");
         tryCompare(shell.pageStack, "busy", false, 5000);
-        wait(300);
+        settle(entry);
         checkAllShown(shell, "contact entry");
         checkContrast("contact entry");
-        var nameField = clickNamed(entry, "nameInput", "name field");
+        clickNamed(entry, "nameInput", "name field");
         entry.nameField.text = "";
         typeText(name);
         if (number !== "") {
@@ -679,7 +701,7 @@ TestCase {
         var confirm = null;
         tryVerify(function () { confirm = shownNamed(shell, "deleteContactConfirm"); return confirm !== null; },
                   5000, "delete confirmation");
-        wait(300);
+        settle(confirm);
         checkAllShown(confirm, "delete confirmation");
         checkContrast("delete confirmation", confirm);
         clickNamed(confirm, "acceptButton", "OK of the confirmation");
@@ -703,7 +725,7 @@ TestCase {
         clickNamed(pad.entry, data.button, data.tag + " button");
         tryVerify(function () { return pad.picker.visible && shownTexts(pad.picker, data.row).length > 0; },
                   5000, data.tag + " picker with " + data.row);
-        wait(300);
+        settle(pad.picker.surface);
         checkAllShown(pad.picker, data.tag + " picker");
         checkContrast(data.tag + " picker", pad.picker);
         clickText(pad.picker, data.row, "picker row " + data.row);
@@ -754,7 +776,7 @@ TestCase {
         var dialog = null;
         tryVerify(function () { dialog = shownNamed(shell, "missedCallDialog"); return dialog !== null; },
                   5000, "missed-calls dialog");
-        wait(400);
+        settle(dialog);
         checkAllShown(dialog, "missed-calls dialog");
         checkContrast("missed-calls dialog", dialog);
         // The latest calls: the call-back request came last.
@@ -773,20 +795,21 @@ TestCase {
         clickNamed(shell, "skinsButton", "skins button");
         var grid = null;
         tryVerify(function () { grid = shownNamed(shell, "themeGrid"); return grid !== null; }, 5000, "skins");
-        wait(300);
+        settle(grid);
         checkAllShown(grid.parent, "skins dialog");
         var names = ["c", "f", "d", "h", "default"];
         for (var i = 0; i < names.length; ++i) {
             if (i > 0) {
                 clickNamed(shell, "skinsButton", "skins button");
                 tryVerify(function () { grid = shownNamed(shell, "themeGrid"); return grid !== null; }, 5000);
-                wait(300);
+                settle(grid);
             }
             clickNamed(grid, "theme_" + names[i], "skin " + names[i]);
             // A click beside the dialog closes it; the chosen skin stays.
             mouseClick(shell, 5, 450);
             tryVerify(function () { return shownNamed(shell, "themeGrid") === null; }, 5000, "skins closed");
-            wait(700);
+            // The new background fades in.
+            settle(shell.background);
             checkContrast("skin " + names[i]);
         }
     }
