@@ -70,10 +70,19 @@ def main():
     def type_keys(text):
         xdo("type", "--delay", "60", text)
 
+    def pixel(x, y):
+        out = subprocess.run(["import", "-window", win, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8",
+                              "txt:-"],
+                             capture_output=True, text=True).stdout
+        # "0,0: (r,g,b)  #RRGGBB  srgb(...)"
+        hexa = out.split("#")[-1][:6] if "#" in out else "000000"
+        return tuple(int(hexa[i:i + 2], 16) for i in (0, 2, 4))
+
     web = os.environ["ZK_FAKEWEB_CONTROL"]
     wait_for("the start-up web requests", lambda: len(json.loads(get(web + "/requests"))) >= 2)
-    # The form slides in (200 ms) once the start-up lookups are through.
-    time.sleep(1.0)
+    # The form slides in once the start-up lookups are through: the user
+    # name field's light face is then under the point clicked.
+    wait_for("the log-in form", lambda: min(pixel(90, 197)) > 200)
     click(90, 197)          # user name
     type_keys(USER)
     click(145, 265)         # password
@@ -96,7 +105,8 @@ def main():
     wait_for("the BYE after Escape", lambda: requests_of("BYE"))
 
     # A key clicked with the mouse, then the keyboard again.
-    time.sleep(1.0)         # the card turns back (600 ms)
+    # The card turns back: the pad's green call button shows again.
+    wait_for("the pad again", lambda: (lambda c: c[1] > c[0] + 60)(pixel(72, 463)))
     click(54, 270)          # the pad's key 1
     type_keys("2")
     xdo("key", "Return")
