@@ -232,10 +232,12 @@ void cancel_h(void *arg)
     disconnect(c, 487, "Request Terminated", ev);
 }
 
-std::string extra_headers()
+// libre's session puts its own User-Agent (the text given to sip_alloc) on
+// the INVITE that opens a call; every other message gets ours.
+std::string extra_headers(bool with_user_agent = true)
 {
     std::string h = "Allow: " + endpoint_allow() + "\r\n";
-    if (!g->ua.user_agent.empty())
+    if (with_user_agent && !g->ua.user_agent.empty())
         h += "User-Agent: " + g->ua.user_agent + "\r\n";
     return h;
 }
@@ -405,7 +407,7 @@ status_t call_make_call(int acc_id, const std::string &dst_uri, int *call_id)
                           account_contact_user(acc_id).c_str(), route.empty() ? nullptr : routev,
                           route.empty() ? 0 : 1, "application/sdp", desc, auth_h, raw, false, offer_h,
                           answer_h, progr_h, estab_h, nullptr, nullptr, close_h, raw, "%s",
-                          extra_headers().c_str());
+                          extra_headers(false).c_str());
     mem_deref(desc);
     if (err) {
         logf(1, kSender, "Unable to make a call to %s: %s", dst_uri.c_str(), strerror(err).c_str());

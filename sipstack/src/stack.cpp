@@ -665,9 +665,12 @@ std::string strerror(status_t status)
     case kErrBusy: return "Invalid operation in this state";
     default: break;
     }
-    char buf[128];
-    str_error(status, buf, sizeof(buf));
-    return buf;
+    // libre may hand back a static text instead of filling the buffer.
+    char buf[128] = {};
+    const char *text = str_error(status, buf, sizeof(buf));
+    if (text && *text)
+        return text;
+    return "Unknown error " + std::to_string(status);
 }
 
 void perror(const char *sender, const char *title, status_t status)
