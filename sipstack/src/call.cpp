@@ -371,6 +371,11 @@ using namespace detail;
 
 status_t call_make_call(int acc_id, const std::string &dst_uri, int *call_id)
 {
+    // The name is looked up before the loop is locked.
+    std::string route;
+    status_t err = next_hop(dst_uri, &route, kCallLookupMs);
+    if (err)
+        return err;
     Lock lk;
     if (!g || !g->inited || !g->has_transport)
         return kErrNotCreated;
@@ -381,10 +386,6 @@ status_t call_make_call(int acc_id, const std::string &dst_uri, int *call_id)
     int id = free_id();
     if (id == kInvalidId)
         return kErrTooMany;
-    std::string route;
-    status_t err = next_hop(dst_uri, &route);
-    if (err)
-        return err;
 
     auto c = std::make_unique<Call>();
     c->id = id;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 
 // The SIP transport creates its UDP socket inside sip_transp_add(); the
 // linker routes libre's call through here (-Wl,--wrap=udp_listen) so that we
@@ -190,7 +191,87 @@ std::string local_hostport()
     return buf;
 }
 
-status_t next_hop(const std::string &uri_text, std::string *route)
+namespace {
+
+// Host names are looked up on helper threads so that neither the caller nor
+// the SIP worker ever waits for a name server; answers are kept for a while.
+// The table lives on the heap and is never freed: a lookup thread may still
+// finish after the stack, or the process, has ended.
+struct LookupEntry {
+    Lookup state = Lookup::Pending;
+    std::string ip;
+    std::chrono::steady_clock::time_point at;
+};
+struct LookupTable {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::map<std::string, LookupEntry> entries;
+};
+LookupTable &lookups()
+{
+    static LookupTable *t = new LookupTable;
+    return *t;
+}
+
+void lookup_thread(std::string host)
+{
+    // Only A records: no NAPTR/SRV.
+    struct addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    struct addrinfo *res = nullptr;
+    std::string ip;
+    if (!getaddrinfo(host.c_str(), nullptr, &hints, &res) && res) {
+        char buf[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<struct sockaddr_in *>(res->ai_addr)->sin_addr, buf,
+                  sizeof(buf));
+        ip = buf;
+    }
+    if (res)
+        freeaddrinfo(res);
+    LookupTable &t = lookups();
+    {
+        std::lock_guard<std::mutex> lk(t.mu);
+        LookupEntry &e = t.entries[host];
+        e.state = ip.empty() ? Lookup::Failed : Lookup::Done;
+        e.ip = ip;
+        e.at = std::chrono::steady_clock::now();
+    }
+    t.cv.notify_all();
+}
+
+}  // namespace
+
+Lookup lookup_host(const std::string &host, unsigned wait_ms, std::string *ip)
+{
+    using namespace std::chrono;
+    LookupTable &t = lookups();
+    std::unique_lock<std::mutex> lk(t.mu);
+    const auto now = steady_clock::now();
+    auto it = t.entries.find(host);
+    bool fresh = false;
+    if (it != t.entries.end()) {
+        const LookupEntry &e = it->second;
+        const auto keep = e.state == Lookup::Done ? seconds(60) : seconds(2);
+        fresh = e.state == Lookup::Pending || now - e.at < keep;
+    }
+    if (!fresh) {
+        LookupEntry &e = t.entries[host];
+        e.state = Lookup::Pending;
+        e.ip.clear();
+        e.at = now;
+        std::thread(lookup_thread, host).detach();
+    }
+    if (wait_ms)
+        t.cv.wait_for(lk, milliseconds(wait_ms),
+                      [&] { return t.entries[host].state != Lookup::Pending; });
+    const LookupEntry &e = t.entries[host];
+    if (e.state == Lookup::Done && ip)
+        *ip = e.ip;
+    return e.state;
+}
+
+status_t next_hop(const std::string &uri_text, std::string *route, unsigned wait_ms)
 {
     route->clear();
     struct uri u;
@@ -202,17 +283,15 @@ status_t next_hop(const std::string &uri_text, std::string *route)
     struct sa tmp;
     if (!sa_set_str(&tmp, host.c_str(), u.port ? u.port : 5060))
         return kOk;
-    // Only A records with the explicit or default port: no NAPTR/SRV.
-    struct addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    struct addrinfo *res = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &res) || !res)
+    std::string ip;
+    switch (lookup_host(host, wait_ms, &ip)) {
+    case Lookup::Pending:
+        return wait_ms ? ETIMEDOUT : EINPROGRESS;
+    case Lookup::Failed:
         return EDESTADDRREQ;
-    char ip[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<struct sockaddr_in *>(res->ai_addr)->sin_addr, ip,
-              sizeof(ip));
-    freeaddrinfo(res);
+    case Lookup::Done:
+        break;
+    }
     *route = std::string("sip:") + ip + ":" + std::to_string(u.port ? u.port : 5060);
     return kOk;
 }
@@ -301,6 +380,28 @@ void exit_handler(void *arg)
         return;
     g->sip_exited = true;
     mqueue_push(g->mq, 1, nullptr);
+}
+
+void close_timeout(void *arg);
+
+// libre's gentle close does not wait for client transactions, so the
+// un-REGISTERs (and the answers to their challenges) are waited for here
+// first, within a bound.
+void close_when_unregistered(void *arg)
+{
+    (void)arg;
+    if (!g || !g->sip)
+        return;
+    if (!g->leaving.empty() && tmr_jiffies() < g->leave_deadline) {
+        tmr_start(&g->close_tmr, 20, close_when_unregistered, nullptr);
+        return;
+    }
+    if (!g->leaving.empty())
+        logf(3, kSender, "Shutdown: %zu un-REGISTER(s) unanswered", g->leaving.size());
+    // Wait for BYEs to finish, but not for long.
+    const unsigned wait_ms = 4000;
+    sip_close(g->sip, false);
+    tmr_start(&g->close_tmr, wait_ms, close_timeout, nullptr);
 }
 
 void close_timeout(void *arg)
@@ -601,10 +702,8 @@ status_t destroy()
         s->guard_resp = static_cast<struct sip_lsnr *>(mem_deref(s->guard_resp));
         s->sess_sock = static_cast<struct sipsess_sock *>(mem_deref(s->sess_sock));
         if (s->sip) {
-            // Wait for BYEs and un-REGISTERs to finish, but not for long.
-            const unsigned wait_ms = 4000;
-            sip_close(s->sip, false);
-            tmr_start(&s->close_tmr, wait_ms, close_timeout, nullptr);
+            s->leave_deadline = tmr_jiffies() + kShutdownUnregisterMs;
+            close_when_unregistered(nullptr);
         } else {
             mqueue_push(s->mq, 1, nullptr);
         }
@@ -768,14 +867,16 @@ int count_send_handler(enum sip_transp tp, const struct sa *src, const struct sa
 status_t send_request_stateless(const StatelessRequest &req, SentHandler on_sent, void *arg)
 {
     long sent = 0;
+    // The name is looked up before the loop is locked; the probe's own
+    // deadline bounds the wait.
+    std::string route;
+    status_t err = next_hop(req.request_uri, &route, kStatelessLookupMs);
+    if (err)
+        return err;
     {
         Lock lk;
         if (!g || !g->has_transport)
             return kErrNotCreated;
-        std::string route;
-        status_t err = next_hop(req.request_uri, &route);
-        if (err)
-            return err;
         std::string from = req.from;
         if (from.find(";tag=") == std::string::npos) {
             char tag[24];
