@@ -89,9 +89,12 @@ struct Call {
     int last_status = 0;
     std::string last_text;
     uint64_t start_us = 0, connect_us = 0, end_us = 0;
+    struct tmr unanswered_tmr;   // ends an incoming call nobody answers
 
+    Call() { tmr_init(&unanswered_tmr); }
     ~Call()
     {
+        tmr_cancel(&unanswered_tmr);
         mem_deref(sess);
         mem_deref(st);
         mem_deref(const_cast<struct sip_msg *>(inv));
@@ -172,6 +175,8 @@ Lookup lookup_host(const std::string &host, unsigned wait_ms, std::string *ip);
 constexpr unsigned kRegisterLookupMs = 5000;
 constexpr unsigned kCallLookupMs = 3000;
 constexpr unsigned kStatelessLookupMs = 2000;
+// How long an incoming call may stay unanswered before it is ended with 480.
+constexpr uint64_t kUnansweredMs = 120000;
 // How long the shutdown waits for the final answers to its un-REGISTERs.
 constexpr unsigned kShutdownUnregisterMs = 2000;
 
