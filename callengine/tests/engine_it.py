@@ -189,6 +189,30 @@ class OutgoingCallTest(EngineCase):
 
 
 
+class FreshChallengeTest(EngineCase):
+    """A server whose nonces are good for one request each: every request that
+    reuses the last answer meets a plain 401/407 with a fresh nonce."""
+    route1_args = ("--user", "alice:s3cret", "--one-time-nonces", "--challenge-invites")
+
+    def test_every_request_answers_the_fresh_challenge(self):
+        self.login_ok()
+        # A renewal on demand reuses the log-in's answer.
+        self.engine.send("setEncryptEnable 0")
+        self.assertEqual(self.engine.wait_line(r"^regStateChanged (\d+)$").group(1), "200")
+        self.engine.send("dial 123 1")
+        self.assertEqual(self.engine.states_until(6), [2, 4, 5, 6])
+        # Hold and resume: the second re-INVITE carries the first one's answer.
+        self.engine.send("hold")
+        self.assertEqual(self.route1.wait_event("reinvite")[0]["direction"], "sendonly")
+        self.engine.send("reinvite")
+        self.assertEqual(self.route1.wait_event("reinvite", count=2)[1]["direction"], "sendrecv")
+        self.engine.send("hangupAll")
+        self.assertEqual(self.engine.states_until(7), [7])
+        self.assertEqual(self.engine.signals("regStateChanged"), ["200", "200"])
+        challenged = [(e["method"], e["code"]) for e in self.route1.events("challenge")]
+        self.assertEqual(challenged, [("REGISTER", 401)] * 2 + [("INVITE", 407)] * 3)
+
+
 class EarlyDtmfTest(EngineCase):
     route1_args = ("--user", "alice:s3cret", "--answer-delay-ms", "4000")
 
@@ -440,8 +464,11 @@ class KamailioNonceTest(unittest.TestCase):
         self.assertEqual(self.engine.wait_line(r"^regStateChanged (\d+)$").group(1), "200")
 
     def reports(self, count, timeout):
-        wait_until(lambda: len(self.engine.signals("regStateChanged")) >= count, timeout,
-                   what="%d registration reports" % count)
+        """The registration reports once there are `count`, or once one failed."""
+        def enough():
+            codes = self.engine.signals("regStateChanged")
+            return len(codes) >= count or set(codes) - {"200"}
+        wait_until(enough, timeout, what="%d registration reports" % count)
         return self.engine.signals("regStateChanged")
 
     def test_registered_through_renewals_and_a_restart_then_logged_out(self):
@@ -465,24 +492,61 @@ class KamailioNonceTest(unittest.TestCase):
 class UnreachableRegistrarTest(unittest.TestCase):
     """A registrar that cannot be reached is reported at once, not never."""
 
-    def login_code(self, host, prefix=()):
-        work = Workdir(self.id().split(".")[-1]).path
-        engine = Engine(work, {"ZK_SIP_HOST_1": host, "ZK_SIP_HOST_2": host}, prefix=prefix)
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+
+    def start(self, host, prefix=()):
+        engine = Engine(self.work, {"ZK_SIP_HOST_1": host, "ZK_SIP_HOST_2": host}, prefix=prefix)
         self.addCleanup(engine.close)
         engine.send("app_restart %d -1 -1" % free_udp_port())
+        engine.call("getEncryptEnable")
+        return engine
+
+    def login_code(self, host, prefix=()):
+        engine = self.start(host, prefix)
         engine.send("login alice s3cret 1 0")
         return engine.wait_line(r"^regStateChanged (\d+)$", timeout=20).group(1)
+
+    def own_namespace(self, mounts=False):
+        """A prefix that runs the engine in a network namespace of its own with
+        nothing but lo up (and a mount namespace of its own when asked)."""
+        if subprocess.run(["unshare", "-n", "-m", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no namespaces here")
+        return ["unshare", "-n"] + (["-m"] if mounts else [])
 
     def test_unresolvable_host(self):
         self.assertEqual(self.login_code("nosuch.invalid"), "408")
 
     def test_black_holed_address(self):
-        # Only inside a network namespace of its own with nothing but lo, so
-        # that nothing ever leaves the machine.
-        if subprocess.run(["unshare", "-n", "true"], capture_output=True).returncode != 0:
-            self.skipTest("no network namespaces here")
-        prefix = ["unshare", "-n", "sh", "-c", 'ip link set lo up && exec "$@"', "sh"]
+        # Only where nothing can leave the machine.
+        prefix = self.own_namespace() + ["sh", "-c", 'ip link set lo up && exec "$@"', "sh"]
         self.assertEqual(self.login_code("10.255.255.1", prefix), "408")
+
+    def test_silent_name_server_blocks_nobody(self):
+        # A name server that receives and never answers, as the only one the
+        # engine knows of.
+        resolv = os.path.join(self.work, "resolv.conf")
+        with open(resolv, "w") as f:
+            f.write("nameserver 127.0.0.1\noptions timeout:4 attempts:2\n")
+        # It lives as long as the engine it serves, a minute at most.
+        silent = ("import os, socket, time\n"
+                  "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                  "s.bind(('127.0.0.1', 53))\n"
+                  "parent, end = os.getppid(), time.monotonic() + 60\n"
+                  "while os.getppid() == parent and time.monotonic() < end:\n"
+                  "    time.sleep(0.2)\n")
+        script = ('ip link set lo up && mount --bind "$0" /etc/resolv.conf && '
+                  '{ %s -c "$1" </dev/null >/dev/null 2>&1 & } && sleep 0.3 && shift 2 && '
+                  'exec "$@"' % sys.executable)
+        prefix = self.own_namespace(mounts=True) + ["sh", "-c", script, resolv, silent, "x"]
+        engine = self.start("sip.slow.example", prefix)
+        engine.send("login alice s3cret 1 0")
+        # The engine's thread goes on with the next command while the name
+        # is looked up, and the log-in is answered within the lookup's bound.
+        engine.call("getEncryptEnable")
+        self.assertEqual(engine.wait_line(r"^regStateChanged (\d+)$", timeout=20).group(1), "408")
+        lines = engine.lines
+        self.assertLess(lines.index("= false", 1), lines.index("regStateChanged 408"), lines)
 
 
 class RestartLeakTest(unittest.TestCase):

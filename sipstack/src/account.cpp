@@ -119,15 +119,9 @@ void response_handler(int err, const struct sip_msg *msg, void *arg)
 
     if (!err && (msg->scode == 401 || msg->scode == 407) && !a->auth_retried) {
         a->auth_retried = true;
-        int aerr = sip_auth_authenticate(a->auth, msg);
-        if (aerr == EAUTH) {
-            // The request carried the answer to an earlier challenge and the
-            // registrar wants a new one (its nonce expired, or it restarted);
-            // without "stale=true" libre declines to answer it again.
-            sip_auth_reset(a->auth);
-            aerr = sip_auth_authenticate(a->auth, msg);
-        }
-        if (!aerr) {
+        // A fresh challenge to credentials of an earlier one (the registrar's
+        // nonce expired, or it restarted) is answered too (auth.cpp).
+        if (!sip_auth_authenticate(a->auth, msg)) {
             send_register(a, a->expires_sent);
             return;
         }

@@ -201,6 +201,7 @@ struct LookupEntry {
     Lookup state = Lookup::Pending;
     std::string ip;
     std::chrono::steady_clock::time_point at;
+    bool refreshing = false;   // an older answer is served while a new lookup runs
 };
 struct LookupTable {
     std::mutex mu;
@@ -233,8 +234,14 @@ void lookup_thread(std::string host)
     {
         std::lock_guard<std::mutex> lk(t.mu);
         LookupEntry &e = t.entries[host];
-        e.state = ip.empty() ? Lookup::Failed : Lookup::Done;
-        e.ip = ip;
+        e.refreshing = false;
+        // A name that resolved before and fails now keeps its last address
+        // until the next refresh: a passing resolver hiccup is no reason to
+        // stop registering.
+        if (!ip.empty() || e.state != Lookup::Done) {
+            e.state = ip.empty() ? Lookup::Failed : Lookup::Done;
+            e.ip = ip;
+        }
         e.at = std::chrono::steady_clock::now();
     }
     t.cv.notify_all();
@@ -249,18 +256,20 @@ Lookup lookup_host(const std::string &host, unsigned wait_ms, std::string *ip)
     std::unique_lock<std::mutex> lk(t.mu);
     const auto now = steady_clock::now();
     auto it = t.entries.find(host);
-    bool fresh = false;
-    if (it != t.entries.end()) {
-        const LookupEntry &e = it->second;
-        const auto keep = e.state == Lookup::Done ? seconds(60) : seconds(2);
-        fresh = e.state == Lookup::Pending || now - e.at < keep;
-    }
-    if (!fresh) {
-        LookupEntry &e = t.entries[host];
-        e.state = Lookup::Pending;
-        e.ip.clear();
-        e.at = now;
+    if (it == t.entries.end()) {
+        t.entries[host].at = now;
         std::thread(lookup_thread, host).detach();
+    } else {
+        LookupEntry &e = it->second;
+        if (e.state == Lookup::Done && !e.refreshing && now - e.at >= seconds(60)) {
+            // Served as it is while a fresh answer is looked up.
+            e.refreshing = true;
+            std::thread(lookup_thread, host).detach();
+        } else if (e.state == Lookup::Failed && now - e.at >= seconds(2)) {
+            e.state = Lookup::Pending;
+            e.at = now;
+            std::thread(lookup_thread, host).detach();
+        }
     }
     if (wait_ms)
         t.cv.wait_for(lk, milliseconds(wait_ms),
