@@ -554,15 +554,18 @@ class RestartLeakTest(unittest.TestCase):
     engine restarts, under LeakSanitizer."""
 
     def test_restarts_leave_nothing_behind(self):
-        if not os.path.exists(os.path.join(BIN_DIR, "enginectl_lsan")):
-            self.skipTest("enginectl_lsan is not built in this tree")
+        # enginectl_lsan beside the normal build; in the sanitizer tree the
+        # engine itself is built with AddressSanitizer and its leak check.
+        binary = os.environ.get("ZK_LEAKCHECK_ENGINECTL", "enginectl_lsan")
+        if not os.path.exists(os.path.join(BIN_DIR, binary)):
+            self.skipTest(binary + " is not built in this tree")
         work = Workdir("restart-leaks").path
         fake = FakeSip(work, "route1", "--user", "alice:s3cret")
         self.addCleanup(fake.close)
         supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
         env = {"ZK_SIP_HOST_1": fake.host, "ZK_SIP_HOST_2": fake.host,
                "LSAN_OPTIONS": "exitcode=23:fast_unwind_on_malloc=0:suppressions=" + supp}
-        engine = Engine(work, env, binary="enginectl_lsan")
+        engine = Engine(work, env, binary=binary)
         self.addCleanup(engine.close)
         port = free_udp_port()
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
@@ -577,7 +580,8 @@ class RestartLeakTest(unittest.TestCase):
             engine.call("getEncryptEnable")
         rc = engine.quit(60)
         log = engine.log_text()
-        self.assertFalse("LeakSanitizer" in log, log[log.find("LeakSanitizer"):][:3000])
+        for tool in ("LeakSanitizer", "AddressSanitizer", "runtime error:"):
+            self.assertFalse(tool in log, log[log.find(tool):][:3000])
         self.assertEqual(rc, 0)
 
 
