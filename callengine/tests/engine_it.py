@@ -562,7 +562,7 @@ class RestartLeakTest(unittest.TestCase):
         work = Workdir("restart-leaks").path
         fake = FakeSip(work, "route1", "--user", "alice:s3cret")
         self.addCleanup(fake.close)
-        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sipstack", "tests", "data", "lsan.supp")
         env = {"ZK_SIP_HOST_1": fake.host, "ZK_SIP_HOST_2": fake.host,
                "LSAN_OPTIONS": "exitcode=23:fast_unwind_on_malloc=0:suppressions=" + supp}
         engine = Engine(work, env, binary=binary)
