@@ -93,6 +93,26 @@ class RegistrationTest(EngineCase):
         self.assertEqual(self.engine.call("getEncryptEnable"), "false")
 
 
+class NamedHostTest(EngineCase):
+    """The route's host given by name: looked up, then used by every request."""
+    route1_args = ("--user", "alice:s3cret")
+
+    def extra_env(self):
+        return {"ZK_SIP_HOST_1": "localhost:%d" % self.route1.port}
+
+    def test_registration_credit_and_call_reach_the_named_host(self):
+        self.login_ok()
+        reg = self.route1.wait_request("REGISTER")
+        self.assertEqual(reg["uri"], "sip:localhost:%d" % self.route1.port)
+        self.engine.send("querycredit")
+        self.assertEqual(self.engine.wait_line(r"^queryState (.*)$").group(1), "10.00")
+        self.engine.send("dial 123 1")
+        self.assertEqual(self.engine.states_until(6), [2, 4, 5, 6])
+        self.engine.send("hangupAll")
+        self.assertEqual(self.engine.states_until(7), [7])
+        self.route1.wait_request("BYE")
+
+
 class RegistrationFailureTest(EngineCase):
     route1_args = ("--silent",)
 
@@ -411,19 +431,23 @@ def final_answer(sock, timeout=TIMEOUT):
 class IncomingCallLimitsTest(EngineCase):
     def extra_env(self):
         # Test-only: the limit for an unanswered call, shortened from 120 s.
-        return {"ZK_SIP_UNANSWERED_MS": "1500"}
+        return {"ZK_SIP_UNANSWERED_MS": "5000"}
 
     def test_vanished_callers_are_released_and_the_next_caller_rings(self):
         socks = []
-        for i in range(4):
+        for i in range(5):
             s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             self.addCleanup(s.close)
             s.bind(("127.0.0.1", 0))
             socks.append(s)
+        for i, s in enumerate(socks[:4]):
             invite_from(s, self.sip_port, "vanished%d" % i)
             self.engine.wait_line(r"^incomingCall ")
+        # Four calls are all the engine holds.
+        invite_from(socks[4], self.sip_port, "busy")
+        self.assertEqual(final_answer(socks[4]), 486)
         # The callers never CANCEL: each call ends with 480 and reports its end.
-        for s in socks:
+        for s in socks[:4]:
             self.assertEqual(final_answer(s), 480)
         wait_until(lambda: self.engine.signals("invstateChanged").count("7") >= 4,
                    what="four ended calls")

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <system_error>
 
 // The SIP transport creates its UDP socket inside sip_transp_add(); the
 // linker routes libre's call through here (-Wl,--wrap=udp_listen) so that we
@@ -247,6 +248,19 @@ void lookup_thread(std::string host)
     t.cv.notify_all();
 }
 
+// Starts a lookup; a thread that cannot be had counts as a failed lookup.
+void start_lookup(LookupEntry &e, const std::string &host)
+{
+    try {
+        std::thread(lookup_thread, host).detach();
+    } catch (const std::system_error &) {
+        e.refreshing = false;
+        if (e.state != Lookup::Done)
+            e.state = Lookup::Failed;
+        e.at = std::chrono::steady_clock::now();
+    }
+}
+
 }  // namespace
 
 Lookup lookup_host(const std::string &host, unsigned wait_ms, std::string *ip)
@@ -257,18 +271,19 @@ Lookup lookup_host(const std::string &host, unsigned wait_ms, std::string *ip)
     const auto now = steady_clock::now();
     auto it = t.entries.find(host);
     if (it == t.entries.end()) {
-        t.entries[host].at = now;
-        std::thread(lookup_thread, host).detach();
+        LookupEntry &e = t.entries[host];
+        e.at = now;
+        start_lookup(e, host);
     } else {
         LookupEntry &e = it->second;
         if (e.state == Lookup::Done && !e.refreshing && now - e.at >= seconds(60)) {
             // Served as it is while a fresh answer is looked up.
             e.refreshing = true;
-            std::thread(lookup_thread, host).detach();
+            start_lookup(e, host);
         } else if (e.state == Lookup::Failed && now - e.at >= seconds(2)) {
             e.state = Lookup::Pending;
             e.at = now;
-            std::thread(lookup_thread, host).detach();
+            start_lookup(e, host);
         }
     }
     if (wait_ms)
