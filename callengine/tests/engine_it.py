@@ -232,6 +232,14 @@ class FreshChallengeTest(EngineCase):
         challenged = [(e["method"], e["code"]) for e in self.route1.events("challenge")]
         self.assertEqual(challenged, [("REGISTER", 401)] * 2 + [("INVITE", 407)] * 3)
 
+    def test_a_refused_answer_is_not_retried(self):
+        self.engine.send("login alice wrong 1 0")
+        self.assertEqual(self.engine.wait_line(r"^regStateChanged (\d+)$").group(1), "401")
+        self.engine.send("dial 123 1")
+        self.assertEqual(self.engine.states_until(7), [2, 7])
+        challenged = [(e["method"], e["code"]) for e in self.route1.events("challenge")]
+        self.assertEqual(challenged, [("REGISTER", 401)] * 2 + [("INVITE", 407)] * 2)
+
 
 class EarlyDtmfTest(EngineCase):
     route1_args = ("--user", "alice:s3cret", "--answer-delay-ms", "4000")
