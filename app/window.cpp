@@ -1,5 +1,7 @@
 #include "window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -308,12 +310,27 @@ QString Window::getApplicationName()
 void Window::resizeTo(int w, int h)
 {
     saveCurrentPosition();
+    QSize target(w, h);
     if (h == -1)
-        resize(w, height());
+        target = QSize(w, height());
     else if (w == -1)
-        resize(width(), h);
-    else
-        resize(w, h);
+        target = QSize(width(), h);
+    target = target.expandedTo(minimumSize()).boundedTo(maximumSize());
+    // Growing to the right or down may push the title bar's buttons off the
+    // screen; the window then moves back just as far as it needs to.
+    QScreen *screen = windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
+                                                                  : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        QPoint at = pos();
+        if (at.x() + target.width() > area.right() + 1)
+            at.setX(std::max(area.left(), area.right() + 1 - target.width()));
+        if (at.y() + target.height() > area.bottom() + 1)
+            at.setY(std::max(area.top(), area.bottom() + 1 - target.height()));
+        if (at != pos())
+            move(at);
+    }
+    resize(target);
 }
 
 void Window::quitApp()

@@ -130,6 +130,8 @@ TestCase {
             { tag: "rate as text", body: "{minute:30, rate:'2.50', free_minute:'3'}", expect: "Rate:2.5 Left Minutes:30" },
             { tag: "rate 0, free not -1", body: "{minute:'5', rate:0, free_minute:7}", expect: "untouched" },
             { tag: "no minute", body: "{rate:0, free_minute:42}", expect: "Free Minutes:42" },
+            { tag: "neither minute nor free minutes", body: "{rate:0.1}", expect: "untouched" },
+            { tag: "free minutes not a number", body: "{rate:0, free_minute:'soon'}", expect: "untouched" },
             { tag: "not an object", body: "Error 17", expect: "untouched" },
             { tag: "non-200", status: 500, body: "{minute:'5', rate:0, free_minute:-1}", expect: "untouched" },
             { tag: "network failure", drop: true, expect: "untouched" }

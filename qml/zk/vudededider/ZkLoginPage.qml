@@ -227,10 +227,13 @@ AppPage {
 
     // --- form -------------------------------------------------------------
 
+    // The form starts 50 px down and the links 100 px above the page's
+    // bottom; on a page too short for both the form moves up and the links
+    // stay below the Login button.
     Text {
         id: usernameLabel
         x: page.width
-        y: 50
+        y: Math.max(10, Math.min(50, page.height - 380))
         opacity: 0
         text: qsTr("UserName:")
         color: "white"
@@ -318,6 +321,7 @@ AppPage {
 
     Button {
         id: loginbutton
+        objectName: "loginButton"
         x: page.width
         y: sipencrypt.y + 40
         opacity: 0
@@ -338,7 +342,7 @@ AppPage {
         id: registerIcon
         objectName: "registerIcon"
         x: page.width
-        y: page.height - 100
+        y: Math.max(page.height - 100, loginbutton.y + loginbutton.height + 12)
         width: 16
         height: 16
         opacity: 0

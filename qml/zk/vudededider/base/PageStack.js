@@ -63,8 +63,14 @@ function cleanup(slot) {
     slot.page = null;
 }
 
+// A page made by the slot goes first, as a whole: left to go with the slot,
+// its items would lose their parent before their bindings are dropped, and
+// every binding to the parent would fail once.
 function destroySlot(slot, delay) {
+    var own = slot.owner === slot ? slot.page : null;
     cleanup(slot);
+    if (own)
+        own.destroy(delay);
     slot.destroy(delay);
 }
 

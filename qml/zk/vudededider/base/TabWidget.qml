@@ -17,8 +17,21 @@ Item {
             stack.children[i].state = i === current ? "show" : ""
     }
 
+    // The pages fill the area under the header; their x stays theirs, so
+    // a page can slide within it.
+    function __sizePages() {
+        for (var i = 0; i < stack.children.length; ++i) {
+            var page = stack.children[i]
+            page.width = Qt.binding(function () { return stack.width })
+            page.height = Qt.binding(function () { return stack.height })
+        }
+    }
+
     onCurrentChanged: __setStates()
-    Component.onCompleted: __setStates()
+    Component.onCompleted: {
+        __sizePages()
+        __setStates()
+    }
 
     Row {
         id: header

@@ -954,7 +954,8 @@ function queryRate(username, dialnumber, obj) {
                     obj.text = qsTr("Free Call");
                 else if (rate > 0)
                     obj.text = qsTr("Rate:") + shortestNumber(rate) + " " + qsTr("Left Minutes:") + answer.minute;
-            } else {
+            } else if (answer.free_minute !== undefined && answer.free_minute !== null && !isNaN(free)) {
+                // An answer without the figure leaves the line as it was.
                 obj.text = qsTr("Free Minutes:") + shortestNumber(free);
             }
         });
