@@ -193,4 +193,50 @@ TestCase {
         Support.deleteUserContacts(account);
         compare(Support.getContactByNumber("999"), null);
     }
+
+    // The service has made the contact once its answer comes: the server
+    // id is written to the row even when the user logged out meanwhile. A
+    // direct log-in answered after the log-out starts nothing new.
+    function test_addition_answered_after_log_out_keeps_its_id() {
+        H.rule({ role: "related", path: setPath, delay: 1.0, times: 1 });
+        var id = -1;
+        var before = H.handledCount("/chs/directloginc.jsp");
+        id = Support.addContact(1, account, "m", "", "Late", null, "777", "", -1);
+        tryVerify(function () { return H.handledCount("/chs/directloginc.jsp") > before; }, 30000);
+        H.waitHandled(this, setPath, function () {
+            Support.endSession();
+            window.currentUser = "";
+        });
+        var row = Support.getContactById(id).rows.item(0);
+        verify(row.nodeid > 1000, "the server id reached the row: " + row.nodeid);
+
+        var sets = H.requests(setPath).length;
+        H.waitHandled(this, "/chs/directloginc.jsp", function () {
+            window.currentUser = H.user;
+            Support.addContact(1, account, "m", "", "Later", null, "778", "", -1);
+            Support.endSession();
+        });
+        compare(H.requests(setPath).length, sets, "no request after the log-out");
+    }
+
+    // Half a surrogate pair in a name is kept as the replacement character,
+    // and the character after it is kept too.
+    function test_broken_character_in_a_name_data() {
+        return [
+            { tag: "lone high", name: "A\uD83DBC", stored: "A\uFFFDBC" },
+            { tag: "lone low", name: "A\uDE00BC", stored: "A\uFFFDBC" },
+            { tag: "two lone lows", name: "\uDE00\uDE01x", stored: "\uFFFD\uFFFDx" },
+            { tag: "high at the end", name: "AB\uD83D", stored: "AB\uFFFD" },
+            { tag: "whole pair kept", name: "A\uD83D\uDE00B", stored: "A\uD83D\uDE00B" }
+        ];
+    }
+
+    function test_broken_character_in_a_name(d) {
+        var id = Support.addContactLocal(1, account, "m", "", d.name, null, "4242", "", -1);
+        compare(Support.getContactById(id).rows.item(0).name, d.stored);
+        H.waitHandled(this, setPath, function () {
+            Support.addContact(1, account, "m", "", d.name, null, "4243", "", -1);
+        });
+        compare(H.serverPhonebook(H.user)[0].name, d.stored);
+    }
 }
