@@ -304,6 +304,14 @@ function updateAccount(username, password, savepwd, sipencrypt, autologin, reg_u
     });
 }
 
+// Only the Auto Login choice, saved as the user changes it rather than at
+// the next successful log-in.
+function setAccountAutoLogin(username, autologin) {
+    write(["accounts"], function (tx) {
+        exec(tx, "UPDATE accounts SET autologin = ? WHERE username = ?", [autologin === true || autologin === "true", username]);
+    });
+}
+
 function deleteAccount(accountid) {
     write(["accounts", "calllog", "contacts"], function (tx) {
         var rs = exec(tx, "SELECT username FROM accounts WHERE id = ?", [accountid]);
@@ -916,8 +924,9 @@ function stopTimer(t) {
 //                         are dropped
 //   headers, anyStatus, limit (characters; answerLimit when absent)
 // Each request ends exactly once: answered, failed or dropped.
-function request(method, role, path, params, epoch, how) {
-    var opts = typeof how === "function" ? { answer: how } : (how || {});
+// A bare handler may still be followed by headers and anyStatus.
+function request(method, role, path, params, epoch, how, headers, anyStatus) {
+    var opts = typeof how === "function" ? { answer: how, headers: headers, anyStatus: anyStatus } : (how || {});
     var limit = opts.limit || answerLimit;
     var query = buildQuery(params, false);
     var url = hostOf(role) + path + (method === "GET" && query ? "?" + query : "");
