@@ -1,7 +1,7 @@
 // Cost of reading web answers with the script library's reader, on the same
 // script engine the program runs it in. Not a test: it prints figures.
 //
-//   answers_bench [path to answers.js]
+//   answers_bench [path to answers.js [largest size in MB]]
 //
 // For each size (0.1, 1 and 5 MB) it reads a phone book in strict JSON, the
 // same phone book in the looser object notation, and a flat answer of many
@@ -81,11 +81,14 @@ int main(int argc, char **argv)
         "(function (v) { return v && v.records ? v.records.length : (v ? v.length : -1); })"));
 
     std::printf("%-28s %8s %10s %10s\n", "answer", "MB", "items", "best ms");
+    const double largest = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 5.0;
     const double sizes[] = {0.1, 1.0, 5.0};
     const char *kinds[] = {"phone book, strict JSON", "phone book, loose notation",
                            "small records, loose"};
     for (int k = 0; k < 3; ++k) {
         for (double mb : sizes) {
+            if (mb > largest)
+                continue;
             const int bytes = int(mb * 1024 * 1024);
             const QString text = k == 0 ? phoneBook(bytes, false)
                                : k == 1 ? phoneBook(bytes, true)
