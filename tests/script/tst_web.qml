@@ -341,4 +341,40 @@ TestCase {
         compare(H.param(r[0].form, "text"), "ok \uD83D\uDE00");
         compare(H.rows(H.sqlRows("SELECT id FROM message")).length, 1);
     }
+
+    // Every request is bounded: a host that never answers ends the request
+    // after the bound, and the page keeps what it showed. Answers over the
+    // size limit end the same way.
+    function test_silent_or_huge_hosts_change_nothing_data() {
+        return [
+            { tag: "rate query, silent", role: "service", path: "/wap/interface/QueryFreeRate.jsp", rule: { noanswer: true },
+              run: function () { Support.queryRate("1", "2", info); } },
+            { tag: "message, silent", role: "related", path: "/wap/interface/SmsInterface.jsp", rule: { noanswer: true },
+              run: function () { Support.sendSms("1", "me", "text", info); } },
+            { tag: "links, silent", role: "product", path: "/Interface/get_user_url.jsp", rule: { noanswer: true },
+              run: function () { Support.loadUrls("1"); } },
+            { tag: "location, silent", role: "iplookup", path: "/iplookup/iplookup.php", rule: { noanswer: true },
+              run: function () { Support.getIpAddress(window); } },
+            { tag: "links, 1 MB", role: "product", path: "/Interface/get_user_url.jsp",
+              rule: { body: '{"register": "', pad: 1024 * 1024, tail: '"}' },
+              run: function () { Support.loadUrls("1"); } },
+            { tag: "message, 1 MB", role: "related", path: "/wap/interface/SmsInterface.jsp",
+              rule: { body: "0,", pad: 1024 * 1024 },
+              run: function () { Support.sendSms("1", "me", "text", info); } }
+        ];
+    }
+
+    function test_silent_or_huge_hosts_change_nothing(d) {
+        var r = { role: d.role, path: d.path };
+        for (var k in d.rule)
+            r[k] = d.rule[k];
+        H.rule(r);
+        H.waitHandled(this, d.path, d.run);
+        compare(info.text, "untouched");
+        compare(info.shown, 0);
+        compare(window.registerUrl, "");
+        compare(window.labelProvince.text, "");
+        compare(smsSpy.count, 0);
+        compare(H.rows(H.sqlRows("SELECT id FROM message")).length, 0);
+    }
 }
