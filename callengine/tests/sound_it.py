@@ -165,6 +165,7 @@ class SoundCase(unittest.TestCase):
         engine = self.start_engine()
         time.sleep(1.5)   # start-up is over
         share = cpu_share(engine.proc.pid, IDLE_SECONDS)
+        print("idle: %.2f %% of a core" % (share * 100), file=sys.stderr)
         self.assertLess(share, 0.05, "idle engine used %.1f %% of a core" % (share * 100))
         # A key tone opens the device for a moment; a second after the key
         # is up the engine is idle again.
@@ -201,6 +202,7 @@ class SoundCase(unittest.TestCase):
         self.assertEqual(sipp.wait(30), 0, "SIPp saw the whole call")
 
         sent = relay.count(start, end)
+        print("RTP packets sent in %.1f s: %d" % (end - start, sent), file=sys.stderr)
         self.assertGreaterEqual(sent, 450, "RTP packets in %.0f s" % CALL_SECONDS)
         self.assertLessEqual(sent, 550, "RTP packets in %.0f s" % CALL_SECONDS)
 
