@@ -50,11 +50,12 @@ def cpu_share(pid, seconds):
 
 
 def tone_share(samples, freq, rate=RATE):
-    """Share of the signal's energy at `freq` (Goertzel over 20 ms blocks),
-    over the blocks that are not silent; 0 when all are silent."""
+    """The median over the 20 ms blocks that are not silent of the share of a
+    block's energy at `freq` (Goertzel); 0 when all are silent. The median
+    leaves aside the few blocks where a frame was repeated or concealed."""
     n = rate // 50
     k = 2.0 * math.cos(2.0 * math.pi * freq / rate)
-    at = total = 0.0
+    shares = []
     for start in range(0, len(samples) - n + 1, n):
         block = samples[start:start + n]
         energy = sum(x * x for x in block)
@@ -63,10 +64,8 @@ def tone_share(samples, freq, rate=RATE):
         s1 = s2 = 0.0
         for x in block:
             s1, s2 = x + k * s1 - s2, s1
-        power = s1 * s1 + s2 * s2 - k * s1 * s2
-        at += 2.0 * power / n
-        total += energy
-    return at / total if total else 0.0
+        shares.append(2.0 * (s1 * s1 + s2 * s2 - k * s1 * s2) / n / energy)
+    return sorted(shares)[len(shares) // 2] if shares else 0.0
 
 
 def read_raw(path):

@@ -168,7 +168,6 @@ constexpr int kTelevPt = 101;
 
 status_t snd_open(const MediaConfig &cfg, Bridge *b);   // the selected device or the null one
 void snd_close();
-void snd_pa_init();
 void snd_pa_terminate();
 
 // The null device's view for tests: `mic` may be filled with the frame to

@@ -68,8 +68,20 @@ std::mutex g_tap_mu;
 NullTap g_tap;
 
 // PortAudio's calls other than the stream callbacks are not safe from two
-// threads at once.
+// threads at once; g_pa_mu guards them and g_pa_ready.
 std::mutex g_pa_mu;
+bool g_pa_ready = false;
+
+// PortAudio starts when a device is first opened or asked about, not with
+// the engine: starting it probes every ALSA device and plug-in, which an
+// engine that never plays a sound has no use for. Needs g_pa_mu.
+bool pa_start_locked() {
+    if (g_pa_ready) return true;
+    // Never let PortAudio's JACK back end start a server of its own.
+    setenv("JACK_NO_START_SERVER", "1", 0);
+    g_pa_ready = Pa_Initialize() == paNoError;
+    return g_pa_ready;
+}
 
 // Samples between a device callback and the clock. Writing into a full ring
 // drops the oldest samples.
@@ -173,6 +185,7 @@ public:
     // Whichever of the two sides exists; an error when neither opens.
     PaError open(int cap, int play) {
         std::lock_guard<std::mutex> lk(g_pa_mu);
+        if (!pa_start_locked()) return paNotInitialized;
         const int n = Pa_GetDeviceCount();
         if (n <= 0) return paInvalidDevice;
         if (cap >= n || play >= n) return paInvalidDevice;
@@ -486,7 +499,6 @@ std::mutex g_mu;
 std::unique_ptr<MediaEngine> g_engine;
 Bridge *g_bridge = nullptr;
 MediaConfig g_cfg;
-bool g_pa_ready = false;
 int g_cap = -1, g_play = -1;
 bool g_force_null = false;
 
@@ -494,27 +506,18 @@ bool g_force_null = false;
 bool device_exists(int index, bool input) {
     if (index < 0) return true;
     std::lock_guard<std::mutex> lk(g_pa_mu);
-    if (!g_pa_ready || index >= Pa_GetDeviceCount()) return false;
+    if (!pa_start_locked() || index >= Pa_GetDeviceCount()) return false;
     const PaDeviceInfo *d = Pa_GetDeviceInfo(index);
     return d && (input ? d->maxInputChannels : d->maxOutputChannels) > 0;
 }
 
 bool no_device() {
-    if (!g_pa_ready) return true;
     std::lock_guard<std::mutex> lk(g_pa_mu);
+    if (!pa_start_locked()) return true;
     return Pa_GetDeviceCount() <= 0;
 }
 
 }  // namespace
-
-void snd_pa_init() {
-    std::lock_guard<std::mutex> lk(g_mu);
-    if (g_pa_ready) return;
-    // Never let PortAudio's JACK back end start a server of its own.
-    setenv("JACK_NO_START_SERVER", "1", 0);
-    std::lock_guard<std::mutex> pl(g_pa_mu);
-    g_pa_ready = Pa_Initialize() == paNoError;
-}
 
 void snd_pa_terminate() {
     std::lock_guard<std::mutex> lk(g_mu);
@@ -532,7 +535,7 @@ status_t snd_open(const MediaConfig &cfg, Bridge *b) {
     g_cfg = cfg;
     g_force_null = cfg.null_snd_dev;
     g_cap = g_play = -1;
-    g_engine = std::make_unique<MediaEngine>(b, cfg, g_force_null || no_device(), g_cap, g_play);
+    g_engine = std::make_unique<MediaEngine>(b, cfg, g_force_null, g_cap, g_play);
     return kOk;
 }
 
@@ -565,16 +568,18 @@ using namespace media;
 
 unsigned snd_get_dev_count() {
     std::lock_guard<std::mutex> lk(g_mu);
-    if (!g_pa_ready || !g_bridge) return 0;
+    if (!g_bridge) return 0;
     std::lock_guard<std::mutex> pl(g_pa_mu);
+    if (!pa_start_locked()) return 0;
     int n = Pa_GetDeviceCount();
     return n > 0 ? static_cast<unsigned>(n) : 0;
 }
 
 status_t snd_get_dev_info(int index, SndDevInfo *info) {
     std::lock_guard<std::mutex> lk(g_mu);
-    if (!g_pa_ready || !g_bridge || !info) return kErrNotCreated;
+    if (!g_bridge || !info) return kErrNotCreated;
     std::lock_guard<std::mutex> pl(g_pa_mu);
+    if (!pa_start_locked()) return kErrNotCreated;
     if (index < 0 || index >= Pa_GetDeviceCount()) return kErrInvalidId;
     const PaDeviceInfo *d = Pa_GetDeviceInfo(index);
     if (!d) return kErrInvalidId;
@@ -598,7 +603,7 @@ status_t set_snd_dev(int capture_dev, int playback_dev) {
     g_cap = capture_dev;
     g_play = playback_dev;
     // Tests and machines told to stay silent keep the null clock.
-    if (g_engine) g_engine->select(g_force_null || no_device(), g_cap, g_play);
+    if (g_engine) g_engine->select(g_force_null, g_cap, g_play);
     return kOk;
 }
 

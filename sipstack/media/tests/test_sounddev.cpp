@@ -1,4 +1,4 @@
-// The media clock and the sound device on real ALSA set-ups written into the
+// The media clock and the sound device on a real ALSA set-up written into the
 // test's private HOME: the bridge never ticks while nothing uses it, ticks at
 // 50 frames a second while something does, whatever pace the device keeps,
 // and the device is open only while slot 0 is in use.
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -35,17 +36,16 @@ void write_tone(const std::string &path, int seconds) {
     }
 }
 
-// The tone's share of the energy, averaged over the 20 ms blocks that are not
-// silent: frames dropped or repeated to follow a device do not count against it.
+// The median over the 20 ms blocks that are not silent of the tone's share of
+// a block's energy: the few blocks where a frame was dropped or repeated to
+// follow the device do not count.
 double tone_share(const std::vector<int16_t> &s) {
-    double sum = 0;
-    int blocks = 0;
-    for (size_t i = 0; i + 320 <= s.size(); i += 320) {
-        if (zktest::rms(s.data() + i, 320) < 1000) continue;
-        sum += zktest::tone_ratio(s.data() + i, 320, kToneHz, 16000);
-        ++blocks;
-    }
-    return blocks ? sum / blocks : 0.0;
+    std::vector<double> shares;
+    for (size_t i = 0; i + 320 <= s.size(); i += 320)
+        if (zktest::rms(s.data() + i, 320) >= 1000) shares.push_back(zktest::tone_ratio(s.data() + i, 320, kToneHz, 16000));
+    if (shares.empty()) return 0.0;
+    std::nth_element(shares.begin(), shares.begin() + long(shares.size() / 2), shares.end());
+    return shares[shares.size() / 2];
 }
 
 std::vector<int16_t> read_raw(const std::string &path) {
@@ -72,7 +72,11 @@ protected:
         played_ = h + "/played.raw";
         if (GetParam().alsa_null) {
             write_tone(tone_, 60);
-            std::ofstream rc(h + "/.asoundrc");
+            // ALSA reads this file instead of the system's configuration,
+            // whose hooks would load plug-ins (PulseAudio's among them) that
+            // have nothing to do with the test.
+            const std::string conf = h + "/alsa.conf";
+            std::ofstream rc(conf);
             rc << "pcm.!default {\n type asym\n"
                   " playback.pcm { type plug slave { pcm { type file slave.pcm { type null } file \""
                << played_
@@ -80,8 +84,8 @@ protected:
                   " capture.pcm { type plug slave { pcm { type file slave.pcm { type null } file \"/dev/null\""
                   " infile \""
                << tone_ << "\" format \"raw\" } format S16_LE rate 16000 channels 1 } }\n}\n";
-        } else {
-            std::remove((h + "/.asoundrc").c_str());
+            rc.close();
+            setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
         }
         MediaConfig cfg;
         cfg.null_snd_dev = GetParam().force_null;
