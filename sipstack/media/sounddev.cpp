@@ -157,22 +157,20 @@ private:
 };
 
 // Capture and playback as two PortAudio streams, each feeding or draining a
-// ring. The media clock reads and writes the rings one frame per tick, so the
-// device's own pace never reaches the bridge. Two half-duplex streams rather
+// ring of the engine's. The media clock reads and writes the rings one frame
+// per tick, so the device's own pace never reaches the bridge. Two half-duplex streams rather
 // than one duplex stream: a duplex stream through ALSA's pulse plug-in waits
 // for both directions together and may never start, and two streams need not
 // share one device or one rate of callbacks.
 class PaDevice {
 public:
-    explicit PaDevice(const MediaConfig &cfg)
+    PaDevice(const MediaConfig &cfg, Ring &mic, Ring &spk)
         : rec_latency_(cfg.snd_rec_latency / 1000.0),
           play_latency_(cfg.snd_play_latency / 1000.0),
           in_pace_(0.5 + rec_latency_),
           out_pace_(0.5 + play_latency_),
-          mic_(kRingSamples),
-          spk_(kRingSamples) {
-        std::memset(last_mic_, 0, sizeof last_mic_);
-    }
+          mic_(mic),
+          spk_(spk) {}
     ~PaDevice() {
         std::lock_guard<std::mutex> lk(g_pa_mu);
         for (PaStream *s : {in_, out_}) {
@@ -202,40 +200,16 @@ public:
             PaStreamParameters p{pi, 1, paInt16, play_latency_, nullptr};
             out_err = start(&out_, nullptr, &p, &PaDevice::out_cb);
         }
+        capturing_ = in_ != nullptr;
         if (in_err != paNoError && have_in) log_write(3, "snd", "Unable to open capture device (%s)", Pa_GetErrorText(in_err));
         if (out_err != paNoError && have_out) log_write(3, "snd", "Unable to open playback device (%s)", Pa_GetErrorText(out_err));
         if (!in_ && !out_) return have_out ? out_err : in_err;
         return paNoError;
     }
 
-    // One frame for the clock. A device that delivers too little gets its
-    // last frame repeated; one that delivers too much loses a frame.
-    void read_mic(int16_t *mic) {
-        if (!in_) {
-            std::memset(mic, 0, kBridgeFrame * sizeof(int16_t));
-            return;
-        }
-        if (mic_.level() > kHighWater) mic_.drop(kBridgeFrame);
-        if (mic_.level() >= kBridgeFrame) {
-            mic_.read(mic, kBridgeFrame);
-            std::memcpy(last_mic_, mic, sizeof last_mic_);
-        } else {
-            std::memcpy(mic, last_mic_, sizeof last_mic_);
-        }
-    }
-    // A device that takes too little loses the oldest frame; one that takes
-    // too much plays silence where nothing was left.
-    void write_spk(const int16_t *spk) {
-        if (!out_) return;
-        if (spk_.level() > kHighWater) spk_.drop(kBridgeFrame);
-        spk_.write(spk, kBridgeFrame);
-    }
-    bool has_capture() const { return in_ != nullptr; }
+    bool has_capture() const { return capturing_; }
 
 private:
-    static constexpr size_t kRingSamples = kBridgeRate;                // one second
-    static constexpr size_t kHighWater = kBridgeRate * 300 / 1000;     // 300 ms
-
     PaError start(PaStream **s, const PaStreamParameters *in, const PaStreamParameters *out, PaStreamCallback *cb) {
         PaError err = Pa_OpenStream(s, in, out, kBridgeRate, kBridgeFrame, paClipOff, cb, this);
         if (err == paNoError) err = Pa_StartStream(*s);
@@ -265,10 +239,10 @@ private:
 
     const double rec_latency_, play_latency_;
     Pacer in_pace_, out_pace_;
-    Ring mic_, spk_;
-    int16_t last_mic_[kBridgeFrame];
+    Ring &mic_, &spk_;
     PaStream *in_ = nullptr;
     PaStream *out_ = nullptr;
+    std::atomic<bool> capturing_{false};
 };
 
 // The media clock and the sound device's life.
@@ -285,7 +259,7 @@ private:
 class MediaEngine {
 public:
     MediaEngine(Bridge *b, const MediaConfig &cfg, bool force_null, int cap, int play)
-        : bridge_(b), cfg_(cfg), force_null_(force_null), cap_(cap), play_(play) {
+        : bridge_(b), cfg_(cfg), force_null_(force_null), cap_(cap), play_(play), mic_(kRingSamples), spk_(kRingSamples) {
         bridge_->set_change_handler(&MediaEngine::poke, this);
         clock_th_ = std::thread([this] { clock_loop(); });
         dev_th_ = std::thread([this] { device_loop(); });
@@ -322,6 +296,28 @@ public:
     }
 
 private:
+    static constexpr size_t kRingSamples = kBridgeRate;                // one second
+    static constexpr size_t kHighWater = kBridgeRate * 300 / 1000;     // 300 ms
+
+    // One frame for the clock. A device that delivers too little gets its
+    // last frame repeated; one that delivers too much loses a frame.
+    void read_mic(int16_t *mic) {
+        if (mic_.level() > kHighWater) mic_.drop(kBridgeFrame);
+        if (mic_.level() >= kBridgeFrame) {
+            mic_.read(mic, kBridgeFrame);
+            std::memcpy(last_mic_, mic, sizeof last_mic_);
+        } else {
+            std::memcpy(mic, last_mic_, sizeof last_mic_);
+        }
+    }
+    // A device that takes too little loses the oldest frame; one that takes
+    // too much plays silence where nothing was left. What comes while the
+    // device is still opening waits for it: the first key tone is not lost.
+    void write_spk(const int16_t *spk) {
+        if (spk_.level() > kHighWater) spk_.drop(kBridgeFrame);
+        spk_.write(spk, kBridgeFrame);
+    }
+
     static void poke(void *arg) {
         auto *self = static_cast<MediaEngine *>(arg);
         {
@@ -369,14 +365,17 @@ private:
         int64_t deadline = mono_ns();
         std::unique_ptr<MicDsp> dsp;
         bool call_audio = false;
+        bool want_device = bridge_->use().device;
         for (;; ++*n) {
             deadline += period;
             timespec ts{static_cast<time_t>(deadline / 1000000000), static_cast<long>(deadline % 1000000000)};
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
             }
+            bool force_null;
             {
                 std::lock_guard<std::mutex> lk(mu_);
                 if (stop_) return;
+                force_null = force_null_;
             }
             // After a suspend or a long stall the lost time is not replayed.
             const int64_t late = mono_ns() - deadline;
@@ -388,10 +387,13 @@ private:
                 dev = dev_;
             }
             BridgeUse use;
-            if (dev) {
-                dev->read_mic(mic);
+            // The device's buffers serve from the tick that first wants the
+            // device, while it still opens, until it is closed.
+            if (!dev) std::memset(last_mic_, 0, sizeof last_mic_);   // nothing stale from the last opening
+            if (dev || (want_device && !force_null)) {
+                read_mic(mic);
                 // The echo canceller and the noise filter serve calls only.
-                if (call_audio && dev->has_capture()) {
+                if (call_audio && dev && dev->has_capture()) {
                     if (!dsp) dsp = std::make_unique<MicDsp>(cfg_.ec_tail_len, !cfg_.no_vad);
                     dsp->process(mic);
                 } else {
@@ -399,7 +401,7 @@ private:
                 }
                 use = bridge_->tick(mic, spk);
                 if (dsp) dsp->played(spk);
-                dev->write_spk(spk);
+                write_spk(spk);
             } else {
                 dsp.reset();
                 NullTap tap;
@@ -412,6 +414,7 @@ private:
                 use = bridge_->tick(mic, spk);
                 if (tap) tap(*n, deadline, spk, nullptr);
             }
+            want_device = use.device;
             call_audio = use.call_audio;
             if (!use.clock) {
                 ++*n;
@@ -445,15 +448,20 @@ private:
             }
             if (!want) failed = false;
             if (want && !device_open() && !failed) {
-                auto dev = std::make_shared<PaDevice>(cfg_);
+                // The clock fills its buffers while the streams open.
+                auto dev = std::make_shared<PaDevice>(cfg_, mic_, spk_);
+                {
+                    std::lock_guard<std::mutex> lk(dev_mu_);
+                    dev_ = dev;
+                }
                 const PaError err = dev->open(cap, play);
                 if (err == paNoError) {
                     log_write(4, "snd", "Sound device opened");
-                    std::lock_guard<std::mutex> lk(dev_mu_);
-                    dev_ = std::move(dev);
                 } else {
                     log_write(3, "snd", "Unable to open sound device (%s)", Pa_GetErrorText(err));
                     failed = true;
+                    std::lock_guard<std::mutex> lk(dev_mu_);
+                    dev_.reset();
                 }
                 continue;
             }
@@ -475,6 +483,10 @@ private:
             dev.swap(dev_);
         }
         if (dev) log_write(4, "snd", "Sound device closed");
+        dev.reset();
+        // Nothing stale is played or sent when it opens again.
+        mic_.drop(kRingSamples);
+        spk_.drop(kRingSamples);
         // The clock may still hold it for the tick in progress; the last owner closes it.
     }
 
@@ -488,6 +500,10 @@ private:
     bool force_null_;
     bool reopen_ = false;
     int cap_, play_;
+
+    // Declared before the device, which writes into them until it is gone.
+    Ring mic_, spk_;
+    int16_t last_mic_[kBridgeFrame] = {};   // clock thread only
 
     mutable std::mutex dev_mu_;
     std::shared_ptr<PaDevice> dev_;
