@@ -158,10 +158,10 @@ private:
 
 // Capture and playback as two PortAudio streams, each feeding or draining a
 // ring of the engine's. The media clock reads and writes the rings one frame
-// per tick, so the device's own pace never reaches the bridge. Two half-duplex streams rather
-// than one duplex stream: a duplex stream through ALSA's pulse plug-in waits
-// for both directions together and may never start, and two streams need not
-// share one device or one rate of callbacks.
+// per tick, so the device's own pace never reaches the bridge. Two
+// half-duplex streams rather than one duplex stream: a duplex stream through
+// ALSA's pulse plug-in waits for both directions together and may never
+// start, and two streams need not share one device or one rate of callbacks.
 class PaDevice {
 public:
     PaDevice(const MediaConfig &cfg, Ring &mic, Ring &spk)
@@ -201,8 +201,10 @@ public:
             out_err = start(&out_, nullptr, &p, &PaDevice::out_cb);
         }
         capturing_ = in_ != nullptr;
-        if (in_err != paNoError && have_in) log_write(3, "snd", "Unable to open capture device (%s)", Pa_GetErrorText(in_err));
-        if (out_err != paNoError && have_out) log_write(3, "snd", "Unable to open playback device (%s)", Pa_GetErrorText(out_err));
+        if (in_err != paNoError && have_in)
+            log_write(3, "snd", "Unable to open capture device (%s)", Pa_GetErrorText(in_err));
+        if (out_err != paNoError && have_out)
+            log_write(3, "snd", "Unable to open playback device (%s)", Pa_GetErrorText(out_err));
         if (!in_ && !out_) return have_out ? out_err : in_err;
         return paNoError;
     }
@@ -259,7 +261,8 @@ private:
 class MediaEngine {
 public:
     MediaEngine(Bridge *b, const MediaConfig &cfg, bool force_null, int cap, int play)
-        : bridge_(b), cfg_(cfg), force_null_(force_null), cap_(cap), play_(play), mic_(kRingSamples), spk_(kRingSamples) {
+        : bridge_(b), cfg_(cfg), force_null_(force_null), cap_(cap), play_(play), mic_(kRingSamples),
+          spk_(kRingSamples) {
         bridge_->set_change_handler(&MediaEngine::poke, this);
         clock_th_ = std::thread([this] { clock_loop(); });
         dev_th_ = std::thread([this] { device_loop(); });

@@ -42,7 +42,8 @@ void write_tone(const std::string &path, int seconds) {
 double tone_share(const std::vector<int16_t> &s) {
     std::vector<double> shares;
     for (size_t i = 0; i + 320 <= s.size(); i += 320)
-        if (zktest::rms(s.data() + i, 320) >= 1000) shares.push_back(zktest::tone_ratio(s.data() + i, 320, kToneHz, 16000));
+        if (zktest::rms(s.data() + i, 320) >= 1000)
+            shares.push_back(zktest::tone_ratio(s.data() + i, 320, kToneHz, 16000));
     if (shares.empty()) return 0.0;
     std::nth_element(shares.begin(), shares.begin() + long(shares.size() / 2), shares.end());
     return shares[shares.size() / 2];
