@@ -57,14 +57,15 @@ def stop_process(proc, sig=signal.SIGTERM, grace=10):
 class Engine:
     """enginectl with its command pipe and its output lines."""
 
-    def __init__(self, workdir, env=None, log=True, binary="enginectl", prefix=()):
+    def __init__(self, workdir, env=None, log=True, binary="enginectl", prefix=(), args=()):
         self.workdir = workdir
         full_env = dict(os.environ)
         full_env["ZK_SIP_BIND"] = "127.0.0.1"
         full_env.update(env or {})
         self.stderr_path = os.path.join(workdir, "enginectl.stderr")
         self._stderr = open(self.stderr_path, "wb")
-        args = list(prefix) + [os.path.join(BIN_DIR, binary)] + (["--log"] if log else [])
+        args = (list(prefix) + [os.path.join(BIN_DIR, binary)] + (["--log"] if log else [])
+                + list(args))
         self.proc = subprocess.Popen(args, cwd=workdir, env=full_env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=self._stderr)
         self.lines = []
