@@ -25,10 +25,14 @@
 #include "qmlapplicationviewer.h"
 #include "qmlregistration.h"
 #endif
+#include "localdatabase.h"
+
+#include <QQmlEngine>
 
 namespace {
 
 Window *theWindow = nullptr;
+bool checkDatabaseAtStart = true;
 
 const char organisation[] = "Zorvik Phone";
 const char application[] = "Agent";
@@ -67,6 +71,11 @@ Window *Window::instance()
         theWindow = new Window;
     }
     return theWindow;
+}
+
+void Window::setCheckLocalDatabase(bool check)
+{
+    checkDatabaseAtStart = check;
 }
 
 void Window::destroyInstance()
@@ -117,6 +126,7 @@ Window::Window(QWidget *parent) : QWidget(parent), savedPosition(0, 0), savedSiz
 #endif
     createView(dialer);
     loadTranslation();
+    checkLocalDatabase();
     loadSource();
 
     setWindowFlags(frameFlags);
@@ -162,6 +172,35 @@ void Window::loadTranslation()
         view->loadSystemTranslation(QStringLiteral("qml/zk/vudededider"));
     else
         view->loadtranslatefile(language);
+#endif
+}
+
+void Window::checkLocalDatabase()
+{
+#ifdef ZK_HAVE_QMLREGISTRATION
+    if (!checkDatabaseAtStart)
+        return;
+    const QString path = LocalDatabase::filePath(
+        static_cast<QmlApplicationViewer *>(viewer)->engine()->offlineStoragePath());
+    QString why;
+    if (LocalDatabase::check(path, &why) != LocalDatabase::State::Damaged)
+        return;
+    qWarning("Local database %s cannot be used: %s", qPrintable(path), qPrintable(why));
+    const QString kept = LocalDatabase::moveAside(path, QDateTime::currentDateTime());
+    if (kept.isEmpty()) {
+        qWarning("Local database %s could not be moved aside", qPrintable(path));
+        QMessageBox::warning(nullptr, tr("Local data damaged"),
+                             tr("The local database of call history, contacts and saved accounts "
+                                "is damaged and could not be moved aside:\n%1")
+                                 .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    qWarning("Local database moved aside to %s; starting with a fresh one", qPrintable(kept));
+    QMessageBox::warning(nullptr, tr("Local data reset"),
+                         tr("The local database could not be read. Call history, contacts, messages "
+                            "and saved accounts on this computer have been reset.\n\n"
+                            "The old file was kept as:\n%1")
+                             .arg(QDir::toNativeSeparators(kept)));
 #endif
 }
 

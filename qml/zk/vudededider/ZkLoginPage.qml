@@ -131,6 +131,36 @@ AppPage {
         }
     }
 
+    // The log-in ended without reaching the SIP log-in: the service could not
+    // be reached or sent no answer the chain can use. The form comes back
+    // so the user can try again or change the account or the setup.
+    function loginFailed(message) {
+        loginTimer.stop();
+        autoLoginTimer.stop();
+        loading.visible = false;
+        cancelButton.visible = false;
+        restartButton.visible = false;
+        textstatus.text = message;
+        textstatus.visible = false;
+        page.state = "first";
+        if (typeof window.showErrorMessage === "function")
+            window.showErrorMessage(message);
+    }
+
+    // Unticking Auto Login is kept at once for a saved account, so a
+    // program that is closed before the next log-in does not log in again.
+    function autoLoginUnticked() {
+        autoLoginTimer.stop();
+        var user = username.current;
+        if (!user || !Support.accountExists(user))
+            return;
+        Support.setAccountAutoLogin(user, false);
+        for (var i = 0; i < accountsModel.count; ++i) {
+            if (accountsModel.get(i).content === user)
+                accountsModel.setProperty(i, "autologin", "false");
+        }
+    }
+
     function registrationAnswered(code) {
         if (code === 200) {
             var user = username.current;
@@ -163,8 +193,11 @@ AppPage {
         function onRegStateChanged(acc_id) { page.registrationAnswered(acc_id) }
     }
 
+    // Auto log-in is for the start of the program only: the log-in page that
+    // follows a log-out, a Cancel or a language change, or that comes back
+    // from the setup page, leaves the choice to the user.
     onActivated: {
-        if (autologin.isChecked)
+        if (Native.AutoLogin.take() && autologin.isChecked)
             autoLoginTimer.restart();
     }
 
@@ -210,7 +243,7 @@ AppPage {
             textstatus.visible = true;
             loading.visible = true;
             Support.login(username.current, password.text, sipencrypt.isChecked, window.freedaytooltip,
-                          window, textstatus);
+                          window, textstatus, function (message) { page.loginFailed(message); });
         }
     }
 
@@ -278,7 +311,7 @@ AppPage {
         x: page.width
         y: password.y + 40
         opacity: 0
-        onIsCheckedChanged: if (!isChecked) autoLoginTimer.stop()
+        onIsCheckedChanged: if (!isChecked) page.autoLoginUnticked()
     }
     Text {
         x: autologin.x + autologin.width + 10
