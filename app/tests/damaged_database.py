@@ -199,11 +199,11 @@ def log_in_and_call(services, pid, tag):
                                                              if "queryaccount" in json.dumps(r)])
     time.sleep(2.0)
     for x in (54, 129, 204):
-        click(x, 201)
-    click(72, 403)
+        click(x, 261)
+    click(72, 463)
     wait_for("the INVITE", lambda: len(services.sip_requests("INVITE")) > invites)
     time.sleep(2.0)
-    click(130, 425)         # hang up
+    click(130, 463)         # hang up
 
     def call_rows():
         try:
