@@ -9,6 +9,7 @@ is stopped by PID."""
 
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -115,6 +116,9 @@ def main():
     wait_for("the second call answered", lambda: len(requests_of("ACK")) >= 2)
     xdo("key", "Escape")
     wait_for("the second BYE", lambda: len(requests_of("BYE")) >= 2)
+    bad = [l for l in open(log_path, errors="replace")
+           if re.search(r"TypeError|ReferenceError|[Bb]inding loop", l)]
+    assert not bad, "script errors in the program's output:\n" + "".join(bad[:10])
     print("1 passed, 0 failed")
 
 
