@@ -91,6 +91,9 @@ def main():
     xdo("key", "Return")
     wait_for("the credit query", lambda: [r for r in requests_of("OPTIONS")
                                          if "queryaccount" in json.dumps(r)])
+    # The demo account's phone book comes down at log-in.
+    wait_for("the phone-book download", lambda: [r for r in json.loads(get(web + "/requests"))
+                                                if "query-cus-phonebook" in r["path"]])
 
     # No click after log-in: the keyboard goes to the dial pad as soon as
     # the shell has made it the current page.
