@@ -12,7 +12,7 @@
 <context>
     <name>CallHistoryItem</name>
     <message>
-        <location filename="../zk/vudededider/CallHistoryItem.qml" line="+101"/>
+        <location filename="../zk/vudededider/CallHistoryItem.qml" line="+78"/>
         <source>(Unknow)</source>
         <translation>（未知）</translation>
     </message>
@@ -33,12 +33,12 @@
 <context>
     <name>ContactEntryView</name>
     <message>
-        <location filename="../zk/vudededider/ContactEntryView.qml" line="+27"/>
+        <location filename="../zk/vudededider/ContactEntryView.qml" line="+30"/>
         <source>Untitled</source>
         <translation>未命名</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+71"/>
         <source>Please fill contact name first</source>
         <translation>请先填写联系人姓名</translation>
     </message>
@@ -49,12 +49,12 @@
     </message>
     <message>
         <location line="+10"/>
-        <location line="+157"/>
+        <location line="+138"/>
         <source>Save complete.</source>
         <translation>保存成功。</translation>
     </message>
     <message>
-        <location line="-140"/>
+        <location line="-121"/>
         <source>Family</source>
         <translation>家人</translation>
     </message>
@@ -69,17 +69,17 @@
         <translation>商务</translation>
     </message>
     <message>
-        <location line="+76"/>
+        <location line="+50"/>
         <source>Name:</source>
         <translation>姓名：</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Number:</source>
         <translation>号码：</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Group:</source>
         <translation>分组：</translation>
     </message>
@@ -89,7 +89,7 @@
         <translation>头像：</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+25"/>
         <source>Save</source>
         <translation>保存</translation>
     </message>
@@ -183,7 +183,7 @@
 <context>
     <name>Window</name>
     <message>
-        <location filename="../../app/window.cpp" line="+80"/>
+        <location filename="../../app/window.cpp" line="+91"/>
         <source>Mi&amp;nimize</source>
         <translation>最小化(&amp;N)</translation>
     </message>
@@ -209,12 +209,12 @@
     </message>
     <message>
         <location line="+18"/>
-        <location line="+262"/>
+        <location line="+310"/>
         <source>Ro Ruzed</source>
         <translation>Ro Ruzed</translation>
     </message>
     <message>
-        <location line="-237"/>
+        <location line="-281"/>
         <source>Zk</source>
         <translation>Zk</translation>
     </message>
@@ -224,7 +224,35 @@
         <translation>Ro Ruzed 正在运行</translation>
     </message>
     <message>
-        <location line="+108"/>
+        <location line="+46"/>
+        <source>Local data damaged</source>
+        <translation>本地数据已损坏</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The local database of call history, contacts and saved accounts is damaged and could not be moved aside:
+%1</source>
+        <translation>通话记录、联系人和已保存账号的本地数据库已损坏，且无法移走：
+%1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Local data reset</source>
+        <translation>本地数据已重置</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The local database could not be read. Call history, contacts, messages and saved accounts on this computer have been reset.
+
+The old file was kept as:
+%1</source>
+        <translation>无法读取本地数据库。本机的通话记录、联系人、短信和已保存的账号已被重置。
+
+旧文件已保留为：
+%1</translation>
+    </message>
+    <message>
+        <location line="+83"/>
         <source>/tmpfiles/record.wav</source>
         <translation>/tmpfiles/record.wav</translation>
     </message>
@@ -234,7 +262,7 @@
         <translation>保存录音</translation>
     </message>
     <message>
-        <location line="+153"/>
+        <location line="+168"/>
         <source>Systray</source>
         <translation>系统托盘</translation>
     </message>
@@ -249,7 +277,7 @@ Maybe you should try asking a human?</source>
 <context>
     <name>ZkCallHistoryPage</name>
     <message>
-        <location filename="../zk/vudededider/ZkCallHistoryPage.qml" line="+141"/>
+        <location filename="../zk/vudededider/ZkCallHistoryPage.qml" line="+164"/>
         <source>All</source>
         <translation>全部</translation>
     </message>
@@ -282,7 +310,7 @@ Maybe you should try asking a human?</source>
 <context>
     <name>ZkCallbackPage</name>
     <message>
-        <location filename="../zk/vudededider/ZkCallbackPage.qml" line="+77"/>
+        <location filename="../zk/vudededider/ZkCallbackPage.qml" line="+76"/>
         <source>Your own phone number:</source>
         <translation>您的电话号码：</translation>
     </message>
@@ -352,7 +380,7 @@ Maybe you should try asking a human?</source>
         <translation>来电</translation>
     </message>
     <message>
-        <location line="+135"/>
+        <location line="+148"/>
         <source>Phone Recording</source>
         <translation>通话录音</translation>
     </message>
@@ -411,17 +439,17 @@ Maybe you should try asking a human?</source>
     </message>
     <message>
         <location line="+0"/>
-        <location line="+156"/>
+        <location line="+189"/>
         <source>Quit</source>
         <translation>退出</translation>
     </message>
     <message>
-        <location line="-154"/>
+        <location line="-187"/>
         <source>Ro Ruzed</source>
         <translation>Ro Ruzed</translation>
     </message>
     <message>
-        <location line="+116"/>
+        <location line="+146"/>
         <source>Login Successful</source>
         <translation>登录成功</translation>
     </message>
@@ -436,7 +464,7 @@ Maybe you should try asking a human?</source>
         <translation>请求超时</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+24"/>
         <source>Do you want quit the application?</source>
         <translation>确定要退出程序吗？</translation>
     </message>
@@ -446,7 +474,7 @@ Maybe you should try asking a human?</source>
         <translation>正在登录</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+29"/>
         <source>UserName:</source>
         <translation>用户名：</translation>
     </message>
@@ -471,7 +499,7 @@ Maybe you should try asking a human?</source>
         <translation>加密：</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>Login</source>
         <translation>登录</translation>
     </message>
@@ -591,12 +619,12 @@ Maybe you should try asking a human?</source>
         <translation>请先填写内容</translation>
     </message>
     <message>
-        <location line="+105"/>
+        <location line="+82"/>
         <source>Sms</source>
         <translation>短信</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>Receiver:</source>
         <translation>收信人：</translation>
     </message>
@@ -606,7 +634,7 @@ Maybe you should try asking a human?</source>
         <translation>内容：</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+33"/>
         <source>Signed Name:</source>
         <translation>签名：</translation>
     </message>
@@ -621,12 +649,12 @@ Maybe you should try asking a human?</source>
         <translation>重置</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+14"/>
         <source>Send successfully</source>
         <translation>发送成功</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+9"/>
         <source>Sms History</source>
         <translation>短信记录</translation>
     </message>
@@ -646,7 +674,7 @@ Maybe you should try asking a human?</source>
         <translation>内容</translation>
     </message>
     <message>
-        <location line="+150"/>
+        <location line="+72"/>
         <source>Delete Confirm</source>
         <translation>确认删除</translation>
     </message>
@@ -680,23 +708,23 @@ Maybe you should try asking a human?</source>
 <context>
     <name>ZkWindow</name>
     <message>
-        <location filename="../zk/vudededider/base/ZkWindow.qml" line="+162"/>
+        <location filename="../zk/vudededider/base/ZkWindow.qml" line="+165"/>
         <source>encrypt</source>
         <translation>加密</translation>
     </message>
     <message>
         <location line="+0"/>
-        <location line="+165"/>
+        <location line="+177"/>
         <source>decrypt</source>
         <translation>不加密</translation>
     </message>
     <message>
-        <location line="-161"/>
+        <location line="-173"/>
         <source>Credit:</source>
         <translation>余额：</translation>
     </message>
     <message>
-        <location line="+124"/>
+        <location line="+136"/>
         <source>Charge</source>
         <translation>充值</translation>
     </message>
@@ -711,7 +739,7 @@ Maybe you should try asking a human?</source>
         <translation>显示手机号</translation>
     </message>
     <message>
-        <location line="+178"/>
+        <location line="+185"/>
         <source>DialPad</source>
         <translation>拨号盘</translation>
     </message>
@@ -744,12 +772,12 @@ Maybe you should try asking a human?</source>
 <context>
     <name>framework</name>
     <message>
-        <location filename="../zk/vudededider/base/javascripts/framework.js" line="+430"/>
+        <location filename="../zk/vudededider/base/javascripts/framework.js" line="+509"/>
         <source>Untitled</source>
         <translation>未命名</translation>
     </message>
     <message>
-        <location line="+451"/>
+        <location line="+611"/>
         <source>Free Days:</source>
         <translation>免费天数：</translation>
     </message>
@@ -769,17 +797,28 @@ Maybe you should try asking a human?</source>
         <translation>剩余分钟：</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>Free Minutes:</source>
         <translation>免费分钟：</translation>
     </message>
     <message>
         <location line="+30"/>
+        <location line="+28"/>
+        <source>The service sent an answer that could not be read. Please try again later.</source>
+        <translation>服务返回的应答无法识别，请稍后再试。</translation>
+    </message>
+    <message>
+        <location line="-16"/>
         <source>Checking Network</source>
         <translation>正在检测网络</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+14"/>
+        <source>Cannot reach the service. Check the network connection and try again.</source>
+        <translation>无法连接到服务，请检查网络连接后重试。</translation>
+    </message>
+    <message>
+        <location line="+15"/>
         <source>From:</source>
         <translation>主叫：</translation>
     </message>
@@ -787,6 +826,11 @@ Maybe you should try asking a human?</source>
         <location line="+0"/>
         <source>To:</source>
         <translation>被叫：</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>The message holds a character that cannot be sent. Remove it and try again.</source>
+        <translation>短信中含有无法发送的字符，请删除后重试。</translation>
     </message>
 </context>
 <context>
