@@ -115,12 +115,41 @@ def rss_mb(pid):
     return float("nan")
 
 
-def idle_figures(pid, seconds):
+SMAPS = {}
+
+
+def resident_by_mapping(pid):
+    """Resident kB per mapped file ([heap], [anon] and the like for the rest)."""
+    sizes, name = {}, None
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            head = line.split()
+            if "-" in head[0] and not head[0].endswith(":"):
+                name = head[5] if len(head) > 5 else "[anon]"
+            elif head[0] == "Rss:":
+                sizes[name] = sizes.get(name, 0) + int(head[1])
+    return sizes
+
+
+def idle_figures(pid, seconds, label=None):
     """CPU share of one core over `seconds`, then the resident set."""
     c0, t0 = cpu_ticks(pid), time.monotonic()
     time.sleep(seconds)
     c1, t1 = cpu_ticks(pid), time.monotonic()
+    if label and SMAPS.get("wanted"):
+        SMAPS.setdefault(label, resident_by_mapping(pid))
     return 100.0 * (c1 - c0) / TICK / (t1 - t0), rss_mb(pid)
+
+
+def print_smaps(top):
+    """Where the resident set of each process measured first went."""
+    for label, sizes in SMAPS.items():
+        if label == "wanted":
+            continue
+        total = sum(sizes.values())
+        print("\n%s: %.1f MB resident, the largest parts:" % (label, total / 1024.0))
+        for name, kb in sorted(sizes.items(), key=lambda x: -x[1])[:top]:
+            print("  %8.1f MB  %s" % (kb / 1024.0, name))
 
 
 def timed_start(cmd, env, cwd=None, size=None, log=None):
@@ -193,7 +222,7 @@ def ours_gui(fakes, args, fig):
     try:
         wait_for("the start-up web requests", lambda: fakes.web_requests() >= web0 + 2)
         time.sleep(args.settle)
-        cpu, rss = idle_figures(p.pid, args.idle)
+        cpu, rss = idle_figures(p.pid, args.idle, "this program, GUI before log-in")
         fig["gui-out cpu"].append(cpu)
         fig["gui-out rss"].append(rss)
 
@@ -215,7 +244,7 @@ def ours_gui(fakes, args, fig):
         wait_for("the credit query", lambda: [r for r in fakes.since(mark, "OPTIONS")
                                              if "queryaccount" in json.dumps(r)])
         time.sleep(args.settle)
-        cpu, rss = idle_figures(p.pid, args.idle)
+        cpu, rss = idle_figures(p.pid, args.idle, "this program, GUI logged in")
         fig["gui-in cpu"].append(cpu)
         fig["gui-in rss"].append(rss)
     finally:
@@ -258,7 +287,7 @@ def ours_engine(fakes, args, fig):
         send("login %s %s 1 0" % (USER, PASSWORD))
         out.wait("the registration", lambda l: l.strip() == "regStateChanged 200")
         time.sleep(args.settle)
-        cpu, rss = idle_figures(p.pid, args.idle)
+        cpu, rss = idle_figures(p.pid, args.idle, "this program, engine idle")
         fig["engine cpu"].append(cpu)
         fig["engine rss"].append(rss)
         mark = fakes.mark()
@@ -384,7 +413,10 @@ def main():
     ap.add_argument("--settle", type=float, default=3.0, help="seconds before each idle window")
     ap.add_argument("--call", type=float, default=12.0, help="seconds of the call CPU window")
     ap.add_argument("--only", default="", help="comma-separated subjects to run")
+    ap.add_argument("--smaps", type=int, default=0, metavar="N",
+                    help="also list the N largest parts of this program's resident sets")
     args = ap.parse_args()
+    SMAPS["wanted"] = args.smaps > 0
 
     fakes = Fakes()
     subjects = [("this program", [ours_gui, ours_engine])]
@@ -420,6 +452,8 @@ def main():
             cells.append((fmt % statistics.median(v) + " " + unit) if v else "-")
         if any(x != "-" for x in cells):
             print("%-16s" % c + "".join("%*s" % (width, x) for x in cells))
+    if args.smaps:
+        print_smaps(args.smaps)
     return 0
 
 
