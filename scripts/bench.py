@@ -83,6 +83,11 @@ def fresh_env(extra=None):
         os.makedirs(os.path.join(base, name))
         env[var] = os.path.join(base, name)
     os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
+    if SOUND.get("alsa-null"):
+        # ALSA's null device as the default device: it takes and gives
+        # samples as fast as they come, the hardest case for a media clock.
+        with open(os.path.join(env["HOME"], ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
     env.update(extra or {})
     return base, env
 
@@ -116,6 +121,7 @@ def rss_mb(pid):
 
 
 SMAPS = {}
+SOUND = {}
 
 
 def resident_by_mapping(pid):
@@ -415,8 +421,11 @@ def main():
     ap.add_argument("--only", default="", help="comma-separated subjects to run")
     ap.add_argument("--smaps", type=int, default=0, metavar="N",
                     help="also list the N largest parts of this program's resident sets")
+    ap.add_argument("--alsa-null", action="store_true",
+                    help="ALSA's null device as every program's default sound device")
     args = ap.parse_args()
     SMAPS["wanted"] = args.smaps > 0
+    SOUND["alsa-null"] = args.alsa_null
 
     fakes = Fakes()
     subjects = [("this program", [ours_gui, ours_engine])]
@@ -442,7 +451,8 @@ def main():
 
     names = [n for n, _ in subjects]
     width = max(14, max(len(n) for n in names) + 2)
-    print("medians of %d runs; idle windows %.0f s, call window %.0f s" % (args.runs, args.idle, args.call))
+    print("medians of %d runs; idle windows %.0f s, call window %.0f s; default sound device: %s"
+          % (args.runs, args.idle, args.call, "ALSA null" if args.alsa_null else "the machine's"))
     print("%-16s" % "figure" + "".join("%*s" % (width, n) for n in names))
     for c in COLUMNS:
         unit, fmt = UNITS[c.split()[-1]]
