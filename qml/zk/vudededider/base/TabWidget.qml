@@ -17,8 +17,18 @@ Item {
             stack.children[i].state = i === current ? "show" : ""
     }
 
+    // Every page fills the area under the header, as pages declared
+    // without a size of their own expect.
+    function __fitPages() {
+        for (var i = 0; i < stack.children.length; ++i)
+            stack.children[i].anchors.fill = stack
+    }
+
     onCurrentChanged: __setStates()
-    Component.onCompleted: __setStates()
+    Component.onCompleted: {
+        __fitPages()
+        __setStates()
+    }
 
     Row {
         id: header
@@ -78,5 +88,6 @@ Item {
     Item {
         id: stack
         anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        onChildrenChanged: tabWidget.__fitPages()
     }
 }
