@@ -52,6 +52,7 @@ DialerApplication::DialerApplication(int &argc, char **argv) : QApplication(argc
     // start-up handler.
     m_engineOwner = ManagerProxy::instance();
 #endif
+    Window::setCheckLocalDatabase(!m_instance->isRunning());
     m_mainWindow = Window::instance();
     m_mainWindow->setVisible(true);
 }

@@ -51,6 +51,10 @@
 #include "servicehosts.h"
 #define ZK_HAVE_SERVICEHOSTS 1
 #endif
+#if __has_include("autologinlatch.h")
+#include "autologinlatch.h"
+#define ZK_HAVE_AUTOLOGINLATCH 1
+#endif
 
 #include <QMetaType>
 #include <QtQml>
@@ -151,5 +155,8 @@ void registerQmlTypes()
 #endif
 #ifdef ZK_HAVE_SERVICEHOSTS
     ServiceHosts::registerQmlType();
+#endif
+#ifdef ZK_HAVE_AUTOLOGINLATCH
+    AutoLoginLatch::registerQmlType();
 #endif
 }

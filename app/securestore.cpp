@@ -159,7 +159,8 @@ QString SecureStore::unprotect(const QString &stored) const
     sodium_memzero(key, sizeof key);
     if (rc != 0)
         return QString();
-    const QString out = QString::fromUtf8(plain);
+    // With its length: a password may hold a NUL, where the plain overload would stop.
+    const QString out = QString::fromUtf8(plain.constData(), plain.size());
     sodium_memzero(plain.data(), size_t(plain.size()));
     return out;
 }

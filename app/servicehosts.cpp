@@ -16,6 +16,16 @@ QString setting(const char *name, const char *fallback)
     return out;
 }
 
+int timeoutSetting()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariable("ZK_WEB_TIMEOUT_MS").trimmed().toInt(&ok);
+    // Anything unusable falls back to the default rather than to no bound.
+    if (!ok || ms < 100 || ms > 600000)
+        return ServiceHosts::defaultWebTimeoutMs;
+    return ms;
+}
+
 } // namespace
 
 ServiceHosts::ServiceHosts(QObject *parent)
@@ -26,6 +36,7 @@ ServiceHosts::ServiceHosts(QObject *parent)
     , m_webIplookup(setting("ZK_WEB_IPLOOKUP", ZK_WEB_IPLOOKUP_DEFAULT))
     , m_newsHost(setting("ZK_NEWS_HOST", ZK_NEWS_HOST_DEFAULT))
     , m_sipDomain(setting("ZK_SIP_HOST_1", ZK_SIP_HOST_1_DEFAULT))
+    , m_webTimeoutMs(timeoutSetting())
 {
 }
 

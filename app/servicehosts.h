@@ -18,6 +18,9 @@ class ServiceHosts : public QObject
     Q_PROPERTY(QString newsHost READ newsHost CONSTANT)
     // The service's SIP domain: the SIP host of the first network route.
     Q_PROPERTY(QString sipDomain READ sipDomain CONSTANT)
+    // How long a web request may go unanswered before it counts as failed,
+    // in milliseconds; ZK_WEB_TIMEOUT_MS overrides it (tests use a short one).
+    Q_PROPERTY(int webTimeoutMs READ webTimeoutMs CONSTANT)
 public:
     explicit ServiceHosts(QObject *parent = nullptr);
 
@@ -27,6 +30,9 @@ public:
     QString webIplookup() const { return m_webIplookup; }
     QString newsHost() const { return m_newsHost; }
     QString sipDomain() const { return m_sipDomain; }
+    int webTimeoutMs() const { return m_webTimeoutMs; }
+
+    static constexpr int defaultWebTimeoutMs = 20000;
 
     // Registers the singleton "ServiceHosts" in the QML module "ZkNative" 1.0.
     static void registerQmlType();
@@ -38,4 +44,5 @@ private:
     QString m_webIplookup;
     QString m_newsHost;
     QString m_sipDomain;
+    int m_webTimeoutMs;
 };

@@ -1,5 +1,7 @@
 #include "window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,10 +25,14 @@
 #include "qmlapplicationviewer.h"
 #include "qmlregistration.h"
 #endif
+#include "localdatabase.h"
+
+#include <QQmlEngine>
 
 namespace {
 
 Window *theWindow = nullptr;
+bool checkDatabaseAtStart = true;
 
 const char organisation[] = "Zorvik Phone";
 const char application[] = "Agent";
@@ -65,6 +71,11 @@ Window *Window::instance()
         theWindow = new Window;
     }
     return theWindow;
+}
+
+void Window::setCheckLocalDatabase(bool check)
+{
+    checkDatabaseAtStart = check;
 }
 
 void Window::destroyInstance()
@@ -115,6 +126,7 @@ Window::Window(QWidget *parent) : QWidget(parent), savedPosition(0, 0), savedSiz
 #endif
     createView(dialer);
     loadTranslation();
+    checkLocalDatabase();
     loadSource();
 
     setWindowFlags(frameFlags);
@@ -157,6 +169,35 @@ void Window::loadTranslation()
         view->loadSystemTranslation(QStringLiteral("qml/zk/vudededider"));
     else
         view->loadtranslatefile(language);
+#endif
+}
+
+void Window::checkLocalDatabase()
+{
+#ifdef ZK_HAVE_QMLREGISTRATION
+    if (!checkDatabaseAtStart)
+        return;
+    const QString path = LocalDatabase::filePath(
+        static_cast<QmlApplicationViewer *>(viewer)->engine()->offlineStoragePath());
+    QString why;
+    if (LocalDatabase::check(path, &why) != LocalDatabase::State::Damaged)
+        return;
+    qWarning("Local database %s cannot be used: %s", qPrintable(path), qPrintable(why));
+    const QString kept = LocalDatabase::moveAside(path, QDateTime::currentDateTime());
+    if (kept.isEmpty()) {
+        qWarning("Local database %s could not be moved aside", qPrintable(path));
+        QMessageBox::warning(nullptr, tr("Local data damaged"),
+                             tr("The local database of call history, contacts and saved accounts "
+                                "is damaged and could not be moved aside:\n%1")
+                                 .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    qWarning("Local database moved aside to %s; starting with a fresh one", qPrintable(kept));
+    QMessageBox::warning(nullptr, tr("Local data reset"),
+                         tr("The local database could not be read. Call history, contacts, messages "
+                            "and saved accounts on this computer have been reset.\n\n"
+                            "The old file was kept as:\n%1")
+                             .arg(QDir::toNativeSeparators(kept)));
 #endif
 }
 
@@ -308,12 +349,27 @@ QString Window::getApplicationName()
 void Window::resizeTo(int w, int h)
 {
     saveCurrentPosition();
+    QSize target(w, h);
     if (h == -1)
-        resize(w, height());
+        target = QSize(w, height());
     else if (w == -1)
-        resize(width(), h);
-    else
-        resize(w, h);
+        target = QSize(width(), h);
+    target = target.expandedTo(minimumSize()).boundedTo(maximumSize());
+    // Growing to the right or down may push the title bar's buttons off the
+    // screen; the window then moves back just as far as it needs to.
+    QScreen *screen = windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
+                                                                  : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        QPoint at = pos();
+        if (at.x() + target.width() > area.right() + 1)
+            at.setX(std::max(area.left(), area.right() + 1 - target.width()));
+        if (at.y() + target.height() > area.bottom() + 1)
+            at.setY(std::max(area.top(), area.bottom() + 1 - target.height()));
+        if (at != pos())
+            move(at);
+    }
+    resize(target);
 }
 
 void Window::quitApp()

@@ -21,6 +21,10 @@ public:
     static Window *instance();
     // Deletes the window (and the QML view with it); for the end of the run.
     static void destroyInstance();
+    // Whether the window looks at the local database before loading the
+    // interface; a second instance, whose first one may be writing to it,
+    // must not.
+    static void setCheckLocalDatabase(bool check);
 
     // Writes the defaults of the settings store where a value is missing or empty.
     static void seedSettings();
@@ -72,6 +76,9 @@ private:
     void createView(QObject *dialer);
     void loadTranslation();
     void loadSource();
+    // A damaged database file is put aside before the interface opens it,
+    // and the user is told where it went.
+    void checkLocalDatabase();
 
     QPoint savedPosition;
     QSize savedSize;

@@ -11,6 +11,7 @@
 #include <QMetaObject>
 
 #include <cstdio>
+#include <mutex>
 
 namespace engine
 {
@@ -19,6 +20,7 @@ EngineConfig g_config;
 std::atomic<CallManager *> g_manager{nullptr};
 std::atomic<int> g_currentCall{-1};
 std::atomic<int> g_unregisteringAcc{sip::kInvalidId};
+std::mutex g_ringLock;
 bool g_nullSound = false;
 
 const char *const kSender = "callmanager";
@@ -118,17 +120,19 @@ void EngineConfig::zero()
     for (int i = 0; i < 32; ++i) {
         tones[i] = sip::ToneDesc();
         tone_ports[i] = nullptr;
-        tone_slots[i] = 0;
+        tone_slots[i] = -1;
     }
-    rec_id = 0;
-    rec_slot = 0;
+    // Slot 0 is the sound device: "no recorder" and "no ring" must not
+    // read as it.
+    rec_id = -1;
+    rec_slot = -1;
     mic_level = speaker_level = 0;
     capture_dev = playback_dev = 0;
     capture_lat = playback_lat = 0;
-    ringback_slot = 0;
+    ringback_slot = -1;
     ringback_cnt = 0;
     ringback_port = nullptr;
-    ring_slot = 0;
+    ring_slot = -1;
     ring_cnt = 0;
     ring_port = nullptr;
 }
@@ -153,6 +157,8 @@ void EngineConfig::setDefaults()
     playback_lat = 140;
     rec_id = rec_slot = -1;
     ringback_slot = ring_slot = -1;
+    for (int &slot : tone_slots)
+        slot = -1;
     for (auto &acc : acc_cfg) {
         sip::acc_config_default(acc);
         acc.encrypt_flag = 0;
@@ -288,18 +294,20 @@ pj_status_t CallManager::createRings()
         {"ring", &g_config.ring_port, &g_config.ring_slot},
     };
     for (Ring &r : rings) {
+        sip::MediaPort *port = nullptr;
         sip::status_t status =
-            sip::tonegen_create(r.name, m.clock_rate, m.channel_count, samples, 16, true, r.port);
+            sip::tonegen_create(r.name, m.clock_rate, m.channel_count, samples, 16, true, &port);
         if (status != sip::kOk)
             return status;
-        status = sip::tonegen_play(*r.port, {d}, true);
-        if (status != sip::kOk)
-            return status;
+        status = sip::tonegen_play(port, {d}, true);
         int slot = -1;
-        status = sip::conf_add_port(*r.port, &slot);
+        if (status == sip::kOk)
+            status = sip::conf_add_port(port, &slot);
+        std::lock_guard<std::mutex> lock(g_ringLock);
+        *r.port = port;
+        *r.slot = slot;
         if (status != sip::kOk)
             return status;
-        *r.slot = slot;
     }
     return sip::kOk;
 }
@@ -410,20 +418,36 @@ pj_status_t CallManager::init(int udp_port, int capture_port, int playback_port)
 
 void CallManager::teardown()
 {
-    auto dropRing = [](sip::MediaPort *&port, std::atomic<int> &slot) {
-        const int s = slot.exchange(-1);
-        if (port && s >= 0)
-            sip::conf_remove_port(s);
-        if (port)
-            sip::port_destroy(port);
-        port = nullptr;
-    };
-    dropRing(g_config.ringback_port, g_config.ringback_slot);
-    dropRing(g_config.ring_port, g_config.ring_slot);
+    // The SIP thread may be inside stopRings for a BYE that arrived just
+    // now; once the ports are taken out under the lock it can no longer
+    // reach them.
+    struct Taken {
+        sip::MediaPort *port;
+        int slot;
+    } taken[2];
+    {
+        std::lock_guard<std::mutex> lock(g_ringLock);
+        taken[0] = {g_config.ringback_port, g_config.ringback_slot.exchange(-1)};
+        taken[1] = {g_config.ring_port, g_config.ring_slot.exchange(-1)};
+        g_config.ringback_port = nullptr;
+        g_config.ring_port = nullptr;
+    }
+    for (const Taken &t : taken) {
+        if (t.port && t.slot >= 0)
+            sip::conf_remove_port(t.slot);
+        if (t.port)
+            sip::port_destroy(t.port);
+    }
 
     for (int i = 0; i < g_config.tone_count; ++i) {
-        if (g_config.tone_ports[i])
+        sip::MediaPort *port = g_config.tone_ports[i];
+        if (!port)
+            continue;
+        if (g_config.tone_slots[i] >= 0)
             sip::conf_remove_port(g_config.tone_slots[i]);
+        sip::port_destroy(port);
+        g_config.tone_ports[i] = nullptr;
+        g_config.tone_slots[i] = -1;
     }
     g_config.pool.alive = false;
 }
@@ -435,9 +459,6 @@ pj_status_t CallManager::app_destroy()
 
     teardown();
     const sip::status_t status = sip::destroy();
-    // The stack has released its ports; forget them.
-    for (int i = 0; i < g_config.tone_count; ++i)
-        g_config.tone_ports[i] = nullptr;
     g_config.zero();
     ++m_generation;
     m_initialised = false;
@@ -761,9 +782,12 @@ void CallManager::startRing(int call_id)
         return;
     if (g_config.call_data[call_id].ring_on.exchange(true))
         return;
-    const int slot = g_config.ring_slot;
-    if (g_config.ring_cnt.fetch_add(1) == 0 && slot >= 0)
-        sip::conf_connect(slot, 0);
+    if (g_config.ring_cnt.fetch_add(1) == 0) {
+        std::lock_guard<std::mutex> lock(g_ringLock);
+        const int slot = g_config.ring_slot;
+        if (slot >= 0)
+            sip::conf_connect(slot, 0);
+    }
 }
 
 void CallManager::startRingback(int call_id)
@@ -772,9 +796,12 @@ void CallManager::startRingback(int call_id)
         return;
     if (g_config.call_data[call_id].ringback_on.exchange(true))
         return;
-    const int slot = g_config.ringback_slot;
-    if (g_config.ringback_cnt.fetch_add(1) == 0 && slot >= 0)
-        sip::conf_connect(slot, 0);
+    if (g_config.ringback_cnt.fetch_add(1) == 0) {
+        std::lock_guard<std::mutex> lock(g_ringLock);
+        const int slot = g_config.ringback_slot;
+        if (slot >= 0)
+            sip::conf_connect(slot, 0);
+    }
 }
 
 void CallManager::stopRings(int call_id)
@@ -782,20 +809,20 @@ void CallManager::stopRings(int call_id)
     if (!validCallId(call_id))
         return;
     CallSlotState &st = g_config.call_data[call_id];
-    if (st.ringback_on.exchange(false)) {
+    if (st.ringback_on.exchange(false) && g_config.ringback_cnt.fetch_sub(1) == 1) {
+        std::lock_guard<std::mutex> lock(g_ringLock);
         const int slot = g_config.ringback_slot;
-        if (g_config.ringback_cnt.fetch_sub(1) == 1 && slot >= 0) {
+        if (slot >= 0 && g_config.ringback_port) {
             sip::conf_disconnect(slot, 0);
-            if (g_config.ringback_port)
-                sip::tonegen_rewind(g_config.ringback_port);
+            sip::tonegen_rewind(g_config.ringback_port);
         }
     }
-    if (st.ring_on.exchange(false)) {
+    if (st.ring_on.exchange(false) && g_config.ring_cnt.fetch_sub(1) == 1) {
+        std::lock_guard<std::mutex> lock(g_ringLock);
         const int slot = g_config.ring_slot;
-        if (g_config.ring_cnt.fetch_sub(1) == 1 && slot >= 0) {
+        if (slot >= 0 && g_config.ring_port) {
             sip::conf_disconnect(slot, 0);
-            if (g_config.ring_port)
-                sip::tonegen_rewind(g_config.ring_port);
+            sip::tonegen_rewind(g_config.ring_port);
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace engine
 {
@@ -14,6 +15,9 @@ extern std::atomic<CallManager *> g_manager;
 extern std::atomic<int> g_currentCall;
 // An account whose un-REGISTER is under way; its answers are not reported.
 extern std::atomic<int> g_unregisteringAcc;
+// Guards the ring and ring-back ports and slots: the SIP thread stops rings
+// while the GUI thread may be tearing the generators down.
+extern std::mutex g_ringLock;
 extern bool g_nullSound;
 extern const char *const kSender;
 

@@ -36,6 +36,12 @@ function(zk_add_test)
     if(T_RUN_SERIAL)
         set_tests_properties(${T_NAME} PROPERTIES RUN_SERIAL TRUE)
     endif()
+    if(ZK_SANITIZE)
+        # The sound back ends ALSA loads keep a few bytes from their
+        # constructors; everything else must leave nothing behind.
+        set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT
+            "LSAN_OPTIONS=fast_unwind_on_malloc=0:suppressions=${CMAKE_SOURCE_DIR}/sipstack/tests/data/lsan.supp")
+    endif()
     if(T_ENVIRONMENT)
         set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT ${T_ENVIRONMENT})
     endif()

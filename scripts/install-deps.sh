@@ -12,10 +12,11 @@ RUNTIME="cmake ninja-build g++ pkg-config
  libqt5sql5-sqlite qttools5-dev-tools qttools5-dev qtpim5-dev qml-module-qtcontacts
  libqt5xmlpatterns5-dev libqt5opengl5-dev
  libre-dev librem-dev portaudio19-dev libspeex-dev libspeexdsp-dev
- libbcg729-dev libgsm1-dev libsodium-dev libx11-dev"
+ libbcg729-dev libgsm1-dev libsodium-dev libx11-dev libasound2-plugins"
 
 TESTS="libgtest-dev libgmock-dev xvfb xauth libgl1-mesa-dri trayer xcompmgr
- xdotool x11-utils imagemagick sip-tester kamailio python3 procps iproute2"
+ xdotool x11-utils imagemagick sip-tester kamailio python3 procps iproute2
+ pulseaudio pulseaudio-utils"
 
 pkgs="$RUNTIME"
 [ "${1:-}" = "--tests" ] && pkgs="$pkgs $TESTS"

@@ -372,6 +372,36 @@ private slots:
         QTRY_COMPARE(window->geometry(), QRect(40, 50, 260, 590));
     }
 
+    // Widened near the screen's right edge, the window moves left just far
+    // enough to keep its title bar's buttons on the screen.
+    void resizeToStaysOnTheScreen_data()
+    {
+        QTest::addColumn<int>("fromRight");
+        QTest::addColumn<int>("expectedX");
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QTest::newRow("room enough") << 900 << area.right() + 1 - 900;
+        QTest::newRow("at the right edge") << 300 << area.right() + 1 - 800;
+        QTest::newRow("half off the screen") << 100 << area.right() + 1 - 800;
+    }
+
+    void resizeToStaysOnTheScreen()
+    {
+        QFETCH(int, fromRight);
+        QFETCH(int, expectedX);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(area.width() >= 900, "the screen is too narrow for the test");
+        const QPoint start(area.right() + 1 - fromRight, area.top() + 40);
+        window->show();
+        window->move(start);
+        window->resize(260, 590);
+        QTRY_COMPARE(window->geometry(), QRect(start, QSize(260, 590)));
+        window->resizeTo(800, -1);
+        QTRY_COMPARE(window->geometry(), QRect(QPoint(expectedX, start.y()), QSize(800, 590)));
+        QVERIFY(area.contains(window->geometry()));
+        window->normalize();
+        QTRY_COMPARE(window->geometry(), QRect(start, QSize(260, 590)));
+    }
+
     void maximiseToWorkAreaAndRestore()
     {
         window->move(70, 20);

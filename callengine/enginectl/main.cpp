@@ -2,7 +2,8 @@
 // named after the Dialer façade's slots ("dial 123 2", "login alice pw 1 0",
 // "app_restart 5060 -1 -1"), plus "sleep <ms>" and "quit". Prints one line
 // per CallManager signal ("invstateChanged 6") and "= <value>" for every slot
-// that returns a value. Uses the null sound device.
+// that returns a value. Uses the null sound device, or with --sound-device
+// the default sound device as the program does.
 #include "callmanager.h"
 #include "managerproxy.h"
 #include "qmldialer.h"
@@ -219,7 +220,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const bool withLog = app.arguments().contains(QStringLiteral("--log"));
 
-    CallManager::setUseNullSoundDevice(true);
+    CallManager::setUseNullSoundDevice(!app.arguments().contains(QStringLiteral("--sound-device")));
     ManagerProxy *proxy = ManagerProxy::instance();
     QMLDialer *dialer = QMLDialer::instance(&app);
     SignalPrinter printer(proxy->callManager(), withLog);

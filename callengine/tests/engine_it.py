@@ -4,14 +4,16 @@
 Run one group: engine_it.py RegistrationTest (unittest names)."""
 
 import os
+import re
 import socket
 import struct
+import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peers import (PROBE_FAILED, Engine, FakeSip, Kamailio, Sipp, Workdir, free_udp_port,  # noqa: E402
+from peers import (BIN_DIR, PROBE_FAILED, TIMEOUT, Engine, FakeSip, Kamailio, Sipp, Workdir, free_udp_port,  # noqa: E402
                    header, uri_of, wait_until)
 
 
@@ -91,6 +93,26 @@ class RegistrationTest(EngineCase):
         self.assertEqual(self.engine.call("getEncryptEnable"), "false")
 
 
+class NamedHostTest(EngineCase):
+    """The route's host given by name: looked up, then used by every request."""
+    route1_args = ("--user", "alice:s3cret")
+
+    def extra_env(self):
+        return {"ZK_SIP_HOST_1": "localhost:%d" % self.route1.port}
+
+    def test_registration_credit_and_call_reach_the_named_host(self):
+        self.login_ok()
+        reg = self.route1.wait_request("REGISTER")
+        self.assertEqual(reg["uri"], "sip:localhost:%d" % self.route1.port)
+        self.engine.send("querycredit")
+        self.assertEqual(self.engine.wait_line(r"^queryState (.*)$").group(1), "10.00")
+        self.engine.send("dial 123 1")
+        self.assertEqual(self.engine.states_until(6), [2, 4, 5, 6])
+        self.engine.send("hangupAll")
+        self.assertEqual(self.engine.states_until(7), [7])
+        self.route1.wait_request("BYE")
+
+
 class RegistrationFailureTest(EngineCase):
     route1_args = ("--silent",)
 
@@ -155,6 +177,8 @@ class OutgoingCallTest(EngineCase):
         self.assertEqual(names[:2], ["speex/8000", "g729/8000"])
         self.assertNotIn("gsm/8000", names)
         self.assertNotIn("speex/16000", names)
+        # What the README promises, no more and no less.
+        self.assertEqual(sorted(names), ["g729/8000", "pcma/8000", "pcmu/8000", "speex/8000"])
 
         self.engine.send("sendDTMF 12#")
         self.engine.wait_line(r"^DTMF digits enqueued for transmission$")
@@ -170,11 +194,51 @@ class OutgoingCallTest(EngineCase):
         self.assertEqual(self.engine.states_until(7), [7])
         self.route1.wait_request("BYE")
 
+        # One User-Agent on everything the engine sent, the opening INVITE too.
+        counts = {}
+        for e in self.route1.entries():
+            if e.get("dir") == "rx" and e.get("status") == 0:
+                n = sum(1 for name, _ in e["headers"] if name == "user-agent")
+                counts.setdefault(e["method"], set()).add(n)
+        self.assertIn("INVITE", counts)
+        self.assertEqual(counts, {method: {1} for method in counts})
         record = os.path.join(self.work, "tmpfiles", "record.wav")
         fmt = wait_until(lambda: os.path.exists(record) and wav_format(record), what="record.wav")
         self.assertEqual(fmt[:3], (1, 16000, 16))
         self.assertGreater(fmt[3], 44)
 
+
+
+class FreshChallengeTest(EngineCase):
+    """A server whose nonces are good for one request each: every request that
+    reuses the last answer meets a plain 401/407 with a fresh nonce."""
+    route1_args = ("--user", "alice:s3cret", "--one-time-nonces", "--challenge-invites")
+
+    def test_every_request_answers_the_fresh_challenge(self):
+        self.login_ok()
+        # A renewal on demand reuses the log-in's answer.
+        self.engine.send("setEncryptEnable 0")
+        self.assertEqual(self.engine.wait_line(r"^regStateChanged (\d+)$").group(1), "200")
+        self.engine.send("dial 123 1")
+        self.assertEqual(self.engine.states_until(6), [2, 4, 5, 6])
+        # Hold and resume: the second re-INVITE carries the first one's answer.
+        self.engine.send("hold")
+        self.assertEqual(self.route1.wait_event("reinvite")[0]["direction"], "sendonly")
+        self.engine.send("reinvite")
+        self.assertEqual(self.route1.wait_event("reinvite", count=2)[1]["direction"], "sendrecv")
+        self.engine.send("hangupAll")
+        self.assertEqual(self.engine.states_until(7), [7])
+        self.assertEqual(self.engine.signals("regStateChanged"), ["200", "200"])
+        challenged = [(e["method"], e["code"]) for e in self.route1.events("challenge")]
+        self.assertEqual(challenged, [("REGISTER", 401)] * 2 + [("INVITE", 407)] * 3)
+
+    def test_a_refused_answer_is_not_retried(self):
+        self.engine.send("login alice wrong 1 0")
+        self.assertEqual(self.engine.wait_line(r"^regStateChanged (\d+)$").group(1), "401")
+        self.engine.send("dial 123 1")
+        self.assertEqual(self.engine.states_until(7), [2, 7])
+        challenged = [(e["method"], e["code"]) for e in self.route1.events("challenge")]
+        self.assertEqual(challenged, [("REGISTER", 401)] * 2 + [("INVITE", 407)] * 2)
 
 
 class EarlyDtmfTest(EngineCase):
@@ -328,6 +392,229 @@ class DefaultModuleTest(EngineCase):
                 if code == 405:
                     self.assertIn("\r\nallow: ", heads)
         self.assertIsNone(self.ask("ACK", "mod-ack", expect_answer=False))
+
+
+def invite_from(sock, port, call_id, codecs=((0, "PCMU/8000"),)):
+    """Sends an INVITE with an audio offer of `codecs` from `sock` to the engine."""
+    lp = sock.getsockname()[1]
+    sdp = ("v=0\r\no=caller 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+           "m=audio %d RTP/AVP %s\r\n" % (lp + 2, " ".join(str(pt) for pt, _ in codecs)) +
+           "".join("a=rtpmap:%d %s\r\n" % (pt, name) for pt, name in codecs))
+    msg = ("INVITE sip:alice@127.0.0.1:%d SIP/2.0\r\n"
+           "Via: SIP/2.0/UDP 127.0.0.1:%d;rport;branch=z9hG4bK%s\r\n"
+           "Max-Forwards: 70\r\nFrom: \"Caller\" <sip:%s@127.0.0.1:%d>;tag=%s\r\n"
+           "To: <sip:alice@127.0.0.1:%d>\r\nCall-ID: %s\r\nCSeq: 1 INVITE\r\n"
+           "Contact: <sip:%s@127.0.0.1:%d>\r\nContent-Type: application/sdp\r\n"
+           "Content-Length: %d\r\n\r\n%s" % (port, lp, call_id, call_id, lp, call_id, port, call_id,
+                                              call_id, lp, len(sdp), sdp))
+    sock.sendto(msg.encode(), ("127.0.0.1", port))
+
+
+def cancel_from(sock, port, call_id):
+    """The CANCEL of the INVITE that invite_from sent with the same `call_id`."""
+    lp = sock.getsockname()[1]
+    msg = ("CANCEL sip:alice@127.0.0.1:%d SIP/2.0\r\n"
+           "Via: SIP/2.0/UDP 127.0.0.1:%d;rport;branch=z9hG4bK%s\r\n"
+           "Max-Forwards: 70\r\nFrom: \"Caller\" <sip:%s@127.0.0.1:%d>;tag=%s\r\n"
+           "To: <sip:alice@127.0.0.1:%d>\r\nCall-ID: %s\r\nCSeq: 1 CANCEL\r\n"
+           "Content-Length: 0\r\n\r\n" % (port, lp, call_id, call_id, lp, call_id, port, call_id))
+    sock.sendto(msg.encode(), ("127.0.0.1", port))
+
+
+def final_answer(sock, timeout=TIMEOUT):
+    """The first final response that arrives on `sock` (provisional ones skipped)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        sock.settimeout(max(0.1, deadline - time.monotonic()))
+        try:
+            data = sock.recv(65535).decode("latin-1")
+        except socket.timeout:
+            break
+        m = re.match(r"SIP/2.0 (\d+)", data)
+        if m and int(m.group(1)) >= 200:
+            return int(m.group(1))
+    return None
+
+
+class IncomingCallLimitsTest(EngineCase):
+    def extra_env(self):
+        # Test-only: the limit for an unanswered call, shortened from 120 s.
+        return {"ZK_SIP_UNANSWERED_MS": "5000"}
+
+    def test_vanished_callers_are_released_and_the_next_caller_rings(self):
+        socks = []
+        for i in range(5):
+            s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.addCleanup(s.close)
+            s.bind(("127.0.0.1", 0))
+            socks.append(s)
+        for i, s in enumerate(socks[:4]):
+            invite_from(s, self.sip_port, "vanished%d" % i)
+            self.engine.wait_line(r"^incomingCall ")
+        # Four calls are all the engine holds.
+        invite_from(socks[4], self.sip_port, "busy")
+        self.assertEqual(final_answer(socks[4]), 486)
+        # The callers never CANCEL: each call ends with 480 and reports its end.
+        for s in socks[:4]:
+            self.assertEqual(final_answer(s), 480)
+        wait_until(lambda: self.engine.signals("invstateChanged").count("7") >= 4,
+                   what="four ended calls")
+        self.assertEqual(self.engine.signals("invstateChanged").count("6"), 0)
+        # The slots are free again: a fifth caller rings instead of hearing 486.
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.bind(("127.0.0.1", 0))
+            invite_from(s, self.sip_port, "fifth")
+            self.engine.wait_line(r"^incomingCall .*fifth@")
+            self.engine.send("answerCall")
+            self.assertEqual(final_answer(s), 200)
+
+    def test_offer_without_a_common_codec_is_refused_unseen(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.bind(("127.0.0.1", 0))
+            invite_from(s, self.sip_port, "nocodec", codecs=((97, "iLBC/8000"), (98, "AMR/8000")))
+            self.assertEqual(final_answer(s), 488)
+            invite_from(s, self.sip_port, "gsmonly", codecs=((3, "GSM/8000"),))
+            self.assertEqual(final_answer(s), 488)
+        self.engine.call("getEncryptEnable")
+        self.assertEqual(self.engine.signals("incomingCall"), [])
+        self.assertEqual(self.engine.signals("invstateChanged"), [])
+
+
+class KamailioNonceTest(unittest.TestCase):
+    """Kamailio with its stock challenge flags, nonces that expire after 4 s
+    and registrations granted for 10 s (a renewal every 5 s, most of them
+    meeting an expired nonce)."""
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+        self.kam = Kamailio(self.work, "carol", "k4mpass", nonce_expire=4, max_expires=10)
+        self.addCleanup(self.kam.close)
+        self.engine = Engine(self.work, {"ZK_SIP_HOST_1": self.kam.host, "ZK_SIP_HOST_2": self.kam.host})
+        self.addCleanup(self.engine.close)
+        self.engine.send("app_restart %d -1 -1" % free_udp_port())
+        self.engine.send("login carol k4mpass 1 0")
+        self.assertEqual(self.engine.wait_line(r"^regStateChanged (\d+)$").group(1), "200")
+
+    def reports(self, count, timeout):
+        """The registration reports once there are `count`, or once one failed."""
+        def enough():
+            codes = self.engine.signals("regStateChanged")
+            return len(codes) >= count or set(codes) - {"200"}
+        wait_until(enough, timeout, what="%d registration reports" % count)
+        return self.engine.signals("regStateChanged")
+
+    def test_registered_through_renewals_and_a_restart_then_logged_out(self):
+        self.assertEqual(set(self.reports(6, 60)), {"200"})
+        # The registrar restarts and has forgotten every nonce it gave out.
+        self.kam.restart()
+        codes = self.reports(12, 60)
+        self.assertEqual(set(codes), {"200"}, codes)
+        saved = self.kam.saved()
+        self.assertGreaterEqual(len(saved), 12)
+        self.assertEqual({ua for _, ua in saved}, {"1"})
+        self.engine.send("logout")
+        wait_until(lambda: self.kam.saved()[-1][0] == "0", what="the un-REGISTER accepted")
+
+    def test_quit_unregisters_after_the_nonce_expired(self):
+        time.sleep(5)   # outlive the nonce, not a measurement
+        self.assertEqual(self.engine.quit(), 0)
+        self.assertEqual(self.kam.saved()[-1][0], "0", self.kam.saved())
+
+
+class UnreachableRegistrarTest(unittest.TestCase):
+    """A registrar that cannot be reached is reported at once, not never."""
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+
+    def start(self, host, prefix=()):
+        engine = Engine(self.work, {"ZK_SIP_HOST_1": host, "ZK_SIP_HOST_2": host}, prefix=prefix)
+        self.addCleanup(engine.close)
+        engine.send("app_restart %d -1 -1" % free_udp_port())
+        engine.call("getEncryptEnable")
+        return engine
+
+    def login_code(self, host, prefix=()):
+        engine = self.start(host, prefix)
+        engine.send("login alice s3cret 1 0")
+        return engine.wait_line(r"^regStateChanged (\d+)$", timeout=20).group(1)
+
+    def own_namespace(self, mounts=False):
+        """A prefix that runs the engine in a network namespace of its own with
+        nothing but lo up (and a mount namespace of its own when asked)."""
+        if subprocess.run(["unshare", "-n", "-m", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no namespaces here")
+        return ["unshare", "-n"] + (["-m"] if mounts else [])
+
+    def test_unresolvable_host(self):
+        self.assertEqual(self.login_code("nosuch.invalid"), "408")
+
+    def test_black_holed_address(self):
+        # Only where nothing can leave the machine.
+        prefix = self.own_namespace() + ["sh", "-c", 'ip link set lo up && exec "$@"', "sh"]
+        self.assertEqual(self.login_code("10.255.255.1", prefix), "408")
+
+    def test_silent_name_server_blocks_nobody(self):
+        # A name server that receives and never answers, as the only one the
+        # engine knows of.
+        resolv = os.path.join(self.work, "resolv.conf")
+        with open(resolv, "w") as f:
+            f.write("nameserver 127.0.0.1\noptions timeout:4 attempts:2\n")
+        # It lives as long as the engine it serves, a minute at most.
+        silent = ("import os, socket, time\n"
+                  "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                  "s.bind(('127.0.0.1', 53))\n"
+                  "parent, end = os.getppid(), time.monotonic() + 60\n"
+                  "while os.getppid() == parent and time.monotonic() < end:\n"
+                  "    time.sleep(0.2)\n")
+        script = ('ip link set lo up && mount --bind "$0" /etc/resolv.conf && '
+                  '{ %s -c "$1" </dev/null >/dev/null 2>&1 & } && sleep 0.3 && shift 2 && '
+                  'exec "$@"' % sys.executable)
+        prefix = self.own_namespace(mounts=True) + ["sh", "-c", script, resolv, silent, "x"]
+        engine = self.start("sip.slow.example", prefix)
+        engine.send("login alice s3cret 1 0")
+        # The engine's thread goes on with the next command while the name
+        # is looked up, and the log-in is answered within the lookup's bound.
+        engine.call("getEncryptEnable")
+        self.assertEqual(engine.wait_line(r"^regStateChanged (\d+)$", timeout=20).group(1), "408")
+        lines = engine.lines
+        self.assertLess(lines.index("= false", 1), lines.index("regStateChanged 408"), lines)
+
+
+class RestartLeakTest(unittest.TestCase):
+    """Restarts, each with a registration and a caller who gives up while the
+    engine restarts, under LeakSanitizer."""
+
+    def test_restarts_leave_nothing_behind(self):
+        # enginectl_lsan beside the normal build; in the sanitizer tree the
+        # engine itself is built with AddressSanitizer and its leak check.
+        binary = os.environ.get("ZK_LEAKCHECK_ENGINECTL", "enginectl_lsan")
+        if not os.path.exists(os.path.join(BIN_DIR, binary)):
+            self.skipTest(binary + " is not built in this tree")
+        work = Workdir("restart-leaks").path
+        fake = FakeSip(work, "route1", "--user", "alice:s3cret")
+        self.addCleanup(fake.close)
+        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sipstack", "tests", "data", "lsan.supp")
+        env = {"ZK_SIP_HOST_1": fake.host, "ZK_SIP_HOST_2": fake.host,
+               "LSAN_OPTIONS": "exitcode=23:fast_unwind_on_malloc=0:suppressions=" + supp}
+        engine = Engine(work, env, binary=binary)
+        self.addCleanup(engine.close)
+        port = free_udp_port()
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.bind(("127.0.0.1", 0))
+            for i in range(10):
+                engine.send("app_restart %d -1 -1" % port, "login alice s3cret 1 0")
+                engine.wait_line(r"^regStateChanged 200$")
+                invite_from(s, port, "restart%d" % i)
+                engine.wait_line(r"^incomingCall ")
+                # The ring stops on the SIP thread while the next restart runs.
+                cancel_from(s, port, "restart%d" % i)
+            engine.call("getEncryptEnable")
+        rc = engine.quit(60)
+        log = engine.log_text()
+        for tool in ("LeakSanitizer", "AddressSanitizer", "runtime error:"):
+            self.assertFalse(tool in log, log[log.find(tool):][:3000])
+        self.assertEqual(rc, 0)
 
 
 if __name__ == "__main__":

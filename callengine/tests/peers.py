@@ -57,14 +57,15 @@ def stop_process(proc, sig=signal.SIGTERM, grace=10):
 class Engine:
     """enginectl with its command pipe and its output lines."""
 
-    def __init__(self, workdir, env=None, log=True):
+    def __init__(self, workdir, env=None, log=True, binary="enginectl", prefix=(), args=()):
         self.workdir = workdir
         full_env = dict(os.environ)
         full_env["ZK_SIP_BIND"] = "127.0.0.1"
         full_env.update(env or {})
         self.stderr_path = os.path.join(workdir, "enginectl.stderr")
         self._stderr = open(self.stderr_path, "wb")
-        args = [os.path.join(BIN_DIR, "enginectl")] + (["--log"] if log else [])
+        args = (list(prefix) + [os.path.join(BIN_DIR, binary)] + (["--log"] if log else [])
+                + list(args))
         self.proc = subprocess.Popen(args, cwd=workdir, env=full_env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=self._stderr)
         self.lines = []
@@ -132,8 +133,14 @@ class Engine:
         with open(self.stderr_path, "rb") as f:
             return f.read().decode("latin-1")
 
+    def quit(self, timeout=TIMEOUT):
+        """Ends the engine with its own "quit" and gives its exit status."""
+        self.send("quit")
+        self.proc.stdin.close()
+        return self.proc.wait(timeout)
+
     def close(self):
-        if self.proc.poll() is None:
+        if self.proc.poll() is None and not self.proc.stdin.closed:
             try:
                 self.send("quit")
                 self.proc.stdin.close()
@@ -230,6 +237,9 @@ loadmodule "usrloc.so"
 loadmodule "registrar.so"
 modparam("usrloc", "db_mode", 0)
 modparam("registrar", "default_expires", 300)
+modparam("registrar", "min_expires", 1)
+modparam("registrar", "max_expires", {max_expires})
+modparam("auth", "nonce_expire", {nonce_expire})
 
 request_route {{
     if (!mf_process_maxfwd_header("10")) {{ sl_send_reply("483", "Too Many Hops"); exit; }}
@@ -239,6 +249,7 @@ request_route {{
             exit;
         }}
         save("location");
+        xlog("L_INFO", "saved $fU expires=$hdr(Expires) ua=$hdrc(User-Agent)\\n");
         exit;
     }}
     if (is_method("OPTIONS")) {{ sl_send_reply("200", "OK"); exit; }}
@@ -250,20 +261,42 @@ request_route {{
 class Kamailio:
     """Kamailio as a Digest registrar for one user, on 127.0.0.1 and a free port."""
 
-    def __init__(self, workdir, user, password):
+    def __init__(self, workdir, user, password, nonce_expire=300, max_expires=3600):
+        """Stock challenge flags ("0"): an expired nonce is answered with a plain
+        401 and a fresh nonce. Every accepted REGISTER is logged as
+        "saved <user> expires=<Expires> ua=<count of User-Agent>"."""
         self.port = free_udp_port()
         self.host = "127.0.0.1:%d" % self.port
-        cfg = os.path.join(workdir, "kamailio.cfg")
+        self.cfg = os.path.join(workdir, "kamailio.cfg")
         mpath = "/usr/lib/x86_64-linux-gnu/kamailio/modules/"
-        with open(cfg, "w") as f:
-            f.write(KAMAILIO_CFG.format(port=self.port, mpath=mpath, user=user, password=password))
-        self.stderr = open(os.path.join(workdir, "kamailio.log"), "wb")
-        rundir = os.path.join(workdir, "kamailio-run")
-        os.makedirs(rundir, exist_ok=True)
-        self.proc = subprocess.Popen(["kamailio", "-f", cfg, "-DD", "-E", "-m", "64", "-M", "8",
-                                      "-Y", rundir, "-P", os.path.join(rundir, "pid")],
+        with open(self.cfg, "w") as f:
+            f.write(KAMAILIO_CFG.format(port=self.port, mpath=mpath, user=user, password=password,
+                                        nonce_expire=nonce_expire, max_expires=max_expires))
+        self.log_path = os.path.join(workdir, "kamailio.log")
+        self.rundir = os.path.join(workdir, "kamailio-run")
+        os.makedirs(self.rundir, exist_ok=True)
+        self.stderr = None
+        self.start()
+
+    def start(self):
+        if self.stderr:
+            self.stderr.close()
+        self.stderr = open(self.log_path, "ab")
+        self.proc = subprocess.Popen(["kamailio", "-f", self.cfg, "-DD", "-E", "-m", "64", "-M", "8",
+                                      "-Y", self.rundir, "-P", os.path.join(self.rundir, "pid")],
                                      stdout=self.stderr, stderr=self.stderr)
         wait_until(self._answers, what="Kamailio")
+
+    def restart(self):
+        """A registrar restart: every nonce it gave out is forgotten."""
+        stop_process(self.proc)
+        self.start()
+
+    def saved(self):
+        """(expires, user-agent count) of every REGISTER it accepted, in order."""
+        with open(self.log_path, "rb") as f:
+            text = f.read().decode("latin-1")
+        return re.findall(r"saved \S+ expires=(\S*) ua=(\d+)", text)
 
     def _answers(self):
         if self.proc.poll() is not None:

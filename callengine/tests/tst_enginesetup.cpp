@@ -146,7 +146,14 @@ void TestEngineSetup::destroyZeroesTheConfiguration()
     QCOMPARE(cfg.tone_count, 0);
     QCOMPARE(cfg.mic_level, 0.0f);
     QCOMPARE(cfg.capture_lat, 0u);
-    QCOMPARE(cfg.ringback_slot.load(), 0);
+    // Zeroed, except the slots: 0 is the sound device, so "none" stays -1
+    // and a late destroyRecorder or stopRings touches nothing.
+    for (int slot : {cfg.ringback_slot.load(), cfg.ring_slot.load(), cfg.rec_id.load(),
+                     cfg.rec_slot.load()})
+        QCOMPARE(slot, -1);
+    QVERIFY(!cfg.ringback_port && !cfg.ring_port);
+    m_engine.destroyRecorder();
+    QCOMPARE(cfg.rec_id.load(), -1);
     QVERIFY(cfg.cfg.user_agent.empty());
     QVERIFY(!m_engine.isInitialised());
     // A second destroy has nothing to release.

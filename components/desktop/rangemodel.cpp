@@ -15,6 +15,9 @@ public:
     qreal stepSize = 0;
     qreal rawPosition = 0;
     qreal rawValue = 0;
+    qreal pendingPosition = 0;
+    bool building = false;
+    bool positionPending = false;
     uint inverted : 1;
     QRangeModel *q;
 
@@ -172,9 +175,29 @@ qreal QRangeModel::position() const
     return d_ptr->publicPosition();
 }
 
+void QRangeModel::classBegin()
+{
+    d_ptr->building = true;
+}
+
+void QRangeModel::componentComplete()
+{
+    QRangeModelPrivate *d = d_ptr.data();
+    d->building = false;
+    if (d->positionPending) {
+        d->positionPending = false;
+        setPosition(d->pendingPosition);
+    }
+}
+
 void QRangeModel::setPosition(qreal position)
 {
     QRangeModelPrivate *d = d_ptr.data();
+    if (d->building) {
+        d->pendingPosition = position;
+        d->positionPending = true;
+        return;
+    }
     if (qFuzzyCompare(position, d->rawPosition))
         return;
     const qreal oldValue = d->publicValue();

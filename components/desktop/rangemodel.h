@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QScopedPointer>
 
 class QRangeModelPrivate;
@@ -9,9 +10,10 @@ class QRangeModelPrivate;
 // and the matching handle position in a position range, with an optional
 // step and inversion. Value and position are derived on every read, so a
 // value written outside the range reappears when the range widens.
-class QRangeModel : public QObject
+class QRangeModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(qreal value READ value WRITE setValue NOTIFY valueChanged USER true)
     Q_PROPERTY(qreal minimumValue READ minimum WRITE setMinimum NOTIFY minimumChanged)
     Q_PROPERTY(qreal maximumValue READ maximum WRITE setMaximum NOTIFY maximumChanged)
@@ -42,6 +44,11 @@ public:
     void setPositionRange(qreal min, qreal max);
     bool inverted() const;
     void setInverted(bool inverted);
+
+    // QML assigns literal properties in no set order; a position written
+    // while the object is being built waits for the position range.
+    void classBegin() override;
+    void componentComplete() override;
 
     Q_INVOKABLE qreal valueForPosition(qreal position) const;
     Q_INVOKABLE qreal positionForValue(qreal value) const;

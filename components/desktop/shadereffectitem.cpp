@@ -647,6 +647,11 @@ QSGNode *ShaderEffectItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData
                     &ShaderEffectItem::markDirty, Qt::UniqueConnection);
     }
     material->state = state;
+    // No depth test of its own for a vertex shader from QML: the scene
+    // graph's renderer keeps the depth buffer for ordering every item of the
+    // frame, sets the depth function per pass rather than per material, and a
+    // mid-frame clear of that buffer would unorder the items drawn around
+    // this one. The mesh is drawn like any other item, in its stacking place.
     m_blendingInUse = m_blending;
     material->setFlag(QSGMaterial::Blending, m_blending);
 

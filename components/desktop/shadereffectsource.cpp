@@ -196,7 +196,13 @@ void ShaderEffectSource::ensureCapture()
     if (!engine)
         engine = fallbackEngine();
     QQmlComponent component(engine);
-    component.setData("import QtQuick 2.15\nShaderEffectSource { width: 0; height: 0 }", QUrl());
+    // The effect item's mesh puts texture coordinate t = 1 at the item's top,
+    // as in a framebuffer whose rows run bottom-up; Qt Quick mirrors its
+    // captures to a top-down texture unless told not to.
+    component.setData("import QtQuick 2.15\n"
+                      "ShaderEffectSource { width: 0; height: 0;"
+                      " textureMirroring: ShaderEffectSource.NoMirroring }",
+                      QUrl());
     QObject *obj = component.create();
     m_capture = qobject_cast<QQuickItem *>(obj);
     if (!m_capture) {

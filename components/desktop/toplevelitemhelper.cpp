@@ -2,16 +2,31 @@
 #include "toplevelitemhelper_p.h"
 
 #include <QQmlListProperty>
+#include <QQuickWindow>
 
 QMxTopLevelItemPrivate::QMxTopLevelItemPrivate(QMxTopLevelItem *q)
     : transformUpdatePending(false), keepInside(false), q(q), matrix(new QMxMatrixTransform(this))
 {
 }
 
+// The view's root object, not the window's content item above it: lifted
+// items must stay among the root's children, so that overlays the root
+// stacks above them (fogs, dialogs) still cover them; and keeping inside
+// measures against the root, which the view sizes to itself, while the
+// content item of a widget-hosted view may stay unsized.
+bool QMxTopLevelItemPrivate::isRoot(const QQuickItem *item)
+{
+    QQuickItem *parent = item->parentItem();
+    if (!parent)
+        return true;
+    QQuickWindow *window = item->window();
+    return window && parent == window->contentItem();
+}
+
 QQuickItem *QMxTopLevelItemPrivate::rootItem() const
 {
     QQuickItem *item = anchorItem;
-    while (item && item->parentItem())
+    while (item && !isRoot(item))
         item = item->parentItem();
     return item;
 }
@@ -51,7 +66,7 @@ void QMxTopLevelItemPrivate::disconnectDependencies()
 
 void QMxTopLevelItemPrivate::initDependencyList()
 {
-    if (!anchorItem || !anchorItem->parentItem())
+    if (!anchorItem || isRoot(anchorItem))
         return;
     // A repeated set-up for the same anchor replaces the connections of the
     // previous one instead of doubling them.
@@ -63,7 +78,7 @@ void QMxTopLevelItemPrivate::initDependencyList()
     connect(anchorItem, SIGNAL(heightChanged()), this, SLOT(updateHeightFromTarget()));
 
     QQuickItem *item = anchorItem;
-    while (item->parentItem()) {
+    while (!isRoot(item)) {
         dependencyList.append(item);
         connect(item, SIGNAL(opacityChanged()), this, SLOT(updateOpacity()));
         connect(item, SIGNAL(visibleChanged()), this, SLOT(updateVisible()));

@@ -44,6 +44,7 @@ public:
     QMxTopLevelItem *q;
     QMxMatrixTransform *matrix;
 
+    static bool isRoot(const QQuickItem *item);
     QQuickItem *rootItem() const;
     void clearDependencyList();
     void disconnectDependencies();

@@ -19,6 +19,11 @@ QTopLevelWindow::QTopLevelWindow()
 
 QTopLevelWindow::~QTopLevelWindow()
 {
+    // The child windows are deleted by the widget base, after the set is
+    // gone: they must not report back to it.
+    for (QTopLevelWindow *child : qAsConst(m_childWindows))
+        disconnect(child, &QObject::destroyed, this, nullptr);
+    m_childWindows.clear();
     // The items shown here belong to the QML that declared them; take them
     // out before the view's window goes, so they survive this window.
     if (QQuickWindow *qw = m_view->quickWindow()) {
@@ -30,11 +35,13 @@ QTopLevelWindow::~QTopLevelWindow()
 
 void QTopLevelWindow::registerChildWindow(QTopLevelWindow *child)
 {
-    m_childWindows.insert(child);
-    // Drop the child from the set when it goes, so hiding never touches a
-    // deleted window.
-    connect(child, &QObject::destroyed, this,
-            [this, child] { m_childWindows.remove(child); });
+    if (!m_childWindows.contains(child)) {
+        m_childWindows.insert(child);
+        // Drop the child from the set when it goes, so hiding never touches
+        // a deleted window.
+        connect(child, &QObject::destroyed, this,
+                [this, child] { m_childWindows.remove(child); });
+    }
     child->setParent(this);
 }
 

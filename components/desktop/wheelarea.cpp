@@ -15,14 +15,36 @@ QWheelArea::QWheelArea(QQuickItem *parent) : QQuickItem(parent) {}
 
 void QWheelArea::setHorizontalValue(qreal v)
 {
-    m_horizontalValue = clamped(v, m_horizontalMinimumValue, m_horizontalMaximumValue);
+    m_horizontalValue = isComponentComplete()
+                            ? clamped(v, m_horizontalMinimumValue, m_horizontalMaximumValue)
+                            : v;
+    m_horizontalValueWritten = true;
     emit horizontalValueChanged();
 }
 
 void QWheelArea::setVerticalValue(qreal v)
 {
-    m_verticalValue = clamped(v, m_verticalMinimumValue, m_verticalMaximumValue);
+    m_verticalValue = isComponentComplete()
+                          ? clamped(v, m_verticalMinimumValue, m_verticalMaximumValue)
+                          : v;
+    m_verticalValueWritten = true;
     emit verticalValueChanged();
+}
+
+void QWheelArea::componentComplete()
+{
+    QQuickItem::componentComplete();
+    // Only what was written is clamped: a bound alone never moves a value.
+    if (m_horizontalValueWritten) {
+        const qreal v = clamped(m_horizontalValue, m_horizontalMinimumValue, m_horizontalMaximumValue);
+        if (v != m_horizontalValue)
+            setHorizontalValue(v);
+    }
+    if (m_verticalValueWritten) {
+        const qreal v = clamped(m_verticalValue, m_verticalMinimumValue, m_verticalMaximumValue);
+        if (v != m_verticalValue)
+            setVerticalValue(v);
+    }
 }
 
 void QWheelArea::setVerticalDelta(qreal d)

@@ -49,6 +49,10 @@ signals:
 
 protected:
     bool event(QEvent *e) override;
+    // QML assigns literal properties in no set order: values written while
+    // the item is being built are kept as written and clamped once all the
+    // bounds are in.
+    void componentComplete() override;
 
 private:
     qreal m_horizontalMinimumValue = 0;
@@ -59,4 +63,6 @@ private:
     qreal m_verticalValue = 0;
     qreal m_verticalDelta = 0;
     qreal m_horizontalDelta = 0;
+    bool m_horizontalValueWritten = false;
+    bool m_verticalValueWritten = false;
 };

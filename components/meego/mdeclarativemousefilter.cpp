@@ -1,6 +1,8 @@
 #include "mdeclarativemousefilter.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QQuickWindow>
 #include <QTimerEvent>
 #include <algorithm>
@@ -49,24 +51,33 @@ bool MDeclarativeMouseFilter::passToParent(QMouseEvent *event)
     return copy.isAccepted();
 }
 
-void MDeclarativeMouseFilter::handOverToParent()
+// The stored press goes to the parent item. Qt Quick has no "parent handles
+// child events": an ancestor that filters its children's mouse events (a
+// Flickable around its content item) would have seen the press on its way to
+// the parent, so when the parent itself does not take it, the first such
+// ancestor gets it as its own press. Returns the item that took it.
+QQuickItem *MDeclarativeMouseFilter::sendStoredPress()
 {
     QQuickItem *p = parentItem();
-    QQuickWindow *w = window();
-    if (!p || !w || !m_storedPress)
-        return;
-    QMouseEvent press(m_storedPress->type(), m_storedPress->localPos(), m_storedPress->windowPos(),
-                      m_storedPress->screenPos(), m_storedPress->button(), m_storedPress->buttons(),
-                      m_storedPress->modifiers());
-    press.setAccepted(false);
-    QCoreApplication::sendEvent(p, &press);
-    // The parent takes over the rest of the drag; losing the grab this way
-    // must not restore the flag that a vertical drag has just cleared.
-    if (press.isAccepted()) {
-        m_handingOver = true;
-        p->grabMouse();
-        m_handingOver = false;
+    if (!p || !window() || !m_storedPress)
+        return nullptr;
+    const QPointF scenePos = p->mapToScene(m_storedPress->localPos());
+    for (QQuickItem *target = p; target; target = target->parentItem()) {
+        if (target != p && !target->filtersChildMouseEvents())
+            continue;
+        QMouseEvent press(QEvent::MouseButtonPress, target->mapFromScene(scenePos),
+                          m_storedPress->windowPos(), m_storedPress->screenPos(),
+                          m_storedPress->button(), m_storedPress->buttons(),
+                          m_storedPress->modifiers());
+        press.setTimestamp(m_storedPress->timestamp());
+        press.setAccepted(false);
+        QCoreApplication::sendEvent(target, &press);
+        if (press.isAccepted())
+            return target;
+        if (target != p)
+            break;
     }
+    return nullptr;
 }
 
 void MDeclarativeMouseFilter::stopTimer()
@@ -77,8 +88,34 @@ void MDeclarativeMouseFilter::stopTimer()
     }
 }
 
+// Qt Quick delivers the second press of a double click as a press and then
+// the double click; the filter reports that pair as the double click alone.
+// The test is the one the platform integration makes to decide on the double
+// click that follows.
+bool MDeclarativeMouseFilter::isSecondPressOfDoubleClick(const QMouseEvent *event)
+{
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    const int distance = hints->mouseDoubleClickDistance();
+    const bool second = m_lastPressTimestamp != 0 && event->button() == m_lastPressButton
+                        && event->timestamp() > m_lastPressTimestamp
+                        && event->timestamp() - m_lastPressTimestamp
+                               < ulong(hints->mouseDoubleClickInterval())
+                        && std::abs(event->screenPos().x() - m_lastPressScreenPos.x()) <= distance
+                        && std::abs(event->screenPos().y() - m_lastPressScreenPos.y()) <= distance;
+    // A third press starts afresh.
+    m_lastPressTimestamp = second ? 0 : event->timestamp();
+    m_lastPressButton = event->button();
+    m_lastPressScreenPos = event->screenPos();
+    return second;
+}
+
 void MDeclarativeMouseFilter::mousePressEvent(QMouseEvent *event)
 {
+    if (isSecondPressOfDoubleClick(event)) {
+        // Keep the grab so that the double click and the release come here.
+        event->accept();
+        return;
+    }
     const QPointF clamped = clampToItem(event->localPos());
     const QPointF reported = reportedPosition(clamped);
     m_lastPos = QPoint(int(reported.x()), int(reported.y()));
@@ -89,6 +126,7 @@ void MDeclarativeMouseFilter::mousePressEvent(QMouseEvent *event)
     m_storedPress.reset(new QMouseEvent(
         QEvent::MouseButtonPress, p ? mapToItem(p, clamped) : clamped, event->windowPos(),
         event->screenPos(), event->button(), event->buttons(), event->modifiers()));
+    m_storedPress->setTimestamp(event->timestamp());
     m_storedPress->setAccepted(false);
 
     stopTimer();
@@ -115,13 +153,33 @@ void MDeclarativeMouseFilter::mouseMoveEvent(QMouseEvent *event)
             return; // still a press, not a drag
         stopTimer();
         if (std::abs(dy) > std::abs(dx)) {
+            // A vertical drag is not ours: whoever takes the press takes the
+            // rest of the gesture.
             setKeepMouseGrab(false);
+            if (window() && parentItem()) {
+                if (QQuickItem *taker = sendStoredPress()) {
+                    m_handingOver = true;
+                    taker->grabMouse();
+                    m_handingOver = false;
+                    // The move that made it a drag is the taker's first, so
+                    // the drag follows the pointer from here on.
+                    QMouseEvent move(event->type(), taker->mapFromScene(event->windowPos()),
+                                     event->windowPos(), event->screenPos(), event->button(),
+                                     event->buttons(), event->modifiers());
+                    move.setTimestamp(event->timestamp());
+                    QCoreApplication::sendEvent(taker, &move);
+                }
+                return;
+            }
         } else {
+            // A horizontal drag stays with the filter: the parent learns of
+            // the press, later moves reach it as before and the release still
+            // ends in released/finished here.
             emit horizontalDrag();
-        }
-        if (window() && parentItem() && m_storedPress) {
-            handOverToParent();
-            return;
+            if (window() && parentItem() && m_storedPress) {
+                sendStoredPress();
+                return;
+            }
         }
         QMouseEvent bounded(event->type(), clamped, event->windowPos(), event->screenPos(),
                             event->button(), event->buttons(), event->modifiers());

@@ -65,7 +65,8 @@ private:
     bool emitFiltered(void (MDeclarativeMouseFilter::*signal)(MDeclarativeMouseEvent *),
                       const QPointF &pos);
     bool passToParent(QMouseEvent *event);
-    void handOverToParent();
+    QQuickItem *sendStoredPress();
+    bool isSecondPressOfDoubleClick(const QMouseEvent *event);
     void stopTimer();
 
     int m_pressAndHoldTimer = -1;
@@ -73,4 +74,7 @@ private:
     QPoint m_lastPos;
     QPointF m_pressPos; // unbounded, in our own coordinates
     bool m_handingOver = false;
+    ulong m_lastPressTimestamp = 0;
+    Qt::MouseButton m_lastPressButton = Qt::NoButton;
+    QPointF m_lastPressScreenPos;
 };

@@ -105,6 +105,7 @@ status_t Bridge::add_port(MediaPort *port, int *slot) {
     port->slot = idx;
     *it = std::move(s);
     if (slot) *slot = idx;
+    changed_locked();
     return kOk;
 }
 
@@ -126,6 +127,7 @@ void Bridge::remove_locked(int slot) {
     // Listeners of the removed slot already lost it above.
     slots_[slot]->port->slot = kInvalidId;
     slots_[slot].reset();
+    changed_locked();
 }
 
 void Bridge::remove_port(MediaPort *port) {
@@ -145,6 +147,7 @@ status_t Bridge::connect(int source, int sink) {
     if (std::find(srcs.begin(), srcs.end(), source) != srcs.end()) return kOk;
     srcs.push_back(source);
     ++slots_[source]->listeners;
+    changed_locked();
     return kOk;
 }
 
@@ -156,6 +159,7 @@ status_t Bridge::disconnect(int source, int sink) {
     if (it == srcs.end()) return kErrInvalidId;
     srcs.erase(it);
     --slots_[source]->listeners;
+    changed_locked();
     return kOk;
 }
 
@@ -185,12 +189,43 @@ bool Bridge::is_connected(int source, int sink) const {
     return std::find(srcs.begin(), srcs.end(), source) != srcs.end();
 }
 
+void Bridge::set_change_handler(void (*fn)(void *), void *arg) {
+    std::lock_guard<std::mutex> lk(mu_);
+    on_change_ = fn;
+    on_change_arg_ = arg;
+}
+
+void Bridge::changed_locked() {
+    if (on_change_) on_change_(on_change_arg_);
+}
+
+BridgeUse Bridge::use() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return use_locked();
+}
+
+BridgeUse Bridge::use_locked() const {
+    BridgeUse u;
+    const Slot &snd = *slots_[0];
+    u.device = !snd.sources.empty() || snd.listeners > 0;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const Slot *s = slots_[i].get();
+        if (!s) continue;
+        if (!s->sources.empty() || s->port->keeps_clock()) u.clock = true;
+        if (!s->port->is_call_audio()) continue;
+        const bool to_device = std::find(snd.sources.begin(), snd.sources.end(), int(i)) != snd.sources.end();
+        const bool from_device = std::find(s->sources.begin(), s->sources.end(), 0) != s->sources.end();
+        if (to_device || from_device) u.call_audio = true;
+    }
+    return u;
+}
+
 uint64_t Bridge::ticks() const {
     std::lock_guard<std::mutex> lk(mu_);
     return ticks_;
 }
 
-void Bridge::tick(const int16_t *mic, int16_t *spk) {
+BridgeUse Bridge::tick(const int16_t *mic, int16_t *spk) {
     std::lock_guard<std::mutex> lk(mu_);
     auto *snd = slots_[0]->own.get();
     snd->mic = mic;
@@ -257,6 +292,7 @@ void Bridge::tick(const int16_t *mic, int16_t *spk) {
     snd->mic = nullptr;
     snd->spk = nullptr;
     ++ticks_;
+    return use_locked();
 }
 
 }  // namespace sip::media

@@ -30,6 +30,12 @@ struct MediaPort {
     virtual void put_frame(const int16_t *in) {}
     // A source nobody listens to: keep its own clock going.
     virtual void skip_frame() {}
+    // True for ports that need the media clock while they are members even
+    // when nothing is connected to them (a call's RTP keeps its own time).
+    virtual bool keeps_clock() const { return false; }
+    // True for a call's audio: the microphone's echo canceller runs only
+    // while such a port is connected with the sound device.
+    virtual bool is_call_audio() const { return false; }
 
     const std::string name;
     const unsigned clock_rate;
@@ -46,6 +52,13 @@ constexpr unsigned kPtimeMs = 20;
 constexpr unsigned kBridgeFrame = kBridgeRate * kPtimeMs / 1000;   // 320
 
 int16_t saturate(int32_t v);
+
+// What the bridge needs from the clock and the sound device right now.
+struct BridgeUse {
+    bool clock = false;        // any connection, or a port that keeps time
+    bool device = false;       // something connected to or from slot 0
+    bool call_audio = false;   // a call's audio connected with slot 0
+};
 
 // The conference bridge. Slot 0 is the sound device: `tick` takes the captured
 // frame and returns the frame to play. Thread-safe; `tick` runs on the clock.
@@ -68,16 +81,26 @@ public:
 
     // One 20 ms frame: `mic` (may be null = silence) enters through slot 0,
     // `spk` receives what slot 0 is sent (kBridgeFrame samples each).
-    void tick(const int16_t *mic, int16_t *spk);
+    // Returns the use after the tick.
+    BridgeUse tick(const int16_t *mic, int16_t *spk);
     uint64_t ticks() const;
+    BridgeUse use() const;
+
+    // Called with the bridge locked after every change of membership or
+    // connections; it must not call back into the bridge.
+    void set_change_handler(void (*fn)(void *), void *arg);
 
 private:
     struct Slot;
     bool valid(int slot) const;
     void remove_locked(int slot);
+    BridgeUse use_locked() const;
+    void changed_locked();
     mutable std::mutex mu_;
     std::vector<std::unique_ptr<Slot>> slots_;
     uint64_t ticks_ = 0;
+    void (*on_change_)(void *) = nullptr;
+    void *on_change_arg_ = nullptr;
 };
 
 // ------------------------------------------------------------ process state
@@ -145,7 +168,6 @@ constexpr int kTelevPt = 101;
 
 status_t snd_open(const MediaConfig &cfg, Bridge *b);   // the selected device or the null one
 void snd_close();
-void snd_pa_init();
 void snd_pa_terminate();
 
 // The null device's view for tests: `mic` may be filled with the frame to
@@ -154,6 +176,7 @@ void snd_pa_terminate();
 using NullTap = std::function<void(uint64_t tick, int64_t when_ns, const int16_t *spk, int16_t *mic)>;
 void snd_set_null_tap(NullTap tap);
 bool snd_is_null();
+bool snd_device_open();   // a real sound device is open right now
 
 }  // namespace sip::media
 

@@ -1,17 +1,22 @@
-// Sound devices: PortAudio when a device can be opened, else the null device.
-// Whichever is open drives the bridge's clock, one tick per 20 ms frame.
+// The media clock and the sound devices. The bridge ticks on our own clock,
+// one tick per 20 ms frame; the sound device (PortAudio) is only read and
+// written through buffers, and is open only while something uses slot 0.
+// Without a device the clock runs alone (the null device).
 #include "internal.h"
 
 #include <portaudio.h>
 #include <speex/speex_echo.h>
 #include <speex/speex_preprocess.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 namespace sip::media {
 
@@ -59,169 +64,503 @@ private:
     int16_t played_[kBridgeFrame];
 };
 
-class SoundDevice {
-public:
-    virtual ~SoundDevice() = default;
-    virtual bool is_null() const = 0;
-};
-
 std::mutex g_tap_mu;
 NullTap g_tap;
 
-// Ticks on absolute deadlines so that late wake-ups never accumulate: a tick
-// that ran late is followed at once by the next one that is due.
-class NullDevice : public SoundDevice {
+// PortAudio's calls other than the stream callbacks are not safe from two
+// threads at once; g_pa_mu guards them and g_pa_ready.
+std::mutex g_pa_mu;
+bool g_pa_ready = false;
+
+// PortAudio starts when a device is first opened or asked about, not with
+// the engine: starting it probes every ALSA device and plug-in, which an
+// engine that never plays a sound has no use for. Needs g_pa_mu.
+bool pa_start_locked() {
+    if (g_pa_ready) return true;
+    // Never let PortAudio's JACK back end start a server of its own.
+    setenv("JACK_NO_START_SERVER", "1", 0);
+    g_pa_ready = Pa_Initialize() == paNoError;
+    return g_pa_ready;
+}
+
+// Samples between a device callback and the clock. Writing into a full ring
+// drops the oldest samples.
+class Ring {
 public:
-    explicit NullDevice(Bridge *b) : bridge_(b), th_([this] { run(); }) {}
-    ~NullDevice() override {
-        stop_ = true;
-        th_.join();
+    explicit Ring(size_t cap) : buf_(cap) {}
+    void write(const int16_t *s, size_t n) {
+        std::lock_guard<std::mutex> lk(mu_);
+        for (size_t i = 0; i < n; ++i) {
+            if (level_ == buf_.size()) {
+                head_ = (head_ + 1) % buf_.size();
+                --level_;
+            }
+            buf_[(head_ + level_) % buf_.size()] = s[i];
+            ++level_;
+        }
     }
-    bool is_null() const override { return true; }
+    // Up to n samples; returns how many there were.
+    size_t read(int16_t *s, size_t n) {
+        std::lock_guard<std::mutex> lk(mu_);
+        const size_t k = std::min(n, level_);
+        for (size_t i = 0; i < k; ++i) s[i] = buf_[(head_ + i) % buf_.size()];
+        head_ = (head_ + k) % buf_.size();
+        level_ -= k;
+        return k;
+    }
+    size_t level() const {
+        std::lock_guard<std::mutex> lk(mu_);
+        return level_;
+    }
+    void drop(size_t n) {
+        std::lock_guard<std::mutex> lk(mu_);
+        n = std::min(n, level_);
+        head_ = (head_ + n) % buf_.size();
+        level_ -= n;
+    }
 
 private:
-    void run() {
-        int16_t mic[kBridgeFrame], spk[kBridgeFrame];
-        const int64_t period = int64_t(kPtimeMs) * 1000000;
-        int64_t deadline = mono_ns();
-        for (uint64_t n = 0; !stop_; ++n) {
-            deadline += period;
-            timespec ts{static_cast<time_t>(deadline / 1000000000), static_cast<long>(deadline % 1000000000)};
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-            }
-            if (stop_) break;
-            NullTap tap;
-            {
-                std::lock_guard<std::mutex> lk(g_tap_mu);
-                tap = g_tap;
-            }
-            std::memset(mic, 0, sizeof mic);
-            if (tap) tap(n, deadline, nullptr, mic);
-            bridge_->tick(mic, spk);
-            if (tap) tap(n, deadline, spk, nullptr);
-        }
-    }
-    Bridge *bridge_;
-    std::atomic<bool> stop_{false};
-    std::thread th_;
+    mutable std::mutex mu_;
+    std::vector<int16_t> buf_;
+    size_t head_ = 0, level_ = 0;
 };
 
-class PaDevice : public SoundDevice {
+// A device that never blocks (ALSA's null device, some plug-in chains) calls
+// back as fast as the CPU allows. Its callbacks are held to real time here:
+// once a stream has run more than `slack` ahead of the monotonic clock the
+// callback sleeps off the excess. A real device never gets that far ahead;
+// the reference restarts every ten seconds so that the slow drift of a real
+// device's crystal never adds up to the slack.
+class Pacer {
 public:
-    PaDevice(Bridge *b, const MediaConfig &cfg) : bridge_(b), dsp_(cfg.ec_tail_len, !cfg.no_vad) {
-        rec_latency_ = cfg.snd_rec_latency / 1000.0;
-        play_latency_ = cfg.snd_play_latency / 1000.0;
+    explicit Pacer(double slack_s) : slack_ns_(static_cast<int64_t>(slack_s * 1e9)) {}
+    void pace(unsigned long frames) {
+        const int64_t now = mono_ns();
+        if (t0_ == 0 || now - t0_ > kWindowNs) {
+            t0_ = now;
+            frames_ = 0;
+        }
+        frames_ += frames;
+        const int64_t media_ns = static_cast<int64_t>(frames_ * 1000000000ull / kBridgeRate);
+        int64_t ahead = media_ns - (now - t0_) - slack_ns_;
+        if (ahead <= 0) return;
+        ahead = std::min<int64_t>(ahead, 200000000);
+        timespec ts{static_cast<time_t>(ahead / 1000000000), static_cast<long>(ahead % 1000000000)};
+        nanosleep(&ts, nullptr);
     }
-    ~PaDevice() override {
-        if (stream_) {
-            Pa_StopStream(stream_);
-            Pa_CloseStream(stream_);
+
+private:
+    static constexpr int64_t kWindowNs = 10000000000ll;
+    const int64_t slack_ns_;
+    int64_t t0_ = 0;
+    uint64_t frames_ = 0;
+};
+
+// Capture and playback as two PortAudio streams, each feeding or draining a
+// ring of the engine's. The media clock reads and writes the rings one frame
+// per tick, so the device's own pace never reaches the bridge. Two
+// half-duplex streams rather than one duplex stream: a duplex stream through
+// ALSA's pulse plug-in waits for both directions together and may never
+// start, and two streams need not share one device or one rate of callbacks.
+class PaDevice {
+public:
+    PaDevice(const MediaConfig &cfg, Ring &mic, Ring &spk)
+        : rec_latency_(cfg.snd_rec_latency / 1000.0),
+          play_latency_(cfg.snd_play_latency / 1000.0),
+          in_pace_(0.5 + rec_latency_),
+          out_pace_(0.5 + play_latency_),
+          mic_(mic),
+          spk_(spk) {}
+    ~PaDevice() {
+        std::lock_guard<std::mutex> lk(g_pa_mu);
+        for (PaStream *s : {in_, out_}) {
+            if (!s) continue;
+            Pa_StopStream(s);
+            Pa_CloseStream(s);
         }
     }
-    bool is_null() const override { return false; }
 
-    // Full duplex when both sides exist, else whichever side does.
+    // Whichever of the two sides exists; an error when neither opens.
     PaError open(int cap, int play) {
-        PaStreamParameters in{}, out{};
+        std::lock_guard<std::mutex> lk(g_pa_mu);
+        if (!pa_start_locked()) return paNotInitialized;
+        const int n = Pa_GetDeviceCount();
+        if (n <= 0) return paInvalidDevice;
+        if (cap >= n || play >= n) return paInvalidDevice;
         const PaDeviceIndex ci = cap < 0 ? Pa_GetDefaultInputDevice() : cap;
         const PaDeviceIndex pi = play < 0 ? Pa_GetDefaultOutputDevice() : play;
-        const int n = Pa_GetDeviceCount();
-        if ((cap >= n) || (play >= n)) return paInvalidDevice;
-        bool have_in = ci != paNoDevice && Pa_GetDeviceInfo(ci) && Pa_GetDeviceInfo(ci)->maxInputChannels > 0;
-        bool have_out = pi != paNoDevice && Pa_GetDeviceInfo(pi) && Pa_GetDeviceInfo(pi)->maxOutputChannels > 0;
-        if (!have_in && !have_out) return paInvalidDevice;
-        if (have_in) in = {ci, 1, paInt16, rec_latency_, nullptr};
-        if (have_out) out = {pi, 1, paInt16, play_latency_, nullptr};
-        PaError err = Pa_OpenStream(&stream_, have_in ? &in : nullptr, have_out ? &out : nullptr, kBridgeRate,
-                                    kBridgeFrame, paClipOff, &PaDevice::callback, this);
-        if (err == paNoError) err = Pa_StartStream(stream_);
-        if (err != paNoError && stream_) {
-            Pa_CloseStream(stream_);
-            stream_ = nullptr;
+        const bool have_in = ci != paNoDevice && Pa_GetDeviceInfo(ci) && Pa_GetDeviceInfo(ci)->maxInputChannels > 0;
+        const bool have_out = pi != paNoDevice && Pa_GetDeviceInfo(pi) && Pa_GetDeviceInfo(pi)->maxOutputChannels > 0;
+        PaError in_err = paInvalidDevice, out_err = paInvalidDevice;
+        if (have_in) {
+            PaStreamParameters p{ci, 1, paInt16, rec_latency_, nullptr};
+            in_err = start(&in_, &p, nullptr, &PaDevice::in_cb);
+        }
+        if (have_out) {
+            PaStreamParameters p{pi, 1, paInt16, play_latency_, nullptr};
+            out_err = start(&out_, nullptr, &p, &PaDevice::out_cb);
+        }
+        capturing_ = in_ != nullptr;
+        if (in_err != paNoError && have_in)
+            log_write(3, "snd", "Unable to open capture device (%s)", Pa_GetErrorText(in_err));
+        if (out_err != paNoError && have_out)
+            log_write(3, "snd", "Unable to open playback device (%s)", Pa_GetErrorText(out_err));
+        if (!in_ && !out_) return have_out ? out_err : in_err;
+        return paNoError;
+    }
+
+    bool has_capture() const { return capturing_; }
+
+private:
+    PaError start(PaStream **s, const PaStreamParameters *in, const PaStreamParameters *out, PaStreamCallback *cb) {
+        PaError err = Pa_OpenStream(s, in, out, kBridgeRate, kBridgeFrame, paClipOff, cb, this);
+        if (err == paNoError) err = Pa_StartStream(*s);
+        if (err != paNoError && *s) {
+            Pa_CloseStream(*s);
+            *s = nullptr;
         }
         return err;
     }
 
-private:
-    static int callback(const void *input, void *output, unsigned long frames, const PaStreamCallbackTimeInfo *,
-                        PaStreamCallbackFlags, void *arg) {
+    static int in_cb(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *,
+                     PaStreamCallbackFlags, void *arg) {
         auto *self = static_cast<PaDevice *>(arg);
-        const int16_t *in = static_cast<const int16_t *>(input);
-        int16_t *out = static_cast<int16_t *>(output);
-        // PortAudio was asked for 20 ms buffers; anything else is cut into them.
-        for (unsigned long off = 0; off + kBridgeFrame <= frames; off += kBridgeFrame) {
-            int16_t mic[kBridgeFrame], spk[kBridgeFrame];
-            if (in) {
-                std::memcpy(mic, in + off, sizeof mic);
-                self->dsp_.process(mic);
-            }
-            self->bridge_->tick(in ? mic : nullptr, spk);
-            self->dsp_.played(spk);
-            if (out) std::memcpy(out + off, spk, sizeof spk);
-        }
+        if (input) self->mic_.write(static_cast<const int16_t *>(input), frames);
+        self->in_pace_.pace(frames);
+        return paContinue;
+    }
+    static int out_cb(const void *, void *output, unsigned long frames, const PaStreamCallbackTimeInfo *,
+                      PaStreamCallbackFlags, void *arg) {
+        auto *self = static_cast<PaDevice *>(arg);
+        auto *out = static_cast<int16_t *>(output);
+        const size_t got = self->spk_.read(out, frames);
+        if (got < frames) std::memset(out + got, 0, (frames - got) * sizeof(int16_t));
+        self->out_pace_.pace(frames);
         return paContinue;
     }
 
+    const double rec_latency_, play_latency_;
+    Pacer in_pace_, out_pace_;
+    Ring &mic_, &spk_;
+    PaStream *in_ = nullptr;
+    PaStream *out_ = nullptr;
+    std::atomic<bool> capturing_{false};
+};
+
+// The media clock and the sound device's life.
+//
+// The clock thread ticks the bridge every 20 ms on absolute deadlines, so that
+// late wake-ups never accumulate: a tick that ran late is followed at once by
+// the next one that is due. It runs only while the bridge has work (a
+// connection, or a call that keeps RTP time) and sleeps otherwise.
+//
+// The device thread opens the sound device when something is connected to or
+// from slot 0 and closes it a second after the last such connection went, so
+// that a key press or a ring does not reopen it each time. Opening may take a
+// while; it never holds up the clock.
+class MediaEngine {
+public:
+    MediaEngine(Bridge *b, const MediaConfig &cfg, bool force_null, int cap, int play)
+        : bridge_(b), cfg_(cfg), force_null_(force_null), cap_(cap), play_(play), mic_(kRingSamples),
+          spk_(kRingSamples) {
+        bridge_->set_change_handler(&MediaEngine::poke, this);
+        clock_th_ = std::thread([this] { clock_loop(); });
+        dev_th_ = std::thread([this] { device_loop(); });
+    }
+    ~MediaEngine() {
+        bridge_->set_change_handler(nullptr, nullptr);
+        {
+            std::lock_guard<std::mutex> lk(mu_);
+            stop_ = true;
+            ++gen_;
+        }
+        cv_.notify_all();
+        clock_th_.join();
+        dev_th_.join();
+        std::lock_guard<std::mutex> lk(dev_mu_);
+        dev_.reset();
+    }
+
+    // Takes effect at the next opening; an open device is reopened.
+    void select(bool force_null, int cap, int play) {
+        {
+            std::lock_guard<std::mutex> lk(mu_);
+            force_null_ = force_null;
+            cap_ = cap;
+            play_ = play;
+            reopen_ = true;
+            ++gen_;
+        }
+        cv_.notify_all();
+    }
+    bool device_open() const {
+        std::lock_guard<std::mutex> lk(dev_mu_);
+        return dev_ != nullptr;
+    }
+
+private:
+    static constexpr size_t kRingSamples = kBridgeRate;                // one second
+    static constexpr size_t kHighWater = kBridgeRate * 300 / 1000;     // 300 ms
+
+    // One frame for the clock. A device that delivers too little gets its
+    // last frame repeated; one that delivers too much loses a frame.
+    void read_mic(int16_t *mic) {
+        if (mic_.level() > kHighWater) mic_.drop(kBridgeFrame);
+        if (mic_.level() >= kBridgeFrame) {
+            mic_.read(mic, kBridgeFrame);
+            std::memcpy(last_mic_, mic, sizeof last_mic_);
+        } else {
+            std::memcpy(mic, last_mic_, sizeof last_mic_);
+        }
+    }
+    // A device that takes too little loses the oldest frame; one that takes
+    // too much plays silence where nothing was left. What comes while the
+    // device is still opening waits for it: the first key tone is not lost.
+    void write_spk(const int16_t *spk) {
+        if (spk_.level() > kHighWater) spk_.drop(kBridgeFrame);
+        spk_.write(spk, kBridgeFrame);
+    }
+
+    static void poke(void *arg) {
+        auto *self = static_cast<MediaEngine *>(arg);
+        {
+            std::lock_guard<std::mutex> lk(self->mu_);
+            ++self->gen_;
+        }
+        self->cv_.notify_all();
+    }
+
+    // Waits for a change after `seen` or for `timeout_ms` (< 0: no limit).
+    // Returns false when stopping.
+    bool wait_change(uint64_t seen, int timeout_ms) {
+        std::unique_lock<std::mutex> lk(mu_);
+        auto pred = [&] { return stop_ || gen_ != seen; };
+        if (timeout_ms < 0)
+            cv_.wait(lk, pred);
+        else
+            cv_.wait_for(lk, std::chrono::milliseconds(timeout_ms), pred);
+        return !stop_;
+    }
+    uint64_t generation(bool *stop) {
+        std::lock_guard<std::mutex> lk(mu_);
+        *stop = stop_;
+        return gen_;
+    }
+
+    void clock_loop() {
+        uint64_t n = 0;
+        for (;;) {
+            bool stop;
+            const uint64_t g = generation(&stop);
+            if (stop) return;
+            if (!bridge_->use().clock) {
+                if (!wait_change(g, -1)) return;
+                continue;
+            }
+            run_clock(&n);
+        }
+    }
+
+    // Ticks until the bridge has no work left or the engine stops.
+    void run_clock(uint64_t *n) {
+        int16_t mic[kBridgeFrame], spk[kBridgeFrame];
+        const int64_t period = int64_t(kPtimeMs) * 1000000;
+        int64_t deadline = mono_ns();
+        std::unique_ptr<MicDsp> dsp;
+        bool call_audio = false;
+        bool want_device = bridge_->use().device;
+        for (;; ++*n) {
+            deadline += period;
+            timespec ts{static_cast<time_t>(deadline / 1000000000), static_cast<long>(deadline % 1000000000)};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+            }
+            bool force_null;
+            {
+                std::lock_guard<std::mutex> lk(mu_);
+                if (stop_) return;
+                force_null = force_null_;
+            }
+            // After a suspend or a long stall the lost time is not replayed.
+            const int64_t late = mono_ns() - deadline;
+            if (late > 50 * period) deadline += late / period * period;
+
+            std::shared_ptr<PaDevice> dev;
+            {
+                std::lock_guard<std::mutex> lk(dev_mu_);
+                dev = dev_;
+            }
+            BridgeUse use;
+            // The device's buffers serve from the tick that first wants the
+            // device, while it still opens, until it is closed.
+            if (!dev) std::memset(last_mic_, 0, sizeof last_mic_);   // nothing stale from the last opening
+            if (dev || (want_device && !force_null)) {
+                read_mic(mic);
+                // The echo canceller and the noise filter serve calls only.
+                if (call_audio && dev && dev->has_capture()) {
+                    if (!dsp) dsp = std::make_unique<MicDsp>(cfg_.ec_tail_len, !cfg_.no_vad);
+                    dsp->process(mic);
+                } else {
+                    dsp.reset();
+                }
+                use = bridge_->tick(mic, spk);
+                if (dsp) dsp->played(spk);
+                write_spk(spk);
+            } else {
+                dsp.reset();
+                NullTap tap;
+                {
+                    std::lock_guard<std::mutex> lk(g_tap_mu);
+                    tap = g_tap;
+                }
+                std::memset(mic, 0, sizeof mic);
+                if (tap) tap(*n, deadline, nullptr, mic);
+                use = bridge_->tick(mic, spk);
+                if (tap) tap(*n, deadline, spk, nullptr);
+            }
+            want_device = use.device;
+            call_audio = use.call_audio;
+            if (!use.clock) {
+                ++*n;
+                return;
+            }
+        }
+    }
+
+    void device_loop() {
+        bool failed = false;   // this use of the device could not open it; wait for the next
+        for (;;) {
+            bool stop;
+            const uint64_t g = generation(&stop);
+            if (stop) return;
+            bool force_null, reopen;
+            int cap, play;
+            {
+                std::lock_guard<std::mutex> lk(mu_);
+                force_null = force_null_;
+                reopen = reopen_;
+                reopen_ = false;
+                cap = cap_;
+                play = play_;
+            }
+            const bool want = bridge_->use().device && !force_null;
+            const bool open = device_open();
+            if (reopen || (open && force_null)) {
+                close_device();
+                failed = false;
+                if (want) continue;
+            }
+            if (!want) failed = false;
+            if (want && !device_open() && !failed) {
+                // The clock fills its buffers while the streams open.
+                auto dev = std::make_shared<PaDevice>(cfg_, mic_, spk_);
+                {
+                    std::lock_guard<std::mutex> lk(dev_mu_);
+                    dev_ = dev;
+                }
+                const PaError err = dev->open(cap, play);
+                if (err == paNoError) {
+                    log_write(4, "snd", "Sound device opened");
+                } else {
+                    log_write(3, "snd", "Unable to open sound device (%s)", Pa_GetErrorText(err));
+                    failed = true;
+                    std::lock_guard<std::mutex> lk(dev_mu_);
+                    dev_.reset();
+                }
+                continue;
+            }
+            if (!want && device_open()) {
+                // Closed only when nothing has used it for a whole second.
+                if (!wait_change(g, 1000)) return;
+                bool s;
+                if (generation(&s) == g && !bridge_->use().device) close_device();
+                continue;
+            }
+            if (!wait_change(g, -1)) return;
+        }
+    }
+
+    void close_device() {
+        std::shared_ptr<PaDevice> dev;
+        {
+            std::lock_guard<std::mutex> lk(dev_mu_);
+            dev.swap(dev_);
+        }
+        if (dev) log_write(4, "snd", "Sound device closed");
+        dev.reset();
+        // Nothing stale is played or sent when it opens again.
+        mic_.drop(kRingSamples);
+        spk_.drop(kRingSamples);
+        // The clock may still hold it for the tick in progress; the last owner closes it.
+    }
+
     Bridge *bridge_;
-    MicDsp dsp_;
-    PaStream *stream_ = nullptr;
-    double rec_latency_, play_latency_;
+    const MediaConfig cfg_;
+
+    std::mutex mu_;   // taken inside the bridge's lock (poke): never call the bridge holding it
+    std::condition_variable cv_;
+    uint64_t gen_ = 0;
+    bool stop_ = false;
+    bool force_null_;
+    bool reopen_ = false;
+    int cap_, play_;
+
+    // Declared before the device, which writes into them until it is gone.
+    Ring mic_, spk_;
+    int16_t last_mic_[kBridgeFrame] = {};   // clock thread only
+
+    mutable std::mutex dev_mu_;
+    std::shared_ptr<PaDevice> dev_;
+
+    std::thread clock_th_, dev_th_;
 };
 
 std::mutex g_mu;
-std::unique_ptr<SoundDevice> g_dev;
+std::unique_ptr<MediaEngine> g_engine;
 Bridge *g_bridge = nullptr;
 MediaConfig g_cfg;
-bool g_pa_ready = false;
 int g_cap = -1, g_play = -1;
 bool g_force_null = false;
 
-status_t open_locked(int cap, int play) {
-    if (!g_bridge) return kErrNotCreated;
-    if (!g_force_null && g_pa_ready && Pa_GetDeviceCount() > 0) {
-        auto pa = std::make_unique<PaDevice>(g_bridge, g_cfg);
-        g_dev.reset();   // one clock at a time
-        PaError err = pa->open(cap, play);
-        if (err == paNoError) {
-            g_dev = std::move(pa);
-            return kOk;
-        }
-        log_write(3, "snd", "Unable to open sound device (%s)", Pa_GetErrorText(err));
-        if (cap >= 0 || play >= 0) return EINVAL;
-    }
-    g_dev = std::make_unique<NullDevice>(g_bridge);
-    return kOk;
+// A device the caller named must exist and have the side it is named for.
+bool device_exists(int index, bool input) {
+    if (index < 0) return true;
+    std::lock_guard<std::mutex> lk(g_pa_mu);
+    if (!pa_start_locked() || index >= Pa_GetDeviceCount()) return false;
+    const PaDeviceInfo *d = Pa_GetDeviceInfo(index);
+    return d && (input ? d->maxInputChannels : d->maxOutputChannels) > 0;
+}
+
+bool no_device() {
+    std::lock_guard<std::mutex> lk(g_pa_mu);
+    if (!pa_start_locked()) return true;
+    return Pa_GetDeviceCount() <= 0;
 }
 
 }  // namespace
 
-void snd_pa_init() {
-    std::lock_guard<std::mutex> lk(g_mu);
-    if (g_pa_ready) return;
-    // Never let PortAudio's JACK back end start a server of its own.
-    setenv("JACK_NO_START_SERVER", "1", 0);
-    g_pa_ready = Pa_Initialize() == paNoError;
-}
-
 void snd_pa_terminate() {
     std::lock_guard<std::mutex> lk(g_mu);
-    g_dev.reset();
+    g_engine.reset();
+    std::lock_guard<std::mutex> pl(g_pa_mu);
     if (g_pa_ready) Pa_Terminate();
     g_pa_ready = false;
 }
 
 status_t snd_open(const MediaConfig &cfg, Bridge *b) {
     std::lock_guard<std::mutex> lk(g_mu);
+    if (!b) return kErrNotCreated;
+    g_engine.reset();
     g_bridge = b;
     g_cfg = cfg;
     g_force_null = cfg.null_snd_dev;
     g_cap = g_play = -1;
-    return open_locked(-1, -1);
+    g_engine = std::make_unique<MediaEngine>(b, cfg, g_force_null, g_cap, g_play);
+    return kOk;
 }
 
 void snd_close() {
     std::lock_guard<std::mutex> lk(g_mu);
-    g_dev.reset();
+    g_engine.reset();
     g_bridge = nullptr;
 }
 
@@ -232,7 +571,12 @@ void snd_set_null_tap(NullTap tap) {
 
 bool snd_is_null() {
     std::lock_guard<std::mutex> lk(g_mu);
-    return g_dev && g_dev->is_null();
+    return g_engine && (g_force_null || no_device());
+}
+
+bool snd_device_open() {
+    std::lock_guard<std::mutex> lk(g_mu);
+    return g_engine && g_engine->device_open();
 }
 
 }  // namespace sip::media
@@ -243,14 +587,18 @@ using namespace media;
 
 unsigned snd_get_dev_count() {
     std::lock_guard<std::mutex> lk(g_mu);
-    if (!g_pa_ready || !g_bridge) return 0;
+    if (!g_bridge) return 0;
+    std::lock_guard<std::mutex> pl(g_pa_mu);
+    if (!pa_start_locked()) return 0;
     int n = Pa_GetDeviceCount();
     return n > 0 ? static_cast<unsigned>(n) : 0;
 }
 
 status_t snd_get_dev_info(int index, SndDevInfo *info) {
     std::lock_guard<std::mutex> lk(g_mu);
-    if (!g_pa_ready || !g_bridge || !info) return kErrNotCreated;
+    if (!g_bridge || !info) return kErrNotCreated;
+    std::lock_guard<std::mutex> pl(g_pa_mu);
+    if (!pa_start_locked()) return kErrNotCreated;
     if (index < 0 || index >= Pa_GetDeviceCount()) return kErrInvalidId;
     const PaDeviceInfo *d = Pa_GetDeviceInfo(index);
     if (!d) return kErrInvalidId;
@@ -261,27 +609,20 @@ status_t snd_get_dev_info(int index, SndDevInfo *info) {
     return kOk;
 }
 
+// The device opens when something first uses slot 0; here it is only checked.
 status_t set_snd_dev(int capture_dev, int playback_dev) {
     std::lock_guard<std::mutex> lk(g_mu);
     if (capture_dev < -1 || playback_dev < -1) return kErrInvalidId;
-    if (!g_bridge) {
-        g_cap = capture_dev;
-        g_play = playback_dev;
-        return kOk;
-    }
-    if (g_force_null) {   // tests and machines told to stay silent keep the null clock
-        g_cap = capture_dev;
-        g_play = playback_dev;
-        return kOk;
-    }
-    g_force_null = false;
-    status_t st = open_locked(capture_dev, playback_dev);
-    if (st) {
-        open_locked(g_cap, g_play);   // the previous devices stay in use
-        return st;
+    if (g_bridge && !g_force_null) {
+        if (!device_exists(capture_dev, true) || !device_exists(playback_dev, false)) {
+            log_write(3, "snd", "Unable to open sound device (%s)", Pa_GetErrorText(paInvalidDevice));
+            return EINVAL;   // the previous devices stay in use
+        }
     }
     g_cap = capture_dev;
     g_play = playback_dev;
+    // Tests and machines told to stay silent keep the null clock.
+    if (g_engine) g_engine->select(g_force_null, g_cap, g_play);
     return kOk;
 }
 
@@ -294,10 +635,9 @@ status_t get_snd_dev(int *capture_dev, int *playback_dev) {
 
 status_t set_null_snd_dev() {
     std::lock_guard<std::mutex> lk(g_mu);
-    if (!g_bridge) return kErrNotCreated;
+    if (!g_bridge || !g_engine) return kErrNotCreated;
     g_force_null = true;
-    g_dev.reset();
-    g_dev = std::make_unique<NullDevice>(g_bridge);
+    g_engine->select(true, g_cap, g_play);
     return kOk;
 }
 

@@ -75,6 +75,8 @@ public:
 
     bool get_frame(int16_t *out) override;
     void put_frame(const int16_t *in) override;
+    bool keeps_clock() const override { return true; }
+    bool is_call_audio() const override { return true; }
 
 private:
     status_t encode_sdp(bool offer, std::string *out);

@@ -26,7 +26,6 @@ status_t subsys_init(const MediaConfig &cfg, const RtpConfig &rtp, const std::st
     stream_config(rtp, local_addr);
     g_bridge = std::make_unique<Bridge>(cfg.max_media_ports);
     g_bridge_ptr = g_bridge.get();
-    snd_pa_init();
     status_t st = snd_open(cfg, g_bridge.get());
     if (st) {
         g_bridge_ptr = nullptr;

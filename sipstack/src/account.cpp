@@ -119,6 +119,8 @@ void response_handler(int err, const struct sip_msg *msg, void *arg)
 
     if (!err && (msg->scode == 401 || msg->scode == 407) && !a->auth_retried) {
         a->auth_retried = true;
+        // A fresh challenge to credentials of an earlier one (the registrar's
+        // nonce expired, or it restarted) is answered too (auth.cpp).
         if (!sip_auth_authenticate(a->auth, msg)) {
             send_register(a, a->expires_sent);
             return;
@@ -170,6 +172,30 @@ void response_handler(int err, const struct sip_msg *msg, void *arg)
     report(a);
 }
 
+// A REGISTER that could not be sent gets its 408 reported from the loop,
+// never from inside the caller's own call into the stack.
+void send_failed_timer(void *arg)
+{
+    auto *a = static_cast<Account *>(arg);
+    bool leaving = false;
+    for (auto &p : g->leaving)
+        if (p.get() == a)
+            leaving = true;
+    if (leaving) {
+        finish_leaving(a);
+        return;
+    }
+    if (a->want_registered && a->cfg.reg_retry_interval)
+        tmr_start(&a->tmr, uint64_t(a->cfg.reg_retry_interval) * 1000, retry_timer, a);
+    report(a);
+}
+
+void lookup_timer(void *arg)
+{
+    auto *a = static_cast<Account *>(arg);
+    send_register(a, a->expires_sent);
+}
+
 void send_register(Account *a, unsigned expires)
 {
     tmr_cancel(&a->tmr);
@@ -178,7 +204,19 @@ void send_register(Account *a, unsigned expires)
     a->expires_sent = expires;
 
     std::string route;
-    status_t err = next_hop(a->cfg.reg_uri, &route);
+    status_t err = next_hop(a->cfg.reg_uri, &route, 0);
+    if (err == EINPROGRESS) {
+        // The lookup runs on its own thread; look again shortly, within a bound.
+        uint64_t now = tmr_jiffies();
+        if (!a->lookup_since)
+            a->lookup_since = now;
+        if (now - a->lookup_since < kRegisterLookupMs) {
+            tmr_start(&a->tmr, 20, lookup_timer, a);
+            return;
+        }
+        err = ETIMEDOUT;
+    }
+    a->lookup_since = 0;
     struct uri ru;
     struct pl rpl;
     const struct uri *rp = nullptr;
@@ -219,8 +257,10 @@ void send_register(Account *a, unsigned expires)
         logf(1, kSender, "%s: unable to send REGISTER: %s", a->cfg.id.c_str(), strerror(err).c_str());
         a->status = 408;
         a->status_text = "Request Timeout";
-        if (a->want_registered && a->cfg.reg_retry_interval)
-            tmr_start(&a->tmr, uint64_t(a->cfg.reg_retry_interval) * 1000, retry_timer, a);
+        a->registered = false;
+        a->expires_at = 0;
+        a->auth_retried = false;
+        tmr_start(&a->tmr, 0, send_failed_timer, a);
     }
 }
 

@@ -4,7 +4,10 @@
 
 #include "media/stream.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace sip {
 namespace detail {
@@ -232,10 +235,12 @@ void cancel_h(void *arg)
     disconnect(c, 487, "Request Terminated", ev);
 }
 
-std::string extra_headers()
+// libre's session puts its own User-Agent (the text given to sip_alloc) on
+// the INVITE that opens a call; every other message gets ours.
+std::string extra_headers(bool with_user_agent = true)
 {
     std::string h = "Allow: " + endpoint_allow() + "\r\n";
-    if (!g->ua.user_agent.empty())
+    if (with_user_agent && !g->ua.user_agent.empty())
         h += "User-Agent: " + g->ua.user_agent + "\r\n";
     return h;
 }
@@ -248,6 +253,108 @@ std::string bare_uri(const std::string &id)
     if (!sip_addr_decode(&addr, &pl))
         return pl_str(addr.auri);
     return id;
+}
+
+status_t hangup_call(Call *c, unsigned code);
+
+// Whether an SDP offer names at least one audio codec we have enabled. An
+// offer without one is refused before anybody is told of the call.
+bool offer_has_common_codec(const std::string &sdp)
+{
+    std::vector<std::string> enabled;
+    for (const CodecInfo &c : codec_enum()) {
+        if (!c.priority)
+            continue;
+        std::string id = c.id.substr(0, c.id.rfind('/'));   // "name/rate"
+        for (char &ch : id)
+            ch = char(tolower(static_cast<unsigned char>(ch)));
+        enabled.push_back(id);
+    }
+    std::vector<std::string> pts;
+    std::map<std::string, std::string> rtpmap;
+    size_t pos = 0;
+    bool audio = false;
+    while (pos < sdp.size()) {
+        size_t end = sdp.find('\n', pos);
+        if (end == std::string::npos)
+            end = sdp.size();
+        std::string line = sdp.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("m=", 0) == 0) {
+            audio = line.rfind("m=audio ", 0) == 0;
+            if (!audio)
+                continue;
+            // m=audio <port> <proto> <fmt> ...
+            std::vector<std::string> words;
+            size_t w = 0;
+            while (w < line.size()) {
+                size_t sp = line.find(' ', w);
+                if (sp == std::string::npos)
+                    sp = line.size();
+                if (sp > w)
+                    words.push_back(line.substr(w, sp - w));
+                w = sp + 1;
+            }
+            for (size_t i = 3; i < words.size(); ++i)
+                pts.push_back(words[i]);
+        } else if (audio && line.rfind("a=rtpmap:", 0) == 0) {
+            size_t sp = line.find(' ');
+            if (sp == std::string::npos)
+                continue;
+            std::string pt = line.substr(9, sp - 9);
+            std::string enc = line.substr(sp + 1);
+            size_t slash = enc.find('/');
+            size_t slash2 = slash == std::string::npos ? slash : enc.find('/', slash + 1);
+            enc = enc.substr(0, slash2);
+            for (char &ch : enc)
+                ch = char(tolower(static_cast<unsigned char>(ch)));
+            rtpmap[pt] = enc;
+        }
+    }
+    static const std::map<std::string, std::string> kStatic = {
+        {"0", "pcmu/8000"}, {"3", "gsm/8000"},  {"4", "g723/8000"},
+        {"8", "pcma/8000"}, {"9", "g722/8000"}, {"18", "g729/8000"},
+    };
+    for (const std::string &pt : pts) {
+        auto it = rtpmap.find(pt);
+        std::string enc;
+        if (it != rtpmap.end())
+            enc = it->second;
+        else if (kStatic.count(pt))
+            enc = kStatic.at(pt);
+        // G.722's RTP clock is 8000 for a 16000 Hz codec.
+        if (enc == "g722/8000")
+            enc = "g722/16000";
+        if (std::find(enabled.begin(), enabled.end(), enc) != enabled.end())
+            return true;
+    }
+    return false;
+}
+
+// Test set-ups shorten the time an unanswered incoming call may ring.
+uint64_t unanswered_limit_ms()
+{
+    const char *env = getenv("ZK_SIP_UNANSWERED_MS");
+    if (env && *env) {
+        long v = atol(env);
+        if (v > 0)
+            return uint64_t(v);
+    }
+    return kUnansweredMs;
+}
+
+// A caller who vanished (no CANCEL ever comes) must not hold a call slot
+// for good.
+void unanswered_timeout(void *arg)
+{
+    auto *c = static_cast<Call *>(arg);
+    if (c->role != Role::Callee || c->state > InvState::Early)
+        return;
+    logf(3, kSender, "Call %d: unanswered for %llu s, ending it", c->id,
+         (unsigned long long)(unanswered_limit_ms() / 1000));
+    hangup_call(c, 480);
 }
 
 int free_id()
@@ -285,7 +392,11 @@ status_t hangup_call(Call *c, unsigned code)
         if (c->role != Role::Callee)
             break;
         unsigned rc = code >= 300 && code < 700 ? code : 603;
-        const char *reason = rc == 603 ? "Decline" : rc == 486 ? "Busy Here" : "Rejected";
+        const char *reason = rc == 603   ? "Decline"
+                             : rc == 486 ? "Busy Here"
+                             : rc == 480 ? "Temporarily Unavailable"
+                             : rc == 488 ? "Not Acceptable Here"
+                                         : "Rejected";
         if (c->sess)
             sipsess_reject(c->sess, uint16_t(rc), reason, "%s", extra_headers().c_str());
         else
@@ -329,6 +440,12 @@ void calls_conn_handler(const struct sip_msg *msg, void *arg)
         (void)sip_treply(nullptr, g->sip, msg, 486, "Busy Here");
         return;
     }
+    if (!offer_has_common_codec(body_of(msg)) && !body_of(msg).empty()) {
+        logf(3, kSender, "Incoming INVITE from %s offers no codec of ours",
+             addr_text(msg->from).c_str());
+        (void)sip_treply(nullptr, g->sip, msg, 488, "Not Acceptable Here");
+        return;
+    }
     auto c = std::make_unique<Call>();
     c->id = id;
     c->role = Role::Callee;
@@ -350,6 +467,7 @@ void calls_conn_handler(const struct sip_msg *msg, void *arg)
     (void)sip_treply(&c->st, g->sip, msg, 100, "Trying");
     Call *raw = c.get();
     g->calls[id] = std::move(c);
+    tmr_start(&raw->unanswered_tmr, unanswered_limit_ms(), unanswered_timeout, raw);
     logf(3, kSender, "Call %d: incoming INVITE from %s", id, raw->remote_info.c_str());
     report(raw, InvState::Incoming, rx_event(&rx));
     if (alive(id, raw) && g->ua.cb.on_incoming_call)
@@ -369,6 +487,11 @@ using namespace detail;
 
 status_t call_make_call(int acc_id, const std::string &dst_uri, int *call_id)
 {
+    // The name is looked up before the loop is locked.
+    std::string route;
+    status_t err = next_hop(dst_uri, &route, kCallLookupMs);
+    if (err)
+        return err;
     Lock lk;
     if (!g || !g->inited || !g->has_transport)
         return kErrNotCreated;
@@ -379,10 +502,6 @@ status_t call_make_call(int acc_id, const std::string &dst_uri, int *call_id)
     int id = free_id();
     if (id == kInvalidId)
         return kErrTooMany;
-    std::string route;
-    status_t err = next_hop(dst_uri, &route);
-    if (err)
-        return err;
 
     auto c = std::make_unique<Call>();
     c->id = id;
@@ -405,7 +524,7 @@ status_t call_make_call(int acc_id, const std::string &dst_uri, int *call_id)
                           account_contact_user(acc_id).c_str(), route.empty() ? nullptr : routev,
                           route.empty() ? 0 : 1, "application/sdp", desc, auth_h, raw, false, offer_h,
                           answer_h, progr_h, estab_h, nullptr, nullptr, close_h, raw, "%s",
-                          extra_headers().c_str());
+                          extra_headers(false).c_str());
     mem_deref(desc);
     if (err) {
         logf(1, kSender, "Unable to make a call to %s: %s", dst_uri.c_str(), strerror(err).c_str());

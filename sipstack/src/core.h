@@ -52,6 +52,7 @@ struct Account {
     int status = 0;
     std::string status_text;
     uint64_t expires_at = 0;   // tmr_jiffies() of expiry, 0 when not registered
+    uint64_t lookup_since = 0; // tmr_jiffies() when the registrar's name lookup began
     struct sa ka_dst;
     bool ka_dst_set = false;
 
@@ -88,9 +89,12 @@ struct Call {
     int last_status = 0;
     std::string last_text;
     uint64_t start_us = 0, connect_us = 0, end_us = 0;
+    struct tmr unanswered_tmr;   // ends an incoming call nobody answers
 
+    Call() { tmr_init(&unanswered_tmr); }
     ~Call()
     {
+        tmr_cancel(&unanswered_tmr);
         mem_deref(sess);
         mem_deref(st);
         mem_deref(const_cast<struct sip_msg *>(inv));
@@ -121,6 +125,7 @@ struct Stack {
     struct sip_lsnr *guard_req = nullptr;
     struct sip_lsnr *guard_resp = nullptr;
     struct tmr close_tmr;
+    uint64_t leave_deadline = 0;   // tmr_jiffies() bound of the shutdown's un-REGISTERs
 
     // The SIP UDP transport.
     bool has_transport = false;
@@ -161,9 +166,25 @@ void logf(int level, const char *sender, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
 std::string mask_secrets(const std::string &msg);
 
-// Resolves the host of a SIP URI with the system resolver. When the host is
-// not a numeric address, `route` receives "sip:addr:port" for the next hop.
-status_t next_hop(const std::string &uri, std::string *route);
+// Looks a host name up on a helper thread and waits for the answer at most
+// `wait_ms` (0: never waits; Pending until a later call finds it done).
+enum class Lookup { Pending, Done, Failed };
+Lookup lookup_host(const std::string &host, unsigned wait_ms, std::string *ip);
+// Bounds of the waits for a name: REGISTER (polled by the worker), calls and
+// stateless requests (waited for by the caller, outside the loop lock).
+constexpr unsigned kRegisterLookupMs = 5000;
+constexpr unsigned kCallLookupMs = 3000;
+constexpr unsigned kStatelessLookupMs = 2000;
+// How long an incoming call may stay unanswered before it is ended with 480.
+constexpr uint64_t kUnansweredMs = 120000;
+// How long the shutdown waits for the final answers to its un-REGISTERs.
+constexpr unsigned kShutdownUnregisterMs = 2000;
+
+// The next hop for a SIP URI. When the host is not a numeric address,
+// `route` receives "sip:addr:port". EINPROGRESS when wait_ms is 0 and the
+// lookup is still under way, ETIMEDOUT when the wait ran out, EDESTADDRREQ
+// when the name does not resolve.
+status_t next_hop(const std::string &uri, std::string *route, unsigned wait_ms);
 std::string pl_str(const struct pl &pl);
 std::string local_hostport();
 

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <system_error>
 
 // The SIP transport creates its UDP socket inside sip_transp_add(); the
 // linker routes libre's call through here (-Wl,--wrap=udp_listen) so that we
@@ -190,7 +192,110 @@ std::string local_hostport()
     return buf;
 }
 
-status_t next_hop(const std::string &uri_text, std::string *route)
+namespace {
+
+// Host names are looked up on helper threads so that neither the caller nor
+// the SIP worker ever waits for a name server; answers are kept for a while.
+// The table lives on the heap and is never freed: a lookup thread may still
+// finish after the stack, or the process, has ended.
+struct LookupEntry {
+    Lookup state = Lookup::Pending;
+    std::string ip;
+    std::chrono::steady_clock::time_point at;
+    bool refreshing = false;   // an older answer is served while a new lookup runs
+};
+struct LookupTable {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::map<std::string, LookupEntry> entries;
+};
+LookupTable &lookups()
+{
+    static LookupTable *t = new LookupTable;
+    return *t;
+}
+
+void lookup_thread(std::string host)
+{
+    // Only A records: no NAPTR/SRV.
+    struct addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    struct addrinfo *res = nullptr;
+    std::string ip;
+    if (!getaddrinfo(host.c_str(), nullptr, &hints, &res) && res) {
+        char buf[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<struct sockaddr_in *>(res->ai_addr)->sin_addr, buf,
+                  sizeof(buf));
+        ip = buf;
+    }
+    if (res)
+        freeaddrinfo(res);
+    LookupTable &t = lookups();
+    {
+        std::lock_guard<std::mutex> lk(t.mu);
+        LookupEntry &e = t.entries[host];
+        e.refreshing = false;
+        // A name that resolved before and fails now keeps its last address
+        // until the next refresh: a passing resolver hiccup is no reason to
+        // stop registering.
+        if (!ip.empty() || e.state != Lookup::Done) {
+            e.state = ip.empty() ? Lookup::Failed : Lookup::Done;
+            e.ip = ip;
+        }
+        e.at = std::chrono::steady_clock::now();
+    }
+    t.cv.notify_all();
+}
+
+// Starts a lookup; a thread that cannot be had counts as a failed lookup.
+void start_lookup(LookupEntry &e, const std::string &host)
+{
+    try {
+        std::thread(lookup_thread, host).detach();
+    } catch (const std::system_error &) {
+        e.refreshing = false;
+        if (e.state != Lookup::Done)
+            e.state = Lookup::Failed;
+        e.at = std::chrono::steady_clock::now();
+    }
+}
+
+}  // namespace
+
+Lookup lookup_host(const std::string &host, unsigned wait_ms, std::string *ip)
+{
+    using namespace std::chrono;
+    LookupTable &t = lookups();
+    std::unique_lock<std::mutex> lk(t.mu);
+    const auto now = steady_clock::now();
+    auto it = t.entries.find(host);
+    if (it == t.entries.end()) {
+        LookupEntry &e = t.entries[host];
+        e.at = now;
+        start_lookup(e, host);
+    } else {
+        LookupEntry &e = it->second;
+        if (e.state == Lookup::Done && !e.refreshing && now - e.at >= seconds(60)) {
+            // Served as it is while a fresh answer is looked up.
+            e.refreshing = true;
+            start_lookup(e, host);
+        } else if (e.state == Lookup::Failed && now - e.at >= seconds(2)) {
+            e.state = Lookup::Pending;
+            e.at = now;
+            start_lookup(e, host);
+        }
+    }
+    if (wait_ms)
+        t.cv.wait_for(lk, milliseconds(wait_ms),
+                      [&] { return t.entries[host].state != Lookup::Pending; });
+    const LookupEntry &e = t.entries[host];
+    if (e.state == Lookup::Done && ip)
+        *ip = e.ip;
+    return e.state;
+}
+
+status_t next_hop(const std::string &uri_text, std::string *route, unsigned wait_ms)
 {
     route->clear();
     struct uri u;
@@ -202,17 +307,15 @@ status_t next_hop(const std::string &uri_text, std::string *route)
     struct sa tmp;
     if (!sa_set_str(&tmp, host.c_str(), u.port ? u.port : 5060))
         return kOk;
-    // Only A records with the explicit or default port: no NAPTR/SRV.
-    struct addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    struct addrinfo *res = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &res) || !res)
+    std::string ip;
+    switch (lookup_host(host, wait_ms, &ip)) {
+    case Lookup::Pending:
+        return wait_ms ? ETIMEDOUT : EINPROGRESS;
+    case Lookup::Failed:
         return EDESTADDRREQ;
-    char ip[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<struct sockaddr_in *>(res->ai_addr)->sin_addr, ip,
-              sizeof(ip));
-    freeaddrinfo(res);
+    case Lookup::Done:
+        break;
+    }
     *route = std::string("sip:") + ip + ":" + std::to_string(u.port ? u.port : 5060);
     return kOk;
 }
@@ -301,6 +404,28 @@ void exit_handler(void *arg)
         return;
     g->sip_exited = true;
     mqueue_push(g->mq, 1, nullptr);
+}
+
+void close_timeout(void *arg);
+
+// libre's gentle close does not wait for client transactions, so the
+// un-REGISTERs (and the answers to their challenges) are waited for here
+// first, within a bound.
+void close_when_unregistered(void *arg)
+{
+    (void)arg;
+    if (!g || !g->sip)
+        return;
+    if (!g->leaving.empty() && tmr_jiffies() < g->leave_deadline) {
+        tmr_start(&g->close_tmr, 20, close_when_unregistered, nullptr);
+        return;
+    }
+    if (!g->leaving.empty())
+        logf(3, kSender, "Shutdown: %zu un-REGISTER(s) unanswered", g->leaving.size());
+    // Wait for BYEs to finish, but not for long.
+    const unsigned wait_ms = 4000;
+    sip_close(g->sip, false);
+    tmr_start(&g->close_tmr, wait_ms, close_timeout, nullptr);
 }
 
 void close_timeout(void *arg)
@@ -601,10 +726,8 @@ status_t destroy()
         s->guard_resp = static_cast<struct sip_lsnr *>(mem_deref(s->guard_resp));
         s->sess_sock = static_cast<struct sipsess_sock *>(mem_deref(s->sess_sock));
         if (s->sip) {
-            // Wait for BYEs and un-REGISTERs to finish, but not for long.
-            const unsigned wait_ms = 4000;
-            sip_close(s->sip, false);
-            tmr_start(&s->close_tmr, wait_ms, close_timeout, nullptr);
+            s->leave_deadline = tmr_jiffies() + kShutdownUnregisterMs;
+            close_when_unregistered(nullptr);
         } else {
             mqueue_push(s->mq, 1, nullptr);
         }
@@ -665,9 +788,12 @@ std::string strerror(status_t status)
     case kErrBusy: return "Invalid operation in this state";
     default: break;
     }
-    char buf[128];
-    str_error(status, buf, sizeof(buf));
-    return buf;
+    // libre may hand back a static text instead of filling the buffer.
+    char buf[128] = {};
+    const char *text = str_error(status, buf, sizeof(buf));
+    if (text && *text)
+        return text;
+    return "Unknown error " + std::to_string(status);
 }
 
 void perror(const char *sender, const char *title, status_t status)
@@ -765,14 +891,16 @@ int count_send_handler(enum sip_transp tp, const struct sa *src, const struct sa
 status_t send_request_stateless(const StatelessRequest &req, SentHandler on_sent, void *arg)
 {
     long sent = 0;
+    // The name is looked up before the loop is locked; the probe's own
+    // deadline bounds the wait.
+    std::string route;
+    status_t err = next_hop(req.request_uri, &route, kStatelessLookupMs);
+    if (err)
+        return err;
     {
         Lock lk;
         if (!g || !g->has_transport)
             return kErrNotCreated;
-        std::string route;
-        status_t err = next_hop(req.request_uri, &route);
-        if (err)
-            return err;
         std::string from = req.from;
         if (from.find(";tag=") == std::string::npos) {
             char tag[24];

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <regex>
 
@@ -142,6 +143,28 @@ TEST(SipStackLifecycle, PortInUseIsAnError)
     EXPECT_NE(sip::kOk, st);
     EXPECT_EQ(0u, sip::transport_local_port());
     EXPECT_EQ(sip::kOk, sip::destroy());
+    // The log names the system's reason, not an empty text.
+    EXPECT_EQ(EADDRINUSE, st);
+    EXPECT_EQ(std::string(::strerror(EADDRINUSE)), sip::strerror(st));
+}
+
+TEST(SipStackLogging, SystemErrorsAreNamedInTheLog)
+{
+    for (int err : {EADDRINUSE, ECONNREFUSED, ETIMEDOUT, ENOMEM, EINVAL}) {
+        SCOPED_TRACE(err);
+        EXPECT_EQ(std::string(::strerror(err)), sip::strerror(err));
+    }
+    // Our own codes and codes the system does not know still say something.
+    EXPECT_EQ("Invalid identifier", sip::strerror(sip::kErrInvalidId));
+    EXPECT_FALSE(sip::strerror(123456).empty());
+
+    ASSERT_EQ(sip::kOk, start_stack());
+    events->clear();
+    sip::perror("callmanager", "init failed at SIP UDP transport", EADDRINUSE);
+    EXPECT_TRUE(events->log_contains(std::string("init failed at SIP UDP transport: ") +
+                                     ::strerror(EADDRINUSE) + " [status=" +
+                                     std::to_string(EADDRINUSE) + "]"));
+    stop_stack();
 }
 
 TEST(SipStackLogging, LinesCarryTimeSenderAndNoNewline)
@@ -332,4 +355,70 @@ TEST(SipStackLifecycle, DestroyWhileCallsAndRegistrationsAreUnderWay)
         EXPECT_EQ(sip::InvState::Disconnected, outs.back());
     }
     EXPECT_EQ(fds, open_fds());
+}
+
+namespace {
+int header_count(const std::string &msg, const std::string &name)
+{
+    int n = 0;
+    std::string head = msg.substr(0, msg.find("\r\n\r\n"));
+    size_t pos = 0;
+    while ((pos = head.find("\r\n", pos)) != std::string::npos) {
+        pos += 2;
+        if (strncasecmp(head.c_str() + pos, (name + ":").c_str(), name.size() + 1) == 0)
+            ++n;
+    }
+    return n;
+}
+}  // namespace
+
+TEST(SipStackHeaders, EveryRequestWeStartCarriesOneUserAgent)
+{
+    sip::UaConfig ua;
+    ua.user_agent = "ua-under-test/1";
+    ASSERT_EQ(sip::kOk, start_stack(0, &ua));
+    Udp peer("127.0.0.1", 5);
+    const std::string host = "127.0.0.1:" + std::to_string(peer.port);
+    auto first_line = [](const std::string &m) { return m.substr(0, m.find("\r\n")); };
+    auto recv_request = [&](const std::string &method) {
+        for (int i = 0; i < 10; ++i) {
+            std::string m = peer.recv();
+            if (m.empty() || m.rfind(method + " ", 0) == 0)
+                return m;
+        }
+        return std::string();
+    };
+
+    int call = -1;
+    ASSERT_EQ(sip::kOk, sip::call_make_call(0, "sip:123@" + host, &call));
+    std::string invite = recv_request("INVITE");
+    ASSERT_FALSE(invite.empty());
+
+    sip::AccConfig acc;
+    acc.id = "sip:alice@" + host;
+    acc.reg_uri = "sip:" + host;
+    acc.reg_timeout = 300;
+    int acc_id = -1;
+    ASSERT_EQ(sip::kOk, sip::acc_add(acc, false, &acc_id));
+    std::string reg = recv_request("REGISTER");
+    ASSERT_FALSE(reg.empty());
+
+    sip::StatelessRequest q;
+    q.method = "OPTIONS";
+    q.request_uri = "sip:queryaccount@" + host;
+    q.from = "<sip:alice@" + host + ">";
+    q.to = "<sip:0001@" + host + ">";
+    q.call_id = "ua-count";
+    q.cseq = 100;
+    ASSERT_EQ(sip::kOk, sip::send_request_stateless(q, nullptr, nullptr));
+    std::string options = recv_request("OPTIONS");
+    ASSERT_FALSE(options.empty());
+
+    for (const std::string *m : {&invite, &reg, &options}) {
+        SCOPED_TRACE(first_line(*m));
+        EXPECT_EQ(1, header_count(*m, "User-Agent")) << *m;
+        EXPECT_NE(std::string::npos, m->find("User-Agent: ua-under-test/1\r\n"));
+        EXPECT_EQ(0, header_count(*m, "Server"));
+    }
+    stop_stack();
 }

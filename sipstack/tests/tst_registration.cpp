@@ -31,7 +31,10 @@ protected:
     Process kam;
     int port = 0;
 
-    void start_registrar(const std::string &realm, unsigned max_expires = 3600)
+    std::string cfg_path, rundir;
+
+    void start_registrar(const std::string &realm, unsigned max_expires = 3600,
+                         unsigned nonce_expire = 300)
     {
         port = free_udp_port(kAddr);
         std::string cfg = read_all(std::string(ZK_SIPSTACK_TESTDATA) + "/registrar.cfg");
@@ -39,9 +42,16 @@ protected:
         replace_all(cfg, "REALM", realm);
         replace_all(cfg, "SECRET", "s3cret-pw");
         replace_all(cfg, "MAXEXP", std::to_string(max_expires));
-        std::string path = write_file("kamailio.cfg", cfg);
-        std::string rundir = temp_dir();
-        ASSERT_TRUE(kam.start({ZK_KAMAILIO, "-DD", "-E", "-f", path, "-P", rundir + "/kam.pid",
+        replace_all(cfg, "NONCEEXP", std::to_string(nonce_expire));
+        cfg_path = write_file("kamailio.cfg", cfg);
+        rundir = temp_dir();
+        run_registrar();
+    }
+
+    // (Re)starts Kamailio on the configuration and port chosen above.
+    void run_registrar()
+    {
+        ASSERT_TRUE(kam.start({ZK_KAMAILIO, "-DD", "-E", "-f", cfg_path, "-P", rundir + "/kam.pid",
                                "-Y", rundir, "-w", rundir},
                               rundir + "/kamailio.log"));
         // Ready once it answers an OPTIONS.
@@ -178,4 +188,71 @@ TEST_F(Registrar, SilentServerIsReportedAs408)
     ASSERT_EQ(sip::kOk, sip::acc_get_info(acc, &info));
     EXPECT_EQ(408, info.status);
     EXPECT_EQ(-1, info.expires);
+}
+
+namespace {
+// The registrations Kamailio accepted from alice, with the Expires they asked for.
+std::vector<std::string> saved_expires(const std::string &log)
+{
+    std::vector<std::string> out;
+    const std::string key = "saved alice expires=";
+    for (size_t p = log.find(key); p != std::string::npos; p = log.find(key, p + 1)) {
+        size_t start = p + key.size();
+        out.push_back(log.substr(start, log.find(' ', start) - start));
+    }
+    return out;
+}
+}  // namespace
+
+TEST_F(Registrar, ExpiredNoncesAndARestartedRegistrarAreAnsweredAgain)
+{
+    // 8 s granted (renewal every ~3 s) and nonces that expire after 4 s: most
+    // renewals meet a plain 401 with a fresh nonce, as Kamailio's stock
+    // settings answer them.
+    start_registrar("zorvik.test", 8, 4);
+    ASSERT_EQ(sip::kOk, start_stack());
+    events->clear();
+    int acc = -1;
+    ASSERT_EQ(sip::kOk, sip::acc_add(account("s3cret-pw"), true, &acc));
+    ASSERT_TRUE(wait_for([&] { return events->count_reg(acc, 200) >= 5; }, 40000));
+    {
+        std::lock_guard<std::mutex> lk(events->mu);
+        for (auto &r : events->reg)
+            EXPECT_EQ(200, r.second) << "a renewal was refused";
+    }
+
+    // The registrar restarts between two renewals and knows none of its old
+    // nonces: the next renewal answers its challenge.
+    kam.stop();
+    int before = events->count_reg(acc, 200);
+    run_registrar();
+    ASSERT_TRUE(wait_for([&] { return events->count_reg(acc, 200) >= before + 2; }, 20000));
+    {
+        std::lock_guard<std::mutex> lk(events->mu);
+        for (auto &r : events->reg)
+            EXPECT_EQ(200, r.second) << "a renewal after the restart was refused";
+    }
+
+    // Removing the account un-REGISTERs it, the challenge answered too.
+    ASSERT_EQ(sip::kOk, sip::acc_del(acc));
+    ASSERT_TRUE(wait_for([&] {
+        auto saved = saved_expires(read_all(rundir + "/kamailio.log"));
+        return !saved.empty() && saved.back() == "0";
+    }, 10000)) << read_all(rundir + "/kamailio.log");
+}
+
+TEST_F(Registrar, UnRegisterAtShutdownIsAnsweredAndAwaited)
+{
+    start_registrar("zorvik.test", 3600, 2);
+    ASSERT_EQ(sip::kOk, start_stack());
+    events->clear();
+    int acc = -1;
+    ASSERT_EQ(sip::kOk, sip::acc_add(account("s3cret-pw"), true, &acc));
+    ASSERT_TRUE(wait_for([&] { return events->count_reg(acc, 200) >= 1; }));
+    // Let the nonce expire so that the un-REGISTER is challenged afresh.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    stop_stack();
+    auto saved = saved_expires(read_all(rundir + "/kamailio.log"));
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ("0", saved.back()) << read_all(rundir + "/kamailio.log");
 }

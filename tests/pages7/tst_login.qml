@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.2
 import "../../qml/zk/vudededider"
 import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
+import ZkNative 1.0 as Native
 
 // The log-in page against the recording engine, the fake web service and
 // the real accounts table.
@@ -133,8 +134,12 @@ Item {
             waitHeaders();
         }
 
+        // The first activation in a run of the program logs in by itself;
+        // the page is made again after log-outs and Cancel, and those
+        // activations leave it to the user.
         function test_auto_login_after_activation() {
             Support.addAccount(user, secret, true, false, true, "");
+            Native.AutoLogin.pending = true;
             makePage();
             verify(page.autoLoginBox.isChecked);
             compare(page.passwordField.text, secret);
@@ -142,14 +147,27 @@ Item {
             verify(page.autoLoginTimer.running);
             tryVerify(function () { return loginCalls().length === 1; }, 30000, "auto log-in");
             waitHeaders();
+            page.destroy();
+            makePage();
+            page.activated();
+            verify(!page.autoLoginTimer.running, "a later page does not log in by itself");
         }
 
-        function test_unchecking_auto_login_stops_the_timer() {
+        function test_unchecking_auto_login_stops_the_timer_and_is_saved() {
             Support.addAccount(user, secret, true, false, true, "");
+            Native.AutoLogin.pending = true;
             makePage();
             page.activated();
             verify(page.autoLoginTimer.running);
             page.autoLoginBox.isChecked = false;
+            verify(!page.autoLoginTimer.running);
+            compare(accountRows()[0].autologin, "false", "saved at once");
+            compare(page.accountsModel.get(0).autologin, "false");
+            page.destroy();
+            Native.AutoLogin.pending = true;
+            makePage();
+            verify(!page.autoLoginBox.isChecked);
+            page.activated();
             verify(!page.autoLoginTimer.running);
         }
 

@@ -125,6 +125,48 @@ TestCase {
         compare(page.missedModel.get(0).number, "newest");
     }
 
+    // Several rows over the cap at once, also from updates that follow each
+    // other before the lists have caught up: exactly the dropped rows leave,
+    // every list ends as the table says.
+    function test_cap_drops_several_rows_data() {
+        return [
+            { tag: "three rows, one update", rounds: 1 },
+            { tag: "three rows each, two updates back to back", rounds: 2 }
+        ];
+    }
+
+    function test_cap_drops_several_rows(data) {
+        var rows = [];
+        for (var i = 0; i < 200; ++i)
+            rows.push(["export1_96", "", String(5000 + i), (i % 3) + 1, 0]);
+        addCalls(rows);
+        page = createPage();
+        tryCompare(page.allModel, "count", 200, 20000);
+        for (var r = 0; r < data.rounds; ++r) {
+            for (var k = 0; k < 3; ++k)
+                Support.insertCalllog("export1_96", "", "new" + r + k, (k % 3) + 1, 9000000 + r, 0);
+            window.callLogUpdated();
+        }
+        compare(H.sql("SELECT count(*) AS n FROM calllog")[0].n, 200);
+        var lists = [[page.allModel, null], [page.dialedModel, 1], [page.receivedModel, 2], [page.missedModel, 3]];
+        for (var m = 0; m < lists.length; ++m) {
+            var where = lists[m][1] === null ? "" : " WHERE direction = " + lists[m][1];
+            var expected = H.sql("SELECT number FROM calllog" + where).map(function (row) { return row.number; }).sort();
+            var model = lists[m][0];
+            var shown = [];
+            for (var t = 0; t < 200; ++t) {
+                shown = H.column(model, "number").sort();
+                if (JSON.stringify(shown) === JSON.stringify(expected))
+                    break;
+                wait(100);
+            }
+            var extra = shown.filter(function (n) { return expected.indexOf(n) < 0; });
+            var missing = expected.filter(function (n) { return shown.indexOf(n) < 0; });
+            compare([extra, missing, shown.length], [[], [], expected.length], "list " + m);
+        }
+        compare(page.allModel.get(0).number, "new" + (data.rounds - 1) + "2");
+    }
+
     function test_delete_asks_and_removes_everywhere() {
         var ids = addCalls([["export1_96", "Ann", "1001", 3, 1], ["export2_96", "Bob", "1002", 1, 1]]);
         page = createPage();

@@ -1,5 +1,6 @@
 // Shared steps of the script-library tests: the fake web service's control
 // channel, waiting for the library to have handled an answer, raw SQL.
+.import QtQuick.LocalStorage 2.15 as Sql
 
 var user = "13800138000";
 
@@ -55,6 +56,14 @@ function waitHandled(tc, path, start, count) {
 
 function sql(statement) {
     return testHelper.breakDatabase(statement);
+}
+
+// Rows of a query, read straight from the database the library uses.
+function sqlRows(statement) {
+    var out = null;
+    Sql.LocalStorage.openDatabaseSync("OrbafonDB", "1.0", "Orbafon User Database", 1000000)
+        .readTransaction(function (tx) { out = tx.executeSql(statement); });
+    return out;
 }
 
 function rows(rs) {

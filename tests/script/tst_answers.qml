@@ -26,6 +26,67 @@ TestCase {
         compare(v === undefined ? undefined : JSON.stringify(v), d.expect);
     }
 
+    // The reader walks the text once: an answer of many tokens and a string
+    // of many escapes read whole; the result is the same whether the
+    // answer is strict JSON or the looser notation.
+    function test_large_answers_read_whole_data() {
+        var strict = [];
+        var loose = [];
+        for (var i = 0; i < 20000; ++i) {
+            strict.push('{"name":"n' + i + '","e164":"1380' + i + '","nodeid":' + i + '}');
+            loose.push("{name:'n" + i + "',e164:'1380" + i + "',nodeid:" + i + "}");
+        }
+        return [
+            { tag: "strict", text: '{"records":[' + strict.join(",") + "]}" },
+            { tag: "loose", text: "{records:[" + loose.join(",") + "]}" },
+            { tag: "loose with comments and blanks", text: "{ /* book */ records : [\n" + loose.join(" ,\n// x\n") + " ] }" }
+        ];
+    }
+
+    function test_large_answers_read_whole(d) {
+        var v = Answers.parseLiteral(d.text);
+        verify(v !== undefined, "read");
+        compare(v.records.length, 20000);
+        compare(v.records[19999].name, "n19999");
+        compare(v.records[19999].nodeid, 19999);
+        var escapes = new Array(50001).join("\\u4e2d") ;
+        var s = Answers.parseLiteral("{s:'" + escapes + "x'}").s;
+        compare(s.length, 50001);
+        compare(s.charAt(49999), "中");
+    }
+
+    // Numbers and strings of the looser notation, token by token.
+    function test_loose_tokens_data() {
+        return [
+            { tag: "hex", text: "[0x1F, -0x10]", expect: "[31,-16]" },
+            { tag: "fraction forms", text: "[1., .5, +2, 1e3, 2E-2]", expect: "[1,0.5,2,1000,0.02]" },
+            { tag: "exponent without digits", text: "[1e]", expect: undefined },
+            { tag: "lone dot", text: "[.]", expect: undefined },
+            { tag: "escapes", text: "['a\\x41\\u0042\\n\\'q']", expect: '["aAB\\n\'q"]' },
+            { tag: "bad escape", text: "['\\u12g4']", expect: undefined },
+            { tag: "escape at the end", text: "['abc\\", expect: undefined },
+            { tag: "names with digits and dollars", text: "{$a1:1,_b:2}", expect: '{"$a1":1,"_b":2}' },
+            { tag: "bare word", text: "{a:yes}", expect: undefined },
+            { tag: "line break in a string", text: "['a\nb']", expect: undefined }
+        ];
+    }
+
+    function test_loose_tokens(d) {
+        var v = Answers.parseLiteral(d.text);
+        compare(v === undefined ? undefined : JSON.stringify(v), d.expect);
+    }
+
+    // Nesting far deeper than any answer has ends in "unreadable", not in
+    // a crash of the program.
+    function test_deep_nesting_is_unreadable() {
+        var depth = 200000;
+        var open = new Array(depth + 1).join("[");
+        var close = new Array(depth + 1).join("]");
+        compare(Answers.parseLiteral(open + close), undefined);
+        compare(Answers.parseLiteral(new Array(depth + 1).join("{a:") + "1" + new Array(depth + 1).join("}")),
+                undefined);
+    }
+
     function test_prototype_member_stays_data() {
         var v = Answers.parseLiteral('{"__proto__": {"polluted": 1}, "ok": 2}');
         compare(v.ok, 2);

@@ -113,22 +113,65 @@ TestCase {
         compare(pageStack.currentPage.reloads, 1);
     }
 
+    // A phone book near the size limit still reads; each value from it is
+    // kept at a sane length, and a value of the wrong kind is no value.
+    function test_download_values_kept_at_a_sane_length() {
+        var huge = new Array(100001).join("n");
+        var records = [{ addresstype: 1, memo: "export2_96", department: huge, name: huge, deviceType: 1,
+                         e164: "123" + huge, shorte164: "", nodeid: 9 },
+                       { addresstype: { x: 1 }, memo: ["a"], name: "Plain", e164: "555", nodeid: 10 }];
+        // Filler records bring the answer to about 3 MB.
+        for (var i = 0; i < 20000; ++i)
+            records.push({ addresstype: 1, memo: "export3_96", department: "Filler", name: "Filler " + i,
+                           deviceType: 1, e164: "9" + i, shorte164: "", nodeid: 100000 + i });
+        H.phonebook(H.user, records);
+        H.waitHandled(this, "/chs/phonebook/query-cus-phonebook.jsp", function () {
+            Support.load(H.user, testHelper.canary);
+        });
+        compare(pageStack.currentPage.reloads, 1);
+        var big = H.rows(H.sqlRows("SELECT name, department, e164 FROM contacts WHERE nodeid = 9"))[0];
+        compare(big.name.length, 256);
+        compare(big.department.length, 256);
+        compare(big.e164.substring(0, 4), "123n");
+        compare(big.e164.length, 256);
+        var plain = H.rows(H.sqlRows("SELECT addresstype, memo, name FROM contacts WHERE nodeid = 10"))[0];
+        compare(plain.name, "Plain");
+        compare(plain.addresstype, null);
+        compare(plain.memo, null);
+        compare(H.rows(H.sqlRows("SELECT count(*) AS n FROM contacts"))[0].n, 20002);
+    }
+
+    readonly property string bigHead: '{"records":[{"name":"Big","e164":"1","nodeid":1,"memo":"'
+    readonly property string bigTail: '"}]}'
+
     function test_download_failures_keep_contacts_data() {
         return [
             { tag: "refused log-in", password: "wrong", phonebookRequests: 0 },
             { tag: "unreadable answer", body: "9|Not logged in|", phonebookRequests: 1 },
             { tag: "records not a list", body: "{records: 5}", phonebookRequests: 1 },
-            { tag: "non-200", status: 500, body: "{records: []}", phonebookRequests: 1 }
+            { tag: "non-200", status: 500, body: "{records: []}", phonebookRequests: 1 },
+            // A book that would read, were it not far too large.
+            { tag: "over 4 MB", body: bigHead, pad: 4 * 1024 * 1024, tail: bigTail, phonebookRequests: 1 },
+            // The engine may send a request again once a connection closes
+            // under it; each answer is refused all the same.
+            { tag: "over 4 MB without length", body: bigHead, pad: 4 * 1024 * 1024, tail: bigTail, no_length: true,
+              phonebookRequests: 1, resent: true },
+            { tag: "50 MB", body: bigHead, pad: 50 * 1024 * 1024, tail: bigTail, phonebookRequests: 1 }
         ];
     }
 
     function test_download_failures_keep_contacts(d) {
         Support.addContactLocal(1, account, "m", "", "Kept", 1, "111", "", 55);
         if (d.body !== undefined)
-            H.rule({ role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", status: d.status || 200, body: d.body });
+            H.rule({ role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", status: d.status || 200, body: d.body,
+                     pad: d.pad || 0, tail: d.tail || "", no_length: d.no_length || false });
         var path = d.phonebookRequests ? "/chs/phonebook/query-cus-phonebook.jsp" : "/chs/login.jsp";
         H.waitHandled(this, path, function () { Support.load(H.user, d.password || testHelper.canary); });
-        compare(H.requests("/chs/phonebook/query-cus-phonebook.jsp").length, d.phonebookRequests);
+        var sent = H.requests("/chs/phonebook/query-cus-phonebook.jsp").length;
+        if (d.resent)
+            verify(sent >= d.phonebookRequests, sent);
+        else
+            compare(sent, d.phonebookRequests);
         Support.incrementalSearchContacts(model, "");
         compare(names(H.modelRows(model)), ["Kept"]);
         compare(pageStack.currentPage.reloads, 0);
@@ -192,5 +235,51 @@ TestCase {
         compare(Support.deleteUserContacts(-1), undefined);
         Support.deleteUserContacts(account);
         compare(Support.getContactByNumber("999"), null);
+    }
+
+    // The service has made the contact once its answer comes: the server
+    // id is written to the row even when the user logged out meanwhile. A
+    // direct log-in answered after the log-out starts nothing new.
+    function test_addition_answered_after_log_out_keeps_its_id() {
+        H.rule({ role: "related", path: setPath, delay: 1.0, times: 1 });
+        var id = -1;
+        var before = H.handledCount("/chs/directloginc.jsp");
+        id = Support.addContact(1, account, "m", "", "Late", null, "777", "", -1);
+        tryVerify(function () { return H.handledCount("/chs/directloginc.jsp") > before; }, 30000);
+        H.waitHandled(this, setPath, function () {
+            Support.endSession();
+            window.currentUser = "";
+        });
+        var row = Support.getContactById(id).rows.item(0);
+        verify(row.nodeid > 1000, "the server id reached the row: " + row.nodeid);
+
+        var sets = H.requests(setPath).length;
+        H.waitHandled(this, "/chs/directloginc.jsp", function () {
+            window.currentUser = H.user;
+            Support.addContact(1, account, "m", "", "Later", null, "778", "", -1);
+            Support.endSession();
+        });
+        compare(H.requests(setPath).length, sets, "no request after the log-out");
+    }
+
+    // Half a surrogate pair in a name is kept as the replacement character,
+    // and the character after it is kept too.
+    function test_broken_character_in_a_name_data() {
+        return [
+            { tag: "lone high", name: "A\uD83DBC", stored: "A\uFFFDBC" },
+            { tag: "lone low", name: "A\uDE00BC", stored: "A\uFFFDBC" },
+            { tag: "two lone lows", name: "\uDE00\uDE01x", stored: "\uFFFD\uFFFDx" },
+            { tag: "high at the end", name: "AB\uD83D", stored: "AB\uFFFD" },
+            { tag: "whole pair kept", name: "A\uD83D\uDE00B", stored: "A\uD83D\uDE00B" }
+        ];
+    }
+
+    function test_broken_character_in_a_name(d) {
+        var id = Support.addContactLocal(1, account, "m", "", d.name, null, "4242", "", -1);
+        compare(Support.getContactById(id).rows.item(0).name, d.stored);
+        H.waitHandled(this, setPath, function () {
+            Support.addContact(1, account, "m", "", d.name, null, "4243", "", -1);
+        });
+        compare(H.serverPhonebook(H.user)[0].name, d.stored);
     }
 }

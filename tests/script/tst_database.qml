@@ -80,6 +80,23 @@ TestCase {
         compare(accounts[0].sipencrypt, "false");
     }
 
+    // A saved password comes back whole, whatever characters it holds.
+    function test_saved_password_round_trip_data() {
+        return [
+            { tag: "NUL inside", pw: "ab\u0000cd" },
+            { tag: "NUL first", pw: "\u0000x" },
+            { tag: "non-Latin", pw: "密码\u00e9" },
+            { tag: "pair outside the basic plane", pw: "p\uD83D\uDE00w" }
+        ];
+    }
+
+    function test_saved_password_round_trip(d) {
+        Support.addAccount("dora", d.pw, true, false, false, "sip.example");
+        var back = H.rows(Support.getAccounts())[0].data;
+        compare(back.length, d.pw.length);
+        verify(back === d.pw);
+    }
+
     function test_account_without_saved_password() {
         Support.addAccount("bob", testHelper.canary, false, true, false, "sip.example");
         compare(Support.getAccountRsByName("bob").rows.item(0).data, "");

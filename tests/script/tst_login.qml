@@ -108,21 +108,47 @@ TestCase {
         verify(H.param(r.params, "pass") === testHelper.canary);
     }
 
+    readonly property string unreachableText: "Cannot reach the service. Check the network connection and try again."
+    readonly property string unreadableText: "The service sent an answer that could not be read. Please try again later."
+
+    // Every way a web log-in can end without going on: the service's own
+    // refusal shows its message and keeps the progress display; a host that
+    // fails, stays silent past the bound or answers with something else ends
+    // the log-in with an error of our own and says so to the page.
     function test_failures_data() {
+        var big = 50 * 1024 * 1024;
         return [
-            { tag: "wrong password", password: "nope", text: "Wrong user name or password" },
-            { tag: "failure without bar", body: "1 refused", text: "Logging In" },
-            { tag: "non-200", status: 500, body: "0|OK", text: "Logging In" },
-            { tag: "network failure", drop: true, text: "Logging In" }
+            { tag: "wrong password", password: "nope", text: "Wrong user name or password", ended: 0 },
+            { tag: "failure without bar", body: "1 refused", text: unreadableText, ended: 1 },
+            { tag: "non-200", status: 500, body: "0|OK", text: unreadableText, ended: 1 },
+            { tag: "HTML error page", status: 502, body: "<html><body><h1>502 Bad Gateway</h1></body></html>",
+              text: unreadableText, ended: 1 },
+            { tag: "HTML page with bars, status 200", body: "<html><body>1|a|b</body></html>",
+              text: unreadableText, ended: 1 },
+            { tag: "network failure", drop: true, text: unreachableText, ended: 1 },
+            { tag: "silent past the bound", noanswer: true, text: unreachableText, ended: 1 },
+            { tag: "50 MB answer", body: "0|OK", pad: big, text: unreadableText, ended: 1 },
+            { tag: "50 MB answer without length", body: "0|OK", pad: big, no_length: true, text: unreadableText, ended: 1 },
+            { tag: "service message cut to a sane length", body: "1|" + new Array(5001).join("m") + "|",
+              text: new Array(257).join("m"), ended: 0 }
         ];
     }
 
     function test_failures(d) {
         Support.updateConfigValue("network", "1");
-        if (d.body !== undefined || d.drop)
-            H.rule({ role: "service", path: "/chs/login.jsp", status: d.status || 200, body: d.body, drop: d.drop || false });
-        runLogin(d.password || testHelper.canary, false);
+        if (d.body !== undefined || d.drop || d.noanswer)
+            H.rule({ role: "service", path: "/chs/login.jsp", status: d.status || 200, body: d.body,
+                     drop: d.drop || false, noanswer: d.noanswer || false, pad: d.pad || 0,
+                     no_length: d.no_length || false });
+        var ended = [];
+        H.waitHandled(this, "/chs/login.jsp", function () {
+            Support.login(H.user, d.password || testHelper.canary, false, freedays, window, status,
+                          function (message) { ended.push(message); });
+        });
         compare(status.text, d.text);
+        compare(ended.length, d.ended);
+        if (d.ended)
+            compare(ended[0], d.text);
         compare(logins().length, 0);
         compare(window.network, 7);
         // A later request shows the header requests were never sent.

@@ -130,6 +130,8 @@ TestCase {
             { tag: "rate as text", body: "{minute:30, rate:'2.50', free_minute:'3'}", expect: "Rate:2.5 Left Minutes:30" },
             { tag: "rate 0, free not -1", body: "{minute:'5', rate:0, free_minute:7}", expect: "untouched" },
             { tag: "no minute", body: "{rate:0, free_minute:42}", expect: "Free Minutes:42" },
+            { tag: "neither minute nor free minutes", body: "{rate:0.1}", expect: "untouched" },
+            { tag: "free minutes not a number", body: "{rate:0, free_minute:'soon'}", expect: "untouched" },
             { tag: "not an object", body: "Error 17", expect: "untouched" },
             { tag: "non-200", status: 500, body: "{minute:'5', rate:0, free_minute:-1}", expect: "untouched" },
             { tag: "network failure", drop: true, expect: "untouched" }
@@ -264,7 +266,10 @@ TestCase {
         compare(model.count, d.stored);
     }
 
-    function test_answers_after_session_end_change_nothing() {
+    // After a log-out the screen is left alone, but what the service has
+    // already done (a message sent, a call-back placed) is still recorded,
+    // for the account that asked for it.
+    function test_answers_after_session_end_recorded_not_shown() {
         Support.addAccount(H.user, "", false, false, false, "sip.example");
         var paths = ["/wap/interface/SmsInterface.jsp", "/chs/directloginc.jsp", "/wap/interface/getsuite_validdays.jsp"];
         var before = paths.map(H.handledCount);
@@ -272,6 +277,7 @@ TestCase {
         Support.callBack("1", "2", info);
         Support.queryFreeDays(H.user, testHelper.canary, info);
         Support.endSession();
+        window.currentUser = "another";
         tryVerify(function () {
             for (var i = 0; i < paths.length; ++i)
                 if (H.handledCount(paths[i]) <= before[i])
@@ -284,5 +290,93 @@ TestCase {
         compare(smsSpy.count, 0);
         compare(callLogSpy.count, 0);
         compare(Support.getAllCallLogRs().rows.length, 0);
+        var calls = H.rows(H.sqlRows("SELECT username, contact, number FROM calllog"));
+        compare(calls.length, 1);
+        compare(calls[0].username, H.user);
+        compare(calls[0].contact, "From:1");
+        compare(calls[0].number, "To:2");
+        var sent = H.rows(H.sqlRows("SELECT sender, receiver, body FROM message"));
+        compare(sent.length, 1);
+        compare(sent[0].sender, H.user);
+        compare(sent[0].body, "text");
+    }
+
+    // Refusals that arrive after a log-out record nothing.
+    function test_refusals_after_session_end_record_nothing() {
+        Support.addAccount(H.user, "", false, false, false, "sip.example");
+        H.rule({ role: "related", path: "/wap/interface/SmsInterface.jsp", body: "3,No credit" });
+        H.rule({ role: "related", path: "/chs/directloginc.jsp", body: "1|Refused|" });
+        var paths = ["/wap/interface/SmsInterface.jsp", "/chs/directloginc.jsp"];
+        var before = paths.map(H.handledCount);
+        Support.sendSms("1", "me", "text", info);
+        Support.callBack("1", "2", info);
+        Support.endSession();
+        tryVerify(function () {
+            return H.handledCount(paths[0]) > before[0] && H.handledCount(paths[1]) > before[1];
+        }, 30000, "both answers arrived");
+        compare(H.rows(H.sqlRows("SELECT id FROM calllog")).length, 0);
+        compare(H.rows(H.sqlRows("SELECT id FROM message")).length, 0);
+        compare(info.text, "untouched");
+    }
+
+    // Half a surrogate pair cannot travel in a request: the message is
+    // refused with a word to the user and nothing is sent or stored.
+    function test_sms_with_broken_character_refused_data() {
+        return [
+            { tag: "lone high in the text", to: "1", name: "me", text: "a\uD83Db" },
+            { tag: "lone low in the text", to: "1", name: "me", text: "\uDE00" },
+            { tag: "in the signed name", to: "1", name: "m\uD800", text: "hi" },
+            { tag: "in a receiver", to: ["1", "2\uDC00"], name: "me", text: "hi" }
+        ];
+    }
+
+    function test_sms_with_broken_character_refused(d) {
+        Support.sendSms(d.to, d.name, d.text, info);
+        compare(info.text, "The message holds a character that cannot be sent. Remove it and try again.");
+        compare(info.shown, 1);
+        // A whole pair goes through as usual.
+        H.waitHandled(this, "/wap/interface/SmsInterface.jsp", function () {
+            Support.sendSms("1", "me", "ok \uD83D\uDE00", info);
+        });
+        var r = H.requests("/wap/interface/SmsInterface.jsp");
+        compare(r.length, 1);
+        compare(H.param(r[0].form, "text"), "ok \uD83D\uDE00");
+        compare(H.rows(H.sqlRows("SELECT id FROM message")).length, 1);
+    }
+
+    // Every request is bounded: a host that never answers ends the request
+    // after the bound, and the page keeps what it showed. Answers over the
+    // size limit end the same way.
+    function test_silent_or_huge_hosts_change_nothing_data() {
+        return [
+            { tag: "rate query, silent", role: "service", path: "/wap/interface/QueryFreeRate.jsp", rule: { noanswer: true },
+              run: function () { Support.queryRate("1", "2", info); } },
+            { tag: "message, silent", role: "related", path: "/wap/interface/SmsInterface.jsp", rule: { noanswer: true },
+              run: function () { Support.sendSms("1", "me", "text", info); } },
+            { tag: "links, silent", role: "product", path: "/Interface/get_user_url.jsp", rule: { noanswer: true },
+              run: function () { Support.loadUrls("1"); } },
+            { tag: "location, silent", role: "iplookup", path: "/iplookup/iplookup.php", rule: { noanswer: true },
+              run: function () { Support.getIpAddress(window); } },
+            { tag: "links, 1 MB", role: "product", path: "/Interface/get_user_url.jsp",
+              rule: { body: '{"register": "', pad: 1024 * 1024, tail: '"}' },
+              run: function () { Support.loadUrls("1"); } },
+            { tag: "message, 1 MB", role: "related", path: "/wap/interface/SmsInterface.jsp",
+              rule: { body: "0,", pad: 1024 * 1024 },
+              run: function () { Support.sendSms("1", "me", "text", info); } }
+        ];
+    }
+
+    function test_silent_or_huge_hosts_change_nothing(d) {
+        var r = { role: d.role, path: d.path };
+        for (var k in d.rule)
+            r[k] = d.rule[k];
+        H.rule(r);
+        H.waitHandled(this, d.path, d.run);
+        compare(info.text, "untouched");
+        compare(info.shown, 0);
+        compare(window.registerUrl, "");
+        compare(window.labelProvince.text, "");
+        compare(smsSpy.count, 0);
+        compare(H.rows(H.sqlRows("SELECT id FROM message")).length, 0);
     }
 }

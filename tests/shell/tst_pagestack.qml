@@ -119,6 +119,70 @@ TestCase {
         tryVerify(function () { return names().indexOf("b") < 0 }, 3000)
     }
 
+    // The page that leaves by an animated pop or replace hears both halves
+    // of its deactivation, once its way out has run.
+    function test_leaving_page_signals_data() {
+        return [
+            { tag: "pop", replace: false },
+            { tag: "replace", replace: true },
+        ]
+    }
+
+    function test_leaving_page_signals(data) {
+        var a = stack.push(page("a"))
+        var b = stack.push(page("b"))
+        tryCompare(stack, "busy", false, 3000)
+        compare(b.events, ["activating", "activated"])
+        a.events = []
+        b.events = []
+        var c = null
+        if (data.replace)
+            c = stack.replace(page("c"))
+        else
+            compare(stack.pop(), b)
+        compare(b.events, ["deactivating"])
+        tryCompare(b, "events", ["deactivating", "deactivated"], 3000)
+        if (data.replace) {
+            tryCompare(c, "events", ["activating", "activated"], 3000)
+            compare(a.events, [])
+        } else {
+            tryCompare(a, "events", ["activating", "activated"], 3000)
+        }
+        // Nothing more once the slot has gone.
+        tryVerify(function () { return names().indexOf("b") < 0 }, 3000)
+        compare(b.events, ["deactivating", "deactivated"])
+    }
+
+    // A page that was only lent to the stack slides out like any other and
+    // goes back to its owner once it is out of sight.
+    function test_borrowed_page_slides_out_before_going_back_data() {
+        return [
+            { tag: "pop", replace: false },
+            { tag: "replace", replace: true },
+        ]
+    }
+
+    function test_borrowed_page_slides_out_before_going_back(data) {
+        var holder = Qt.createQmlObject("import QtQuick 2.15; Item {}", test)
+        var borrowed = page("borrowed")
+        borrowed.parent = holder
+        stack.push(page("a"))
+        stack.push(borrowed)
+        tryCompare(stack, "busy", false, 3000)
+        var slot = borrowed.parent
+        if (data.replace)
+            stack.replace(page("c"))
+        else
+            stack.pop()
+        compare(borrowed.parent, slot, "still in its slot while it moves")
+        verify(borrowed.visible)
+        verify(slot.visible)
+        tryCompare(borrowed, "parent", holder, 3000)
+        verify(!borrowed.visible)
+        compare(borrowed.events.slice(-2), ["deactivating", "deactivated"])
+        holder.destroy()
+    }
+
     function test_array_push_and_switch_by_name() {
         var pages = stack.push([page("history"), page("contacts"), page("dial")])
         compare(stack.depth, 3)

@@ -5,14 +5,17 @@ Standard library only. It serves one UDP address and port:
 
 - REGISTER: a Digest registrar (MD5, with or without qop=auth) for the users
   given with --user NAME:PASSWORD; a wrong password gets 401 again; --silent
-  answers nothing at all (the client then times out).
+  answers nothing at all (the client then times out). With --one-time-nonces
+  a nonce is good for one request only, and the next request gets a plain
+  401 (or 407) with a fresh nonce, without stale=true.
 - OPTIONS with request-URI user "queryaccount": 200 whose reason phrase is the
   balance (--credit); OPTIONS with Call-ID "SendRecv-Test": 200 (after
   --probe-delay-ms, or never with --no-probe-answer); any other OPTIONS: 200.
 - INVITE: 100, 180 without body (--no-ringing leaves it out), then 200 with an
   SDP answer after --answer-delay-ms; the audio is echoed back as it arrives;
   RFC 2833 events are recorded. Re-INVITEs are answered with the mirrored
-  direction. BYE and CANCEL end the call.
+  direction. BYE and CANCEL end the call. --challenge-invites asks every
+  INVITE and re-INVITE for Digest credentials with 407, as a proxy does.
 
 Every SIP message received and every event is appended to --log as one JSON
 object a line, for the tests to read. --port 0 lets the system choose the port;
@@ -42,7 +45,7 @@ COMPACT = {"i": "call-id", "f": "from", "t": "to", "v": "via", "m": "contact",
            "l": "content-length", "c": "content-type", "k": "supported"}
 
 REASONS = {100: "Trying", 180: "Ringing", 200: "OK", 400: "Bad Request",
-           401: "Unauthorized", 481: "Call/Transaction Does Not Exist",
+           401: "Unauthorized", 407: "Proxy Authentication Required", 481: "Call/Transaction Does Not Exist",
            487: "Request Terminated", 501: "Not Implemented"}
 
 
@@ -281,39 +284,53 @@ class FakeSipServer:
         else:
             self.reply(msg, addr, 501)
 
+    def authorized(self, req, header):
+        """The user name when `header` carries a right Digest answer to a nonce
+        of ours, else None. A one-time nonce is used up here."""
+        auth = req.header(header)
+        if not auth:
+            return None
+        p = digest_params(auth)
+        password = self.users.get(p.get("username", ""))
+        if password is None or p.get("nonce") not in self.nonces:
+            return None
+        ha1 = md5("%s:%s:%s" % (p.get("username"), p.get("realm", ""), password))
+        ha2 = md5("%s:%s" % (req.method, p.get("uri", "")))
+        if p.get("qop"):
+            expect = md5("%s:%s:%s:%s:%s:%s" % (ha1, p["nonce"], p.get("nc", ""),
+                                               p.get("cnonce", ""), p["qop"], ha2))
+        else:
+            expect = md5("%s:%s:%s" % (ha1, p["nonce"], ha2))
+        if expect != p.get("response", "").lower():
+            return None
+        if self.args.one_time_nonces:
+            self.nonces.discard(p["nonce"])
+        return p.get("username")
+
+    def challenge(self, req, addr, code, header, to_tag=None):
+        nonce = "%032x" % random.getrandbits(128)
+        self.nonces.add(nonce)
+        self.event({"event": "challenge", "user": uri_user(req.header("to") or ""),
+                    "method": req.method, "code": code})
+        self.reply(req, addr, code, headers=[(
+            header,
+            'Digest realm="%s", nonce="%s", algorithm=MD5%s' % (
+                self.args.realm, nonce, ', qop="auth"' if self.args.qop else ""))],
+            to_tag=to_tag or "ch%06d" % random.randrange(10 ** 6))
+
     def on_register(self, req, addr):
         if self.args.silent:
             return
-        auth = req.header("authorization")
-        user = uri_user(req.header("to") or "")
-        if auth:
-            p = digest_params(auth)
-            password = self.users.get(p.get("username", ""))
-            if password is not None and p.get("nonce") in self.nonces:
-                ha1 = md5("%s:%s:%s" % (p.get("username"), p.get("realm", ""), password))
-                ha2 = md5("REGISTER:%s" % p.get("uri", ""))
-                if p.get("qop"):
-                    expect = md5("%s:%s:%s:%s:%s:%s" % (ha1, p["nonce"], p.get("nc", ""),
-                                                       p.get("cnonce", ""), p["qop"], ha2))
-                else:
-                    expect = md5("%s:%s:%s" % (ha1, p["nonce"], ha2))
-                if expect == p.get("response", "").lower():
-                    expires = req.header("expires") or "300"
-                    contact = req.header("contact") or ""
-                    self.event({"event": "registered", "user": p.get("username"),
-                                "expires": expires})
-                    self.reply(req, addr, 200, headers=[("Contact", contact + ";expires=" + expires),
-                                                        ("Expires", expires)],
-                               to_tag="reg%06d" % random.randrange(10 ** 6))
-                    return
-        nonce = "%032x" % random.getrandbits(128)
-        self.nonces.add(nonce)
-        self.event({"event": "challenge", "user": user})
-        self.reply(req, addr, 401, headers=[(
-            "WWW-Authenticate",
-            'Digest realm="%s", nonce="%s", algorithm=MD5%s' % (
-                self.args.realm, nonce, ', qop="auth"' if self.args.qop else ""))],
-            to_tag="reg%06d" % random.randrange(10 ** 6))
+        user = self.authorized(req, "authorization")
+        if user is None:
+            self.challenge(req, addr, 401, "WWW-Authenticate")
+            return
+        expires = req.header("expires") or "300"
+        contact = req.header("contact") or ""
+        self.event({"event": "registered", "user": user, "expires": expires})
+        self.reply(req, addr, 200, headers=[("Contact", contact + ";expires=" + expires),
+                                            ("Expires", expires)],
+                   to_tag="reg%06d" % random.randrange(10 ** 6))
 
     def on_options(self, req, addr):
         if req.call_id() == "SendRecv-Test":
@@ -363,6 +380,11 @@ class FakeSipServer:
     def on_invite(self, req, addr):
         cid = req.call_id()
         call = self.calls.get(cid)
+        if self.args.challenge_invites and (call is None or call.get("state") == "confirmed"):
+            if self.authorized(req, "proxy-authorization") is None:
+                self.challenge(req, addr, 407, "Proxy-Authenticate",
+                               to_tag=call["tag"] if call else None)
+                return
         ip, port, fmts, rtpmap, direction = self.parse_sdp(req.body)
         mirror = {"sendonly": "recvonly", "recvonly": "sendonly"}.get(direction, direction)
         if call is not None:
@@ -436,6 +458,10 @@ def main(argv=None):
     ap.add_argument("--realm", default="fakesip")
     ap.add_argument("--qop", action="store_true")
     ap.add_argument("--silent", action="store_true", help="never answer REGISTER")
+    ap.add_argument("--one-time-nonces", action="store_true",
+                    help="a nonce is good for one request only")
+    ap.add_argument("--challenge-invites", action="store_true",
+                    help="ask every INVITE and re-INVITE for credentials (407)")
     ap.add_argument("--credit", default="10.00")
     ap.add_argument("--probe-delay-ms", type=int, default=0)
     ap.add_argument("--no-probe-answer", action="store_true")

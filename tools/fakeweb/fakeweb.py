@@ -17,7 +17,11 @@ Control (JSON in, JSON out, on the control URL):
   POST /phonebook  {"user": "name", "records": [...]}   server-side records
   POST /rule       {"role", "path", "status", "body", "charset",
                     "content_type", "delay", "noanswer", "drop", "redirect",
-                    "times"}
+                    "times", "pad", "tail", "no_length"}
+                   "pad": that many more bytes ("x") after the body, made
+                   here so a huge answer need not cross the control channel,
+                   then "tail";
+                   "no_length": sent without Content-Length, closed at the end
   GET  /requests   every request so far, in arrival order
   GET  /phonebook?user=name   the server's records of that user
 """
@@ -98,16 +102,31 @@ class Handler(BaseHTTPRequestHandler):
         return out
 
     def _send(self, status, body, charset="utf-8", content_type="text/plain",
-              headers=None):
+              headers=None, pad=0, no_length=False, tail=""):
         data = body.encode(charset) if isinstance(body, str) else body
+        end = tail.encode(charset)
         self.send_response(status)
         self.send_header("Content-Type", "%s; charset=%s" % (content_type, charset))
-        self.send_header("Content-Length", str(len(data)))
+        if no_length:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(len(data) + pad + len(end)))
         for k, v in (headers or []):
             self.send_header(k, v)
         self.end_headers()
-        self.wfile.write(data)
-        self.wfile.flush()
+        try:
+            self.wfile.write(data)
+            block = b"x" * 65536
+            while pad > 0 and not STATE.stop.is_set():
+                n = min(pad, len(block))
+                self.wfile.write(block[:n])
+                pad -= n
+            self.wfile.write(end)
+            self.wfile.flush()
+        except OSError:
+            # The client may give up on a huge answer part-way.
+            self.close_connection = True
 
     def _match_rule(self, path):
         with STATE.lock:
@@ -165,7 +184,10 @@ class Handler(BaseHTTPRequestHandler):
             if "body" in rule:
                 self._send(int(rule.get("status", 200)), rule["body"],
                            charset=rule.get("charset", "utf-8"),
-                           content_type=rule.get("content_type", "text/plain"))
+                           content_type=rule.get("content_type", "text/plain"),
+                           pad=int(rule.get("pad", 0)),
+                           tail=rule.get("tail", ""),
+                           no_length=bool(rule.get("no_length")))
                 return
             if rule.get("status") and int(rule["status"]) != 200:
                 self._send(int(rule["status"]), "error")

@@ -3,6 +3,8 @@
 // their order.
 #include "rangemodel.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -15,6 +17,8 @@ private slots:
     void writes_data();
     void writes();
     void conversionsChangeNothing();
+    void literalsInAnyOrder_data();
+    void literalsInAnyOrder();
 };
 
 // "name=value"; the writes after a "|" are the ones whose signals count.
@@ -206,6 +210,40 @@ void TestRangeModel::conversionsChangeNothing()
     QCOMPARE(positions.count(), 0);
     QCOMPARE(m.value(), 4.0);
     QCOMPARE(m.position(), 40.0);
+}
+
+// The engine assigns literals in an order of its own: a model declared with
+// its ranges and a value or position reads the same whichever comes first.
+void TestRangeModel::literalsInAnyOrder_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qreal>("value");
+    QTest::addColumn<qreal>("position");
+    QTest::newRow("position after its range") << QByteArray(
+        "maximumValue: 10; positionAtMinimum: 0; positionAtMaximum: 100; position: 50")
+                                              << 5.0 << 50.0;
+    QTest::newRow("position before its range") << QByteArray(
+        "position: 50; maximumValue: 10; positionAtMaximum: 100; positionAtMinimum: 0")
+                                               << 5.0 << 50.0;
+    QTest::newRow("value before its range") << QByteArray(
+        "value: 150; positionAtMaximum: 100; maximumValue: 200") << 150.0 << 75.0;
+    QTest::newRow("value after its range") << QByteArray(
+        "maximumValue: 200; positionAtMaximum: 100; value: 150") << 150.0 << 75.0;
+}
+
+void TestRangeModel::literalsInAnyOrder()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(qreal, value);
+    QFETCH(qreal, position);
+    qmlRegisterType<QRangeModel>("Qt.labs.components", 1, 0, "RangeModel");
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import Qt.labs.components 1.0\nRangeModel { " + body + " }", QUrl());
+    QScopedPointer<QObject> o(component.create());
+    QVERIFY2(o, qPrintable(component.errorString()));
+    QCOMPARE(o->property("value").toReal(), value);
+    QCOMPARE(o->property("position").toReal(), position);
 }
 
 QTEST_MAIN(TestRangeModel)

@@ -281,6 +281,66 @@ private slots:
         QCOMPARE(QColor(shot.pixel(75, 75)), expected);
     }
 
+    // A source whose top and bottom differ, drawn by the built-in shaders and,
+    // for comparison, by Qt Quick's own effect: both must keep red on top.
+    void capturedItemKeepsItsOrientation_data()
+    {
+        QTest::addColumn<QByteArray>("effect");
+        QTest::newRow("built-in shaders, one cell") << QByteArray(
+            "ShaderEffectItem { x: 20; y: 20; width: 60; height: 60; property variant source: src }");
+        QTest::newRow("built-in shaders, grid mesh") << QByteArray(
+            "ShaderEffectItem { x: 20; y: 20; width: 60; height: 60; meshResolution: Qt.size(4, 3)\n"
+            "  property variant source: src }");
+        QTest::newRow("own vertex shader") << QByteArray(
+            "ShaderEffectItem { x: 20; y: 20; width: 60; height: 60; property variant source: src\n"
+            "  vertexShader: 'uniform highp mat4 qt_ModelViewProjectionMatrix;"
+            " attribute highp vec4 qt_Vertex; attribute highp vec2 qt_MultiTexCoord0;"
+            " varying highp vec2 qt_TexCoord0; void main(void) { qt_TexCoord0 = qt_MultiTexCoord0;"
+            " gl_Position = qt_ModelViewProjectionMatrix * qt_Vertex; }' }");
+        QTest::newRow("Qt Quick's effect") << QByteArray(
+            "ShaderEffect { x: 20; y: 20; width: 60; height: 60\n"
+            "  property variant source: Q.ShaderEffectSource { sourceItem: pane; hideSource: true } }");
+    }
+    void capturedItemKeepsItsOrientation()
+    {
+        QFETCH(QByteArray, effect);
+        if (softwareScene())
+            QSKIP("OpenGL is not available to the scene graph here; the item only warns");
+        QQuickWindow window;
+        window.setColor(Qt::black);
+        window.resize(100, 100);
+        QQmlComponent c(m_engine);
+        c.setData("import QtQuick 2.15\nimport QtQuick 2.15 as Q\nimport Qt.labs.Mx 1.0\n"
+                  "Item { anchors.fill: parent\n"
+                  "  Column { id: pane; width: 30\n"
+                  "    Rectangle { width: 30; height: 15; color: '#ff0000' }\n"
+                  "    Rectangle { width: 30; height: 15; color: '#0000ff' } }\n"
+                  "  ShaderEffectSource { id: src; sourceItem: pane; hideSource: true }\n"
+                  + effect + "\n}",
+                  QUrl());
+        QScopedPointer<QObject> obj(c.create());
+        auto *item = qobject_cast<QQuickItem *>(obj.data());
+        QVERIFY2(item, qPrintable(c.errorString()));
+        item->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            QSKIP("the scene graph does not draw through OpenGL here");
+        QImage shot;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            shot = window.grabWindow();
+            if (!shot.isNull() && QColor(shot.pixel(50, 30)) != QColor(Qt::black))
+                break;
+            QTest::qWait(50);
+        } while (waited.elapsed() < 10000);
+        QCOMPARE(QColor(shot.pixel(50, 30)), QColor(Qt::red));
+        QCOMPARE(QColor(shot.pixel(50, 70)), QColor(Qt::blue));
+        QCOMPARE(QColor(shot.pixel(30, 45)), QColor(Qt::red));
+        QCOMPARE(QColor(shot.pixel(70, 55)), QColor(Qt::blue));
+    }
+
     void stillSourceChangesOnlyOnGrab()
     {
         QQuickWindow window;

@@ -58,6 +58,7 @@ private slots:
     void keepInsideBeforeSetUp();
     void rotationWarns();
     void followsNewAncestors();
+    void overlayOfTheRootCoversIt();
 
 private:
     void load(bool keepInside);
@@ -95,7 +96,7 @@ void TestTopLevelItem::load(bool keepInside)
     QVERIFY(QTest::qWaitForWindowExposed(view));
     tl = view->rootObject()->findChild<QMxTopLevelItem *>("tl");
     QVERIFY(tl);
-    QTRY_COMPARE(tl->parentItem(), view->contentItem());
+    QTRY_COMPARE(tl->parentItem(), view->rootObject());
 }
 
 void TestTopLevelItem::init()
@@ -111,8 +112,9 @@ void TestTopLevelItem::cleanup()
 
 void TestTopLevelItem::movesToTheRootAndFollows()
 {
-    // Raised above its siblings in the outermost item: the QML root object.
-    QCOMPARE(tl->z(), 1.0);
+    // Raised above its siblings in the outermost item: the QML root object,
+    // whose highest child stands at z 7.
+    QCOMPARE(tl->z(), 8.0);
     QCOMPARE(tl->x(), 0.0);
     QCOMPARE(sceneRect(tl), QRectF(60, 60, 100, 30));
     QQuickItem *content = item("content");
@@ -241,6 +243,23 @@ void TestTopLevelItem::followsNewAncestors()
     QCOMPARE(sceneRect(tl), QRectF(310, 220, 100, 30));
     item("elsewhere")->setY(100);
     QTRY_COMPARE(sceneRect(tl), QRectF(310, 120, 100, 30));
+}
+
+// A fog or dialog that the root stacks above everything must also cover the
+// lifted item: it lives among the root's children, not above the root.
+void TestTopLevelItem::overlayOfTheRootCoversIt()
+{
+    QQuickItem *content = item("content");
+    content->setProperty("color", QColor(Qt::red));
+    QTRY_COMPARE(QColor(view->grabWindow().pixel(65, 65)), QColor(Qt::red));
+    QQmlComponent fog(view->engine());
+    fog.setData("import QtQuick 2.15\nRectangle { z: 100; width: 400; height: 300; color: '#00ff00' }",
+                QUrl());
+    QScopedPointer<QQuickItem> overlay(qobject_cast<QQuickItem *>(fog.create()));
+    QVERIFY(overlay);
+    overlay->setParentItem(view->rootObject());
+    QTRY_COMPARE(QColor(view->grabWindow().pixel(65, 65)), QColor(Qt::green));
+    QVERIFY(tl->isVisible());
 }
 
 QTEST_MAIN(TestTopLevelItem)

@@ -19,6 +19,8 @@ private slots:
     void notchesStopAtTheBounds();
     void loweringABoundDoesNotClamp();
     void deltaWrittenFromQml();
+    void literalsInAnyOrder_data();
+    void literalsInAnyOrder();
     void wheelEventsFromTheWindow();
 };
 
@@ -127,6 +129,45 @@ void TestWheelArea::deltaWrittenFromQml()
     QCOMPARE(o->property("verticalValue").toReal(), 42.0);
     QCOMPARE(o->property("verticalDelta").toReal(), 8.0);
     QCOMPARE(o->property("moves").toInt(), 1);
+}
+
+// The engine assigns literals in an order of its own; bounds and values
+// written together must come out the same whichever is listed first.
+void TestWheelArea::literalsInAnyOrder_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qreal>("vertical");
+    QTest::addColumn<qreal>("horizontal");
+    QTest::newRow("bounds first") << QByteArray(
+        "verticalMaximumValue: 100; verticalValue: 50; horizontalMinimumValue: -20;"
+        " horizontalMaximumValue: 20; horizontalValue: -10") << 50.0 << -10.0;
+    QTest::newRow("values first") << QByteArray(
+        "verticalValue: 50; verticalMaximumValue: 100; horizontalValue: -10;"
+        " horizontalMaximumValue: 20; horizontalMinimumValue: -20") << 50.0 << -10.0;
+    QTest::newRow("values out of the bounds") << QByteArray(
+        "verticalValue: 150; verticalMaximumValue: 100; horizontalValue: -30;"
+        " horizontalMinimumValue: -20; horizontalMaximumValue: 20") << 100.0 << -20.0;
+    QTest::newRow("no value written is never moved") << QByteArray(
+        "verticalMinimumValue: 10; verticalMaximumValue: 100; horizontalMinimumValue: 5;"
+        " horizontalMaximumValue: 20") << 0.0 << 0.0;
+}
+
+void TestWheelArea::literalsInAnyOrder()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(qreal, vertical);
+    QFETCH(qreal, horizontal);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick 2.15\nimport Qt.labs.Mx 1.0\nWheelArea { " + body + " }",
+                      QUrl());
+    QScopedPointer<QObject> o(component.create());
+    QVERIFY2(o, qPrintable(component.errorString()));
+    QCOMPARE(o->property("verticalValue").toReal(), vertical);
+    QCOMPARE(o->property("horizontalValue").toReal(), horizontal);
+    // Once built, the bounds hold for every write again.
+    o->setProperty("verticalValue", 1000);
+    QCOMPARE(o->property("verticalValue").toReal(), o->property("verticalMaximumValue").toReal());
 }
 
 void TestWheelArea::wheelEventsFromTheWindow()

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <malloc.h>
+
 class WindowItemTest : public QObject
 {
     Q_OBJECT
@@ -177,6 +179,49 @@ private slots:
         QVERIFY(innerWin->isWindow());
         outer->setVisible(false);
         QVERIFY(!inner->isVisible());
+    }
+
+    // Every way the outer window goes must take the inner one with it, and
+    // leave both items usable.
+    void closingOuterTearsDownNestedWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close property") << QStringLiteral("property");
+        QTest::newRow("closed like by the user") << QStringLiteral("close");
+        QTest::newRow("deleted later") << QStringLiteral("deleteLater");
+    }
+    void closingOuterTearsDownNestedWindow()
+    {
+        QFETCH(QString, how);
+        QObject *holder = nullptr;
+        QWindowItem *outer = create("Window { width: 200; height: 150; visible: true;"
+                                    " Window { objectName: 'inner'; width: 80; height: 60; visible: true;"
+                                    "  Rectangle { objectName: 'content'; anchors.fill: parent } } }",
+                                    &holder);
+        QVERIFY(outer);
+        QScopedPointer<QObject> owner(holder);
+        auto *inner = outer->findChild<QWindowItem *>(QStringLiteral("inner"));
+        QVERIFY(inner);
+        QPointer<QTopLevelWindow> outerWin = outer->topLevelWindow();
+        QPointer<QTopLevelWindow> innerWin = inner->topLevelWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(outer->isVisible() && inner->isVisible(), 10000);
+        // Freed memory is scribbled over, so that touching anything of the
+        // outer window after its destruction fails at once.
+        mallopt(M_PERTURB, 0x5a);
+
+        if (how == QLatin1String("property"))
+            outer->setClose(true);
+        else if (how == QLatin1String("close"))
+            outerWin->close();
+        else
+            outerWin->deleteLater();
+        QTRY_VERIFY_WITH_TIMEOUT(outerWin.isNull(), 10000);
+        mallopt(M_PERTURB, 0);
+        QVERIFY(innerWin.isNull());
+        QVERIFY(!inner->isVisible());
+        QVERIFY(inner->findChild<QQuickItem *>(QStringLiteral("content")));
+        inner->setTitle(QStringLiteral("after"));
+        outer->setHeight(40);
     }
 };
 

@@ -5,8 +5,11 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QtTest>
 
 namespace
@@ -48,6 +51,9 @@ private slots:
     void smallMovesAreSwallowed();
     void dragIsHandedOver_data();
     void dragIsHandedOver();
+    void flickableParentScrolls_data();
+    void flickableParentScrolls();
+    void doubleClickIsNoSecondPress();
     void pressAndHoldThenMovesAreBounded();
     void inverseArea_data();
     void inverseArea();
@@ -106,6 +112,14 @@ void TestMouse::send(QEvent::Type type, const QPointF &pos, Qt::MouseButtons but
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, pos, pos, window->mapToGlobal(pos.toPoint()), button, buttons,
                   Qt::NoModifier);
+    // Time goes on like on a real device (a Flickable needs it to measure a
+    // drag), and a release is never followed by a press that could make a
+    // double click of it.
+    static ulong timestamp = 1000;
+    timestamp += 16;
+    e.setTimestamp(timestamp);
+    if (type == QEvent::MouseButtonRelease)
+        timestamp += ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     QCoreApplication::sendEvent(window, &e);
 }
 
@@ -199,12 +213,82 @@ void TestMouse::dragIsHandedOver()
     QCOMPARE(filter->keepMouseGrab(), horizontal);
     QCOMPARE(parent->presses, QList<QPointF>{start});
     QCOMPARE(log.filter("moved").size(), 0);
+    if (horizontal) {
+        // A sideways drag stays with the filter even though the parent took
+        // the press: it goes on reporting and ends with released/finished.
+        QCOMPARE(window->mouseGrabberItem(), static_cast<QQuickItem *>(filter));
+        send(QEvent::MouseMove, start + offset * 2, Qt::LeftButton);
+        QCOMPARE(log.filter("moved").size(), 1);
+        send(QEvent::MouseButtonRelease, start + offset * 2, Qt::NoButton);
+        QCOMPARE(log.mid(log.size() - 2).value(1), QStringLiteral("finished"));
+        QCOMPARE(log.filter("released").size(), 1);
+        return;
+    }
     // The rest of the drag belongs to the parent now.
     QCOMPARE(window->mouseGrabberItem(), static_cast<QQuickItem *>(parent));
     send(QEvent::MouseMove, start + offset * 2, Qt::LeftButton);
     QVERIFY(parent->moves >= 1);
     send(QEvent::MouseButtonRelease, start + offset * 2, Qt::NoButton);
     QCOMPARE(log.filter("released").size(), 0);
+}
+
+// A list that holds mouse filters must still scroll when dragged over one of
+// them, like it does over a plain child.
+void TestMouse::flickableParentScrolls_data()
+{
+    QTest::addColumn<bool>("overFilter");
+    QTest::addColumn<int>("dy");
+    QTest::newRow("plain child, up") << false << -80;
+    QTest::newRow("plain child, down") << false << 80;
+    QTest::newRow("filter, up") << true << -80;
+    QTest::newRow("filter, down") << true << 80;
+}
+
+void TestMouse::flickableParentScrolls()
+{
+    QFETCH(bool, overFilter);
+    QFETCH(int, dy);
+    delete parent; // the fixture's filter goes with it
+    parent = nullptr;
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick 2.15\n"
+                      "Flickable { width: 200; height: 200; contentHeight: 1000; contentY: 400\n"
+                      "  pressDelay: 0; boundsBehavior: Flickable.StopAtBounds\n"
+                      "  Rectangle { width: 200; height: 1000; color: 'grey' } }",
+                      QUrl());
+    QScopedPointer<QQuickItem> flickable(qobject_cast<QQuickItem *>(component.create()));
+    QVERIFY2(flickable, qPrintable(component.errorString()));
+    flickable->setParentItem(window->contentItem());
+    if (overFilter) {
+        auto *content = flickable->property("contentItem").value<QQuickItem *>();
+        filter = new MDeclarativeMouseFilter(content);
+        filter->setSize(QSizeF(200, 1000));
+        record(filter);
+    }
+    const QPointF start(100, 100);
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int step = 1; step <= 8; ++step)
+        send(QEvent::MouseMove, start + QPointF(0, dy * step / 8), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + QPointF(0, dy), Qt::NoButton);
+    const qreal moved = 400 - flickable->property("contentY").toReal();
+    // The first pixels of a drag (up to 30 over a filter) only decide that
+    // it is one; the rest scrolls the list.
+    QVERIFY2(dy > 0 ? moved >= 20 : moved <= -20, qPrintable(QString::number(moved)));
+    if (overFilter)
+        QCOMPARE(log.value(0), QStringLiteral("pressed 100,500"));
+}
+
+void TestMouse::doubleClickIsNoSecondPress()
+{
+    filter->setSize(QSizeF(200, 200));
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(40, 50));
+    QCOMPARE(log, (QStringList{"pressed 40,50", "released 40,50", "finished", "double 40,50",
+                               "released 40,50", "finished"}));
+    // The click after it is a click again.
+    log.clear();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(40, 50));
+    QCOMPARE(log, (QStringList{"pressed 40,50", "released 40,50", "finished"}));
 }
 
 void TestMouse::pressAndHoldThenMovesAreBounded()

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "base"
 import "base/javascripts/framework.js" as Support
 
 // One row of the call-history lists; reads the list row's members.
@@ -25,30 +26,6 @@ Item {
     function dateText(value) {
         var d = new Date(Number(value));
         return isNaN(d.getTime()) ? String(value) : d.getFormat();
-    }
-
-    component RowButton: Rectangle {
-        id: button
-        property string iconKey
-        property int imageSize: 16
-        readonly property alias hovered: press.containsMouse
-        signal activated()
-        width: 20
-        height: 20
-        radius: 3
-        color: press.pressed ? "#AC8E50" : (press.containsMouse ? "#FFE8B6" : "transparent")
-        Image {
-            anchors.centerIn: parent
-            width: button.imageSize
-            height: button.imageSize
-            source: style.icon(button.iconKey)
-        }
-        MouseArea {
-            id: press
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: button.activated()
-        }
     }
 
     Rectangle {

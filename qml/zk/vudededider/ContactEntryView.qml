@@ -19,6 +19,9 @@ ZkLoggedInPage {
     property alias avatarCombo: avatarBox
     property alias largeAvatar: bigAvatar
     property alias infoBar: info
+    // The page hides the navigation bar; the window's drag strip in its
+    // place lies over the page's last 35 px.
+    readonly property int usableHeight: height - 35
 
     ListModel { id: departments }
     ListModel { id: avatars }
@@ -151,33 +154,6 @@ ZkLoggedInPage {
         }
     }
 
-    component FormField: BorderImage {
-        property alias text: input.text
-        property alias input: input
-        // Where Tab goes from the field.
-        property Item tabTarget: null
-        width: 200
-        height: 28
-        source: style.icon("lineedit-bg")
-        border { left: 4; top: 4; right: 4; bottom: 4 }
-        TextInput {
-            id: input
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-            verticalAlignment: TextInput.AlignVCenter
-            font.pixelSize: 12
-            clip: true
-            selectByMouse: true
-            KeyNavigation.tab: parent.tabTarget
-        }
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.NoButton
-            cursorShape: Qt.IBeamCursor
-        }
-    }
-
     component FormLabel: Text {
         font.pixelSize: 13
         font.bold: true
@@ -194,24 +170,27 @@ ZkLoggedInPage {
         source: style.icon("default-avatar")
     }
 
+    // Centred a little above the middle, but never under the large avatar;
+    // the buttons and the info bar below it stay on the page.
     Column {
         id: form
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.verticalCenter: parent.verticalCenter
-        anchors.verticalCenterOffset: -30
+        y: Math.max(bigAvatar.y + bigAvatar.height + 4, (entryPage.height - height) / 2 - 30)
         spacing: 10
 
         FormLabel { text: qsTr("Name:") }
-        FormField {
+        Input {
             id: nameInput
             objectName: "nameInput"
+            width: 200
+            KeyNavigation.tab: numberInput.item
             onTextChanged: entryPage.changed()
-            tabTarget: numberInput.input
         }
         FormLabel { text: qsTr("Number:") }
-        FormField {
+        Input {
             id: numberInput
             objectName: "numberInput"
+            width: 200
             onTextChanged: entryPage.changed()
         }
         FormLabel { text: qsTr("Group:") }
@@ -237,8 +216,11 @@ ZkLoggedInPage {
     }
 
     Row {
+        id: buttonRow
         anchors.top: form.bottom
-        anchors.topMargin: 50
+        // 50 below the form where the page has the room, less where they
+        // would otherwise end under the drag strip.
+        anchors.topMargin: Math.max(10, Math.min(50, entryPage.usableHeight - form.y - form.height - height))
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 10
         Button {
@@ -261,8 +243,10 @@ ZkLoggedInPage {
         objectName: "infoBar"
         width: 200
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: form.bottom
-        anchors.topMargin: 95
+        // Over the top of the page, where there is room for a message of
+        // several lines; the form below stays as it is.
+        y: 4
+        z: 10
         text: "<center>" + qsTr("Save complete.") + "</center>"
     }
 }

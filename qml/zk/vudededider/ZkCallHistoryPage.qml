@@ -27,8 +27,13 @@ ZkLoggedInPage {
         source: "base/historydataloader.js"
     }
 
-    function post(action, model, item) {
-        loader.sendMessage({ action: action, model: model, item: item });
+    // A removal also names the row it means, for the worker to check the
+    // index against its own copy of the model.
+    function post(action, model, item, calllogid) {
+        var message = { action: action, model: model, item: item };
+        if (calllogid !== undefined)
+            message.calllogid = calllogid;
+        loader.sendMessage(message);
     }
 
     function modelOfDirection(direction) {
@@ -52,7 +57,7 @@ ZkLoggedInPage {
         for (var m = 0; m < models.length; ++m) {
             var at = indexOfCallLog(models[m], calllogid);
             if (at >= 0)
-                post("removemodel", models[m], at);
+                post("removemodel", models[m], at, calllogid);
         }
     }
 
@@ -71,13 +76,31 @@ ZkLoggedInPage {
         }
     }
 
+    // The worker removes by index from the model as it was when the messages
+    // were posted; going from the highest index down keeps every later index
+    // naming the row it was taken for.
+    function removeAllEverywhere(calllogids) {
+        var models = [allCallLogModel, dialedCallLogModel, receivedCallLogModel, missedCallLogModel];
+        for (var m = 0; m < models.length; ++m) {
+            var at = [];
+            for (var i = 0; i < calllogids.length; ++i) {
+                var index = indexOfCallLog(models[m], calllogids[i]);
+                if (index >= 0)
+                    at.push({ index: index, calllogid: calllogids[i] });
+            }
+            at.sort(function (a, b) { return b.index - a.index; });
+            for (var k = 0; k < at.length; ++k)
+                post("removemodel", models[m], at[k].index, at[k].calllogid);
+        }
+    }
+
     function followNewRows() {
         var old = Support.selectOldCallLogs();
-        // The oldest rows sit at the ends of the lists; removing them first
-        // keeps the indices of the later messages valid.
         if (old) {
-            for (var i = old.rows.length - 1; i >= 0; --i)
-                removeEverywhere(old.rows.item(i).id);
+            var ids = [];
+            for (var i = 0; i < old.rows.length; ++i)
+                ids.push(old.rows.item(i).id);
+            removeAllEverywhere(ids);
         }
         Support.deleteOldCallLogs();
         var rs = Support.getLastCallLog();

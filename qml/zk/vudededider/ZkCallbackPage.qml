@@ -29,10 +29,9 @@ ZkLoggedInPage {
     // The search field is emptied before the rows are filled: its edit
     // handler would otherwise replace history rows with contacts.
     function openPicker(fill) {
-        pickerSearch.current = "";
+        picker.clearSearch();
         fill();
-        picker.show();
-        pickerSearch.forceActiveFocus();
+        picker.openUnder(destinationEntry, 20);
     }
 
     function choose(i) {
@@ -135,88 +134,13 @@ ZkLoggedInPage {
         }
     }
 
-    ListModalFog {
+    ContactPicker {
         id: picker
         objectName: "contactPicker"
-        fogMaskVisible: false
-        modalSurfaceX: content.x + destinationEntry.x + 20
-        modalSurfaceY: content.y + destinationEntry.y + 70
-
-        Item {
-            id: pickerSurface
-            x: picker.modalSurfaceX
-            y: picker.modalSurfaceY
-            width: 185
-            height: pickerBackground.height + 37
-
-            BorderImage {
-                id: pickerBackground
-                width: parent.width
-                height: Math.min(30 * pickerRows.count + 10, 30 * 6) + 10
-                source: style.icon("menu")
-                border { left: 6; top: 6; right: 6; bottom: 6 }
-
-                ListView {
-                    id: pickerList
-                    objectName: "pickerList"
-                    anchors.fill: parent
-                    anchors.topMargin: 10
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-                    keyNavigationWraps: true
-                    cacheBuffer: pickerRows.count >= 5 ? (pickerRows.count - 4) * 28 : 0
-                    model: pickerRows
-                    highlight: Rectangle { color: "#C2E2F7"; radius: 5 }
-                    highlightMoveDuration: 0
-                    delegate: Item {
-                        width: pickerList.width
-                        height: 30
-                        Image {
-                            id: pickerAvatar
-                            x: 5
-                            width: 30
-                            height: 30
-                            source: avatar ? style.icon(avatar) : ""
-                        }
-                        Text {
-                            anchors.left: pickerAvatar.right
-                            anchors.leftMargin: 5
-                            anchors.verticalCenter: parent.verticalCenter
-                            font.pixelSize: 12
-                            color: "#616261"
-                            text: name + "(" + e164 + ")"
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            onEntered: pickerList.currentIndex = index
-                            onClicked: callbackPage.choose(index)
-                        }
-                    }
-                    Keys.onReturnPressed: callbackPage.choose(currentIndex)
-                    Keys.onEnterPressed: callbackPage.choose(currentIndex)
-                }
-            }
-
-            BorderImage {
-                width: parent.width
-                height: 42
-                anchors.top: pickerBackground.bottom
-                anchors.topMargin: -5
-                source: style.icon("menu")
-                border { left: 6; top: 6; right: 6; bottom: 6 }
-                SmsContactSelect {
-                    id: pickerSearch
-                    objectName: "pickerSearch"
-                    width: parent.width - 10
-                    anchors.centerIn: parent
-                    onInputChanged: Support.incrementalSearchContactsEx(pickerRows, text)
-                    onEnterPressed: {
-                        pickerList.currentIndex = 0;
-                        pickerList.forceActiveFocus();
-                    }
-                }
-            }
-        }
+        model: pickerRows
+        rowHeight: 30
+        rowsShown: 6
+        pickerWidth: 185
+        onChosen: callbackPage.choose(index)
     }
 }

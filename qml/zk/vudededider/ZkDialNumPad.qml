@@ -21,7 +21,7 @@ FocusScope {
     property alias rateText: rateText
     property alias picker: picker
     property alias pickerModel: pickerModel
-    property alias pickerSearch: pickerSearch
+    property alias pickerSearch: picker.search
 
     signal hangupClicked()
 
@@ -99,10 +99,7 @@ FocusScope {
             Support.incrementalSearchHistory(pickerModel, "");
         else
             Support.incrementalSearchContactsEx(pickerModel, "");
-        picker.modalSurfaceX = entry.x + 20;
-        picker.modalSurfaceY = entry.y + 122 - callerLine.height;
-        picker.show();
-        pickerSearch.forceActiveFocus();
+        picker.openUnder(entry, 20);
     }
 
     function choose(index) {
@@ -244,86 +241,14 @@ FocusScope {
 
     ListModel { id: pickerModel }
 
-    ListModalFog {
+    ContactPicker {
         id: picker
-        fogMaskVisible: false
+        objectName: "dialPicker"
+        model: pickerModel
+        rowHeight: 30
+        rowsShown: 6
+        pickerWidth: 185
+        onChosen: root.choose(index)
         onClosed: root.forceActiveFocus()
-        modalSurface: Item {
-            id: pickerSurface
-            width: 185
-            height: pickerFrame.height + 37
-
-            BorderImage {
-                id: pickerFrame
-                width: parent.width
-                height: Math.min(30 * pickerList.count + 10, 30 * 6) + 10
-                source: "image://theme/menu"
-                border { left: 6; right: 6; top: 6; bottom: 6 }
-
-                ListView {
-                    id: pickerList
-                    anchors.fill: parent
-                    anchors.topMargin: 10
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-                    keyNavigationWraps: true
-                    cacheBuffer: Math.max(0, (count - 4) * 28)
-                    model: pickerModel
-                    highlightMoveDuration: 0
-                    highlight: Rectangle { color: "#C2E2F7"; radius: 5 }
-
-                    Keys.onPressed: {
-                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                            root.choose(currentIndex);
-                            event.accepted = true;
-                        }
-                    }
-
-                    delegate: Item {
-                        width: ListView.view.width
-                        height: 30
-                        Common { id: rowStyle }
-                        Image {
-                            id: rowAvatar
-                            width: 30
-                            height: 30
-                            source: model.avatar ? "image://theme/" + model.avatar : ""
-                        }
-                        Text {
-                            anchors.left: rowAvatar.right
-                            anchors.leftMargin: 5
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: (model.name ? model.name : "") + "(" + model.e164 + ")"
-                            font.pixelSize: rowStyle.fontSize
-                            color: rowStyle.fontColor
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            onEntered: pickerList.currentIndex = index
-                            onClicked: root.choose(index)
-                        }
-                    }
-                }
-            }
-
-            BorderImage {
-                width: parent.width
-                height: 42
-                y: pickerFrame.height - 5
-                source: "image://theme/menu"
-                border { left: 6; right: 6; top: 6; bottom: 6 }
-                SmsContactSelect {
-                    id: pickerSearch
-                    width: parent.width - 10
-                    anchors.centerIn: parent
-                    onInputChanged: Support.incrementalSearchContactsEx(pickerModel, text)
-                    onEnterPressed: {
-                        pickerList.currentIndex = 0;
-                        pickerList.forceActiveFocus();
-                    }
-                }
-            }
-        }
     }
 }

@@ -131,6 +131,36 @@ AppPage {
         }
     }
 
+    // The log-in ended without reaching the SIP log-in: the service could not
+    // be reached or sent no answer the chain can use. The form comes back
+    // so the user can try again or change the account or the setup.
+    function loginFailed(message) {
+        loginTimer.stop();
+        autoLoginTimer.stop();
+        loading.visible = false;
+        cancelButton.visible = false;
+        restartButton.visible = false;
+        textstatus.text = message;
+        textstatus.visible = false;
+        page.state = "first";
+        if (typeof window.showErrorMessage === "function")
+            window.showErrorMessage(message);
+    }
+
+    // Unticking Auto Login is kept at once for a saved account, so a
+    // program that is closed before the next log-in does not log in again.
+    function autoLoginUnticked() {
+        autoLoginTimer.stop();
+        var user = username.current;
+        if (!user || !Support.accountExists(user))
+            return;
+        Support.setAccountAutoLogin(user, false);
+        for (var i = 0; i < accountsModel.count; ++i) {
+            if (accountsModel.get(i).content === user)
+                accountsModel.setProperty(i, "autologin", "false");
+        }
+    }
+
     function registrationAnswered(code) {
         if (code === 200) {
             var user = username.current;
@@ -163,8 +193,11 @@ AppPage {
         function onRegStateChanged(acc_id) { page.registrationAnswered(acc_id) }
     }
 
+    // Auto log-in is for the start of the program only: the log-in page that
+    // follows a log-out, a Cancel or a language change, or that comes back
+    // from the setup page, leaves the choice to the user.
     onActivated: {
-        if (autologin.isChecked)
+        if (Native.AutoLogin.take() && autologin.isChecked)
             autoLoginTimer.restart();
     }
 
@@ -210,7 +243,7 @@ AppPage {
             textstatus.visible = true;
             loading.visible = true;
             Support.login(username.current, password.text, sipencrypt.isChecked, window.freedaytooltip,
-                          window, textstatus);
+                          window, textstatus, function (message) { page.loginFailed(message); });
         }
     }
 
@@ -227,10 +260,13 @@ AppPage {
 
     // --- form -------------------------------------------------------------
 
+    // The form starts 50 px down and the links 100 px above the page's
+    // bottom; on a page too short for both the form moves up and the links
+    // stay below the Login button.
     Text {
         id: usernameLabel
         x: page.width
-        y: 50
+        y: Math.max(10, Math.min(50, page.height - 380))
         opacity: 0
         text: qsTr("UserName:")
         color: "white"
@@ -275,7 +311,7 @@ AppPage {
         x: page.width
         y: password.y + 40
         opacity: 0
-        onIsCheckedChanged: if (!isChecked) autoLoginTimer.stop()
+        onIsCheckedChanged: if (!isChecked) page.autoLoginUnticked()
     }
     Text {
         x: autologin.x + autologin.width + 10
@@ -318,6 +354,7 @@ AppPage {
 
     Button {
         id: loginbutton
+        objectName: "loginButton"
         x: page.width
         y: sipencrypt.y + 40
         opacity: 0
@@ -338,7 +375,7 @@ AppPage {
         id: registerIcon
         objectName: "registerIcon"
         x: page.width
-        y: page.height - 100
+        y: Math.max(page.height - 100, loginbutton.y + loginbutton.height + 12)
         width: 16
         height: 16
         opacity: 0

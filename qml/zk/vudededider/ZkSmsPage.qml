@@ -49,9 +49,9 @@ ZkLoggedInPage {
     }
 
     function openPicker() {
-        pickerSearch.current = "";
+        picker.clearSearch();
         Support.incrementalSearchContactsEx(receiverRows, "");
-        picker.show();
+        picker.openUnder(receiverField, -14);
     }
 
     function toggleReceiver(i) {
@@ -140,29 +140,6 @@ ZkLoggedInPage {
         color: "black"
     }
 
-    component RowButton: Rectangle {
-        id: button
-        property string iconKey
-        property int imageSize: 16
-        signal activated()
-        width: 20
-        height: 20
-        radius: 3
-        color: press.pressed ? "#AC8E50" : (press.containsMouse ? "#FFE8B6" : "transparent")
-        Image {
-            anchors.centerIn: parent
-            width: button.imageSize
-            height: button.imageSize
-            source: style.icon(button.iconKey)
-        }
-        MouseArea {
-            id: press
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: button.activated()
-        }
-    }
-
     TabWidget {
         id: tabs
         objectName: "smsTabs"
@@ -175,6 +152,7 @@ ZkLoggedInPage {
             id: formTab
             property string iconsource: "icon-m-content-chat"
             property string title: qsTr("Sms")
+            visible: state === "show"
 
             Column {
                 id: form
@@ -192,8 +170,8 @@ ZkLoggedInPage {
                         height: 28
                         KeyNavigation.tab: contentEdit
                         Keys.onDownPressed: {
-                            pickerList.currentIndex = 0;
-                            pickerList.forceActiveFocus();
+                            picker.list.currentIndex = 0;
+                            picker.list.forceActiveFocus();
                         }
                     }
                     BorderImage {
@@ -219,6 +197,7 @@ ZkLoggedInPage {
                 }
                 FormLabel { text: qsTr("Content:") }
                 BorderImage {
+                    objectName: "contentBox"
                     width: 200
                     height: 130
                     source: style.icon("lineedit-bg")
@@ -229,7 +208,7 @@ ZkLoggedInPage {
                         anchors.margins: 4
                         clip: true
                         contentWidth: width
-                        contentHeight: contentEdit.paintedHeight
+                        contentHeight: contentEdit.height
                         function ensureVisible(r) {
                             if (contentY >= r.y)
                                 contentY = r.y;
@@ -240,6 +219,8 @@ ZkLoggedInPage {
                             id: contentEdit
                             objectName: "contentEdit"
                             width: contentArea.width
+                            // The whole box takes the click that starts typing.
+                            height: Math.max(contentArea.height, paintedHeight)
                             wrapMode: TextEdit.Wrap
                             font.pixelSize: 12
                             selectByMouse: true
@@ -273,13 +254,17 @@ ZkLoggedInPage {
                         onClicked: smsPage.reset()
                     }
                 }
-                InfoBar {
-                    id: info
-                    objectName: "infoBar"
-                    width: 200
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "<center>" + qsTr("Send successfully") + "</center>"
-                }
+            }
+            // Over the top of the form: under the buttons the tab has no
+            // room left for a message of two lines.
+            InfoBar {
+                id: info
+                objectName: "infoBar"
+                width: 200
+                y: 4
+                z: 10
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "<center>" + qsTr("Send successfully") + "</center>"
             }
 
             states: State { name: "show" }
@@ -459,93 +444,15 @@ ZkLoggedInPage {
         }
     }
 
-    ListModalFog {
+    ContactPicker {
         id: picker
         objectName: "receiverPicker"
-        fogMaskVisible: false
-        modalSurfaceX: (window.width - receiverField.width) / 2 - 14
-        modalSurfaceY: receiverField.y + 165
-
-        Item {
-            x: picker.modalSurfaceX
-            y: picker.modalSurfaceY
-            width: receiverField.width + 28
-            height: pickerBackground.height + 37
-
-            BorderImage {
-                id: pickerBackground
-                width: parent.width
-                height: Math.min(28 * receiverRows.count + 10, 28 * 5) + 10
-                source: style.icon("menu")
-                border { left: 6; top: 6; right: 6; bottom: 6 }
-                ListView {
-                    id: pickerList
-                    objectName: "receiverList"
-                    anchors.fill: parent
-                    anchors.topMargin: 10
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-                    keyNavigationWraps: true
-                    cacheBuffer: receiverRows.count >= 5 ? (receiverRows.count - 4) * 28 : 0
-                    model: receiverRows
-                    highlight: Rectangle { color: "#C2E2F7"; radius: 5 }
-                    highlightMoveDuration: 0
-                    delegate: Item {
-                        width: pickerList.width
-                        height: receiverField.height
-                        MouseArea {
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            onEntered: pickerList.currentIndex = index
-                        }
-                        Image {
-                            id: receiverAvatar
-                            x: 5
-                            width: parent.height
-                            height: parent.height
-                            source: avatar ? style.icon(avatar) : ""
-                        }
-                        Text {
-                            anchors.left: receiverAvatar.right
-                            anchors.leftMargin: 5
-                            anchors.verticalCenter: parent.verticalCenter
-                            font.pixelSize: 12
-                            color: "#616261"
-                            text: name + "(" + e164 + ")"
-                        }
-                        CheckBox {
-                            objectName: "receiverCheck"
-                            anchors.right: parent.right
-                            anchors.rightMargin: 10
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: parent.height - 15
-                            height: parent.height - 15
-                            isChecked: ischecked
-                            onClicked: smsPage.toggleReceiver(index)
-                        }
-                    }
-                }
-            }
-            BorderImage {
-                width: parent.width
-                height: 42
-                anchors.top: pickerBackground.bottom
-                anchors.topMargin: -5
-                source: style.icon("menu")
-                border { left: 6; top: 6; right: 6; bottom: 6 }
-                SmsContactSelect {
-                    id: pickerSearch
-                    objectName: "receiverSearch"
-                    width: parent.width - 10
-                    anchors.centerIn: parent
-                    onInputChanged: Support.incrementalSearchContactsEx(receiverRows, text)
-                    onEnterPressed: {
-                        pickerList.currentIndex = 0;
-                        pickerList.forceActiveFocus();
-                    }
-                }
-            }
-        }
+        model: receiverRows
+        rowHeight: receiverField.height
+        rowsShown: 5
+        pickerWidth: receiverField.width + 28
+        checkable: true
+        onToggled: smsPage.toggleReceiver(index)
     }
 
     ModalMessageBox {

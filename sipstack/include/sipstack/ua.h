@@ -167,7 +167,9 @@ void acc_config_default(AccConfig &cfg);
 status_t create();                     // the stack's global state; resets the hooks' tables
 status_t init(const UaConfig &ua, const LogConfig &log, const MediaConfig &media);
 status_t start();
-status_t destroy();                    // ends threads, transports, accounts, calls
+// Ends calls and un-REGISTERs accounts (waiting at most 2 s for the final
+// answers, challenges answered), then ends threads and transports.
+status_t destroy();
 bool is_created();
 // Runs the stack's pending events on the calling thread for at most `max_ms`.
 // Returns the number of events handled.
@@ -235,6 +237,13 @@ struct CallInfo {
     uint64_t total_duration_ms = 0;
 };
 
+// Incoming calls: an INVITE whose offer names none of the enabled codecs is
+// refused with 488 and never reported; an incoming call still unanswered
+// after 120 s is ended with 480 (reported as DISCONNECTED).
+//
+// Host names in URIs are looked up on a helper thread: the REGISTER waits for
+// the answer at most 5 s (then 408), a call at most 3 s and a stateless
+// request at most 2 s, outside the loop's lock.
 status_t call_make_call(int acc_id, const std::string &dst_uri, int *call_id);
 status_t call_answer(int call_id, unsigned code, const std::string &reason = {});
 status_t call_hangup(int call_id, unsigned code = 0);   // 0: BYE, CANCEL or 603 by state

@@ -226,7 +226,7 @@ TEST(Recorder, WritesA16kMonoWavWhileConnectedAndCompletesItOnDestroy) {
     ASSERT_EQ(conf_add_port(&src, &sslot), kOk);
 
     // Nothing is written before anything is connected.
-    ASSERT_TRUE(zktest::wait_for([] { return bridge()->ticks() > 10; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(conf_connect(sslot, rslot), kOk);
     ASSERT_TRUE(zktest::wait_for([&] { return src.n >= 16000; }));
     ASSERT_EQ(conf_disconnect(sslot, rslot), kOk);

@@ -1,4 +1,4 @@
-// The null sound device keeps time by absolute deadlines: over ten seconds its
+// The media clock keeps time by absolute deadlines: over ten seconds its
 // ticks stay on the 20 ms grid instead of drifting behind it.
 #include "audio_util.h"
 #include "stream.h"
@@ -34,10 +34,17 @@ TEST(NullDevice, TenSecondsOfTicksStayOnTheGrid) {
     MediaConfig cfg;
     cfg.null_snd_dev = true;
     ASSERT_EQ(subsys_init(cfg, RtpConfig{}, "127.0.0.1"), kOk);
+    // The clock runs while something is connected: a tone in the speaker.
+    MediaPort *tone = nullptr;
+    int slot = -1;
+    ASSERT_EQ(tonegen_create("t", 8000, 1, 160, 16, true, &tone), kOk);
+    ASSERT_EQ(conf_add_port(tone, &slot), kOk);
+    ASSERT_EQ(conf_connect(slot, 0), kOk);
     ASSERT_TRUE(zktest::wait_for([&] {
         std::lock_guard<std::mutex> lk(mu);
         return ticks.size() >= 501;
     }, std::chrono::seconds(60)));
+    port_destroy(tone);
     subsys_destroy();
     snd_set_null_tap(nullptr);
 

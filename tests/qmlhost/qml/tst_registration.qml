@@ -34,23 +34,32 @@ TestCase {
             { tag: "InputContext", type: "InputContext" },
             { tag: "TextTranslator", type: "TextTranslator" },
             { tag: "Locale", type: "Locale" },
+            // Registered, but only the engine makes them.
+            { tag: "dialer CallItem", module: "net.orbafon.dialer 1.0", type: "CallItem",
+              message: "Element is not creatable." },
+            { tag: "dialer CallManager", module: "net.orbafon.dialer 1.0", type: "CallManager",
+              message: "Element is not creatable." },
         ]
     }
 
     function test_uncreatable_types(data) {
-        var err = createError("import com.meego 1.0; " + data.type + " {}")
+        var err = createError("import " + (data.module || "com.meego 1.0") + "; " + data.type + " {}")
         verify(err !== "", data.type + " must not be creatable")
+        if (data.message)
+            compare(err, data.message)
     }
 
     function test_creatable_types_data() {
         return [
             { tag: "SipAttributes", source: "SipAttributes {}" },
             { tag: "InputMethodObserver", source: "InputMethodObserver {}" },
+            // The same name in the other call module is a call one may make.
+            { tag: "PhoneControl CallItem", module: "PhoneControl 1.0", source: "CallItem {}" },
         ]
     }
 
     function test_creatable_types(data) {
-        compare(createError("import com.meego 1.0; " + data.source), "")
+        compare(createError("import " + (data.module || "com.meego 1.0") + "; " + data.source), "")
     }
 
     function test_shadow_and_folder_model() {

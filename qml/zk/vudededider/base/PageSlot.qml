@@ -11,6 +11,18 @@ Item {
     property Item owner: null
     property int transitionDuration: 500
     property bool busy: false
+    // Set when the slot was due to go while its transition still ran.
+    property bool retirePending: false
+
+    function retireAfter(ms) {
+        retireTimer.interval = ms
+        retireTimer.start()
+    }
+
+    Timer {
+        id: retireTimer
+        onTriggered: slot.stack.slotRetired(slot)
+    }
 
     readonly property bool mirrored: stack !== null && stack.pageSwitchDirection === "right-to-left"
 

@@ -63,21 +63,41 @@ function cleanup(slot) {
     slot.page = null;
 }
 
+// A page made by the slot goes first, as a whole: left to go with the slot,
+// its items would lose their parent before their bindings are dropped, and
+// every binding to the parent would fail once.
 function destroySlot(slot, delay) {
+    var own = slot.owner === slot ? slot.page : null;
     cleanup(slot);
+    if (own)
+        own.destroy(delay);
     slot.destroy(delay);
+}
+
+// A slot leaving the stack keeps its page until its way out has run, so the
+// page is seen going and learns that it went; it is cleaned up when the slot
+// goes, never while it is still moving.
+function retireSlot(slot, immediate) {
+    if (immediate) {
+        destroySlot(slot, 0);
+        return;
+    }
+    slot.retireAfter(slot.transitionDuration + 100);
+}
+
+function slotRetired(slot) {
+    if (slot.busy)
+        slot.retirePending = true;
+    else
+        destroySlot(slot, 0);
 }
 
 function pushExit(slot, replace, immediate) {
     slot.state = immediate ? "hidden" : (replace ? "back" : "left");
     if (root.visible && immediate)
         signalPage(slot.page, ["deactivating", "deactivated"]);
-    if (replace) {
-        // The slot must outlive its slide-out.
-        var page = slot.page;
-        cleanup(slot);
-        slot.destroy(immediate ? 0 : slot.transitionDuration + 100);
-    }
+    if (replace)
+        retireSlot(slot, immediate);
 }
 
 function enter(slot, fromState, immediate) {
@@ -167,8 +187,7 @@ function pop(page, immediate) {
     oldSlot.state = immediate ? "hidden" : "right";
     if (root.visible && immediate)
         signalPage(popped, ["deactivating", "deactivated"]);
-    cleanup(oldSlot);
-    oldSlot.destroy(immediate ? 0 : oldSlot.transitionDuration + 100);
+    retireSlot(oldSlot, immediate);
     enter(slot, "left", immediate);
     setTools(slot.page, immediate ? "set" : "pop");
     return popped;
@@ -200,4 +219,8 @@ function transitionEnded(slot) {
         signalPage(slot.page, [slot.state === "" ? "activated" : "deactivated"]);
     if (slot.state === "left" || slot.state === "right" || slot.state === "back")
         slot.state = "hidden";
+    if (slot.retirePending) {
+        slot.retirePending = false;
+        destroySlot(slot, 0);
+    }
 }

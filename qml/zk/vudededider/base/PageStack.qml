@@ -36,6 +36,7 @@ Item {
 
     function transitionStarted(slot) { Engine.transitionStarted(slot) }
     function transitionEnded(slot) { Engine.transitionEnded(slot) }
+    function slotRetired(slot) { Engine.slotRetired(slot) }
 
     function emitActionMenuTriggered(selectedItem) {
         if (currentPage && currentPage.pageActive)

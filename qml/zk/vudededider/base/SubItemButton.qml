@@ -90,6 +90,7 @@ Item {
 
     TooltipLoader {
         id: tooltip
+        objectName: "tooltipLoader"
         anchors.fill: parent
         text: button.tooltipText
         shown: mouseArea.containsMouse && !button.pressDismiss

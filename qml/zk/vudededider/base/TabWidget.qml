@@ -17,16 +17,19 @@ Item {
             stack.children[i].state = i === current ? "show" : ""
     }
 
-    // Every page fills the area under the header, as pages declared
-    // without a size of their own expect.
-    function __fitPages() {
-        for (var i = 0; i < stack.children.length; ++i)
-            stack.children[i].anchors.fill = stack
+    // The pages fill the area under the header; their x stays theirs, so
+    // a page can slide within it.
+    function __sizePages() {
+        for (var i = 0; i < stack.children.length; ++i) {
+            var page = stack.children[i]
+            page.width = Qt.binding(function () { return stack.width })
+            page.height = Qt.binding(function () { return stack.height })
+        }
     }
 
     onCurrentChanged: __setStates()
     Component.onCompleted: {
-        __fitPages()
+        __sizePages()
         __setStates()
     }
 
@@ -88,6 +91,5 @@ Item {
     Item {
         id: stack
         anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
-        onChildrenChanged: tabWidget.__fitPages()
     }
 }

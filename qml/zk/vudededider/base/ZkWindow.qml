@@ -460,14 +460,17 @@ Item {
                 height = Math.min(5 * 62 + 43, count * 62 + 43)
                 if (!item)
                     return
-                item.x = 0
-                item.y = 0
                 item.width = width
                 item.height = height
                 if (item.hasOwnProperty("fogMaskVisible"))
                     item.fogMaskVisible = false
                 item.missedCallCount = count
                 item.show()
+                // Showing lifts the dialog into the window's top layer; it
+                // still belongs over the page area, under the header.
+                var at = mapToItem(item.parent, 0, 0)
+                item.x = at.x
+                item.y = at.y
             }
         }
 

@@ -30,6 +30,24 @@ function insertAtTop(model, row) {
         model.append(rows[j]);
 }
 
+// The index was taken from the page's copy of the model, which may lag
+// behind this one by the messages still on their way; when the row there
+// is not the one meant, the row meant is looked up.
+function removeRow(model, index, calllogid) {
+    if (calllogid !== undefined && !(index >= 0 && index < model.count
+                                     && model.get(index).calllogid === calllogid)) {
+        index = -1;
+        for (var i = 0; i < model.count; ++i) {
+            if (model.get(i).calllogid === calllogid) {
+                index = i;
+                break;
+            }
+        }
+    }
+    if (index >= 0 && index < model.count)
+        model.remove(index);
+}
+
 WorkerScript.onMessage = function (message) {
     var model = message.model;
     switch (message.action) {
@@ -40,8 +58,7 @@ WorkerScript.onMessage = function (message) {
         insertAtTop(model, listRow(message.item));
         break;
     case "removemodel":
-        if (message.item >= 0 && message.item < model.count)
-            model.remove(message.item);
+        removeRow(model, message.item, message.calllogid);
         break;
     case "cleamodel":
         // Synchronised at once: a log that is now empty must not keep

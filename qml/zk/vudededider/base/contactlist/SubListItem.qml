@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import ".."
 
 // One contact of a group, with its call, SMS, delete and edit buttons.
 FocusScope {
@@ -13,29 +14,6 @@ FocusScope {
     signal callClicked()
     signal deleteClicked()
     signal editClicked()
-
-    component RowButton: Rectangle {
-        id: button
-        property string iconKey
-        readonly property alias hovered: press.containsMouse
-        signal activated()
-        width: 20
-        height: 20
-        radius: 3
-        color: press.pressed ? "#AC8E50" : (press.containsMouse ? "#FFE8B6" : "transparent")
-        Image {
-            anchors.centerIn: parent
-            width: 16
-            height: 16
-            source: style.icon(button.iconKey)
-        }
-        MouseArea {
-            id: press
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: button.activated()
-        }
-    }
 
     readonly property bool hovered: area.containsMouse || callButton.hovered || smsButton.hovered
                                     || deleteButton.hovered || editButton.hovered
@@ -63,19 +41,28 @@ FocusScope {
 
     Text {
         id: nameText
+        objectName: "nameText"
         x: 28 + avatarImage.width
         y: 10
+        width: Math.max(0, row.width - 10 - x)
+        elide: Text.ElideRight
         font.pixelSize: 13
         text: row.name
     }
+    // The buttons share the number's line; while they show, the number
+    // ends before them.
     Text {
+        objectName: "numberText"
         x: nameText.x
         y: nameText.y + 16
+        width: Math.max(0, (buttons.visible ? buttons.x - 5 : row.width - 10) - x)
+        elide: Text.ElideRight
         font.pixelSize: 13
         text: row.number
     }
 
     Row {
+        id: buttons
         objectName: "contactButtons"
         x: row.width - width - 10
         y: 35

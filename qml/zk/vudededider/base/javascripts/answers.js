@@ -17,19 +17,24 @@ LiteralReader.prototype.fail = function (what) {
 
 LiteralReader.prototype.skipSpace = function () {
     var t = this.text;
+    var n = t.length;
+    var p = this.pos;
     for (;;) {
-        var c = t.charAt(this.pos);
-        if (c === " " || c === "\t" || c === "\n" || c === "\r" || c === "\ufeff" || c === "\u00a0") {
-            this.pos++;
-        } else if (c === "/" && t.charAt(this.pos + 1) === "/") {
-            while (this.pos < t.length && t.charAt(this.pos) !== "\n")
-                this.pos++;
-        } else if (c === "/" && t.charAt(this.pos + 1) === "*") {
-            var close = t.indexOf("*/", this.pos + 2);
+        var c = t.charCodeAt(p);
+        // blank, tab, line feed, carriage return, byte-order mark, no-break space
+        if (c === 32 || c === 9 || c === 10 || c === 13 || c === 0xfeff || c === 0xa0) {
+            p++;
+        } else if (c === 47 && t.charCodeAt(p + 1) === 47) {
+            while (p < n && t.charCodeAt(p) !== 10)
+                p++;
+        } else if (c === 47 && t.charCodeAt(p + 1) === 42) {
+            var close = t.indexOf("*/", p + 2);
+            this.pos = p;
             if (close < 0)
                 this.fail("comment");
-            this.pos = close + 2;
+            p = close + 2;
         } else {
+            this.pos = p;
             return;
         }
     }
@@ -37,14 +42,14 @@ LiteralReader.prototype.skipSpace = function () {
 
 LiteralReader.prototype.value = function () {
     this.skipSpace();
-    var c = this.text.charAt(this.pos);
-    if (c === "{")
+    var c = this.text.charCodeAt(this.pos);
+    if (c === 123) // {
         return this.object();
-    if (c === "[")
+    if (c === 91) // [
         return this.array();
-    if (c === "\"" || c === "'")
+    if (c === 34 || c === 39) // " '
         return this.string();
-    if (c === "-" || c === "+" || c === "." || (c >= "0" && c <= "9"))
+    if (c === 45 || c === 43 || c === 46 || isDigit(c)) // - + .
         return this.number();
     var word = this.identifier();
     if (word === "true")
@@ -58,66 +63,136 @@ LiteralReader.prototype.value = function () {
     return this.fail("value");
 };
 
+// Every step reads from the current position onwards and never copies what
+// follows it, so reading costs time in proportion to the answer's length.
+function isNameStart(c) {
+    return (c >= 97 && c <= 122) || (c >= 65 && c <= 90) || c === 95 || c === 36;
+}
+
+function isDigit(c) {
+    return c >= 48 && c <= 57;
+}
+
+function isHexDigit(c) {
+    return isDigit(c) || (c >= 97 && c <= 102) || (c >= 65 && c <= 70);
+}
+
 LiteralReader.prototype.identifier = function () {
-    var m = /^[A-Za-z_$][A-Za-z0-9_$]*/.exec(this.text.substring(this.pos));
-    if (!m)
+    var t = this.text;
+    var start = this.pos;
+    if (start >= t.length || !isNameStart(t.charCodeAt(start)))
         this.fail("name");
-    this.pos += m[0].length;
-    return m[0];
-};
-
-LiteralReader.prototype.number = function () {
-    var m = /^[-+]?(0[xX][0-9a-fA-F]+|(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)/.exec(this.text.substring(this.pos));
-    if (!m)
-        this.fail("number");
-    this.pos += m[0].length;
-    var s = m[0];
-    var sign = 1;
-    if (s.charAt(0) === "-" || s.charAt(0) === "+") {
-        sign = s.charAt(0) === "-" ? -1 : 1;
-        s = s.substring(1);
+    var end = start + 1;
+    while (end < t.length) {
+        var c = t.charCodeAt(end);
+        if (!isNameStart(c) && !isDigit(c))
+            break;
+        ++end;
     }
-    return sign * (/^0[xX]/.test(s) ? parseInt(s, 16) : parseFloat(s));
+    this.pos = end;
+    return t.substring(start, end);
 };
 
+// [-+]? then 0x<hex>, or digits with an optional fraction and exponent.
+LiteralReader.prototype.number = function () {
+    var t = this.text;
+    var p = this.pos;
+    var sign = 1;
+    var c = t.charCodeAt(p);
+    if (c === 45 || c === 43) {
+        sign = c === 45 ? -1 : 1;
+        ++p;
+    }
+    var start = p;
+    if (t.charCodeAt(p) === 48 && (t.charCodeAt(p + 1) === 120 || t.charCodeAt(p + 1) === 88)
+            && isHexDigit(t.charCodeAt(p + 2))) {
+        p += 2;
+        while (isHexDigit(t.charCodeAt(p)))
+            ++p;
+        this.pos = p;
+        return sign * parseInt(t.substring(start + 2, p), 16);
+    }
+    var digits = 0;
+    while (isDigit(t.charCodeAt(p))) {
+        ++p;
+        ++digits;
+    }
+    if (t.charCodeAt(p) === 46) {
+        ++p;
+        while (isDigit(t.charCodeAt(p))) {
+            ++p;
+            ++digits;
+        }
+    }
+    if (digits === 0)
+        this.fail("number");
+    c = t.charCodeAt(p);
+    if (c === 101 || c === 69) {
+        var q = p + 1;
+        c = t.charCodeAt(q);
+        if (c === 45 || c === 43)
+            ++q;
+        if (isDigit(t.charCodeAt(q))) {
+            while (isDigit(t.charCodeAt(q)))
+                ++q;
+            p = q;
+        }
+    }
+    this.pos = p;
+    return sign * parseFloat(t.substring(start, p));
+};
+
+// Runs of plain characters are taken as one slice; only escapes are
+// looked at one by one.
 LiteralReader.prototype.string = function () {
     var t = this.text;
-    var quote = t.charAt(this.pos++);
-    var out = "";
+    var quote = t.charCodeAt(this.pos++);
+    var parts = [];
+    var from = this.pos;
     for (;;) {
         if (this.pos >= t.length)
             this.fail("string");
-        var c = t.charAt(this.pos++);
-        if (c === quote)
-            return out;
-        if (c === "\n")
+        var c = t.charCodeAt(this.pos);
+        if (c === quote) {
+            parts.push(t.substring(from, this.pos));
+            this.pos++;
+            return parts.length === 1 ? parts[0] : parts.join("");
+        }
+        if (c === 10)
             this.fail("string");
-        if (c !== "\\") {
-            out += c;
+        if (c !== 92) {
+            this.pos++;
             continue;
         }
+        parts.push(t.substring(from, this.pos));
+        this.pos++;
         var e = t.charAt(this.pos++);
         switch (e) {
-        case "n": out += "\n"; break;
-        case "r": out += "\r"; break;
-        case "t": out += "\t"; break;
-        case "b": out += "\b"; break;
-        case "f": out += "\f"; break;
-        case "v": out += "\v"; break;
-        case "0": out += "\0"; break;
+        case "n": parts.push("\n"); break;
+        case "r": parts.push("\r"); break;
+        case "t": parts.push("\t"); break;
+        case "b": parts.push("\b"); break;
+        case "f": parts.push("\f"); break;
+        case "v": parts.push("\v"); break;
+        case "0": parts.push("\0"); break;
         case "\n": break;
         case "u":
         case "x":
             var len = e === "u" ? 4 : 2;
-            var hex = t.substr(this.pos, len);
-            if (!/^[0-9a-fA-F]+$/.test(hex) || hex.length !== len)
-                this.fail("escape");
-            out += String.fromCharCode(parseInt(hex, 16));
+            for (var k = 0; k < len; ++k) {
+                if (!isHexDigit(t.charCodeAt(this.pos + k)))
+                    this.fail("escape");
+            }
+            parts.push(String.fromCharCode(parseInt(t.substr(this.pos, len), 16)));
             this.pos += len;
             break;
+        case "":
+            this.fail("string");
+            break;
         default:
-            out += e;
+            parts.push(e);
         }
+        from = this.pos;
     }
 };
 
@@ -126,16 +201,16 @@ LiteralReader.prototype.array = function () {
     this.pos++;
     for (;;) {
         this.skipSpace();
-        if (this.text.charAt(this.pos) === "]") {
+        if (this.text.charCodeAt(this.pos) === 93) { // ]
             this.pos++;
             return out;
         }
         out.push(this.value());
         this.skipSpace();
-        var c = this.text.charAt(this.pos);
-        if (c === ",") {
+        var c = this.text.charCodeAt(this.pos);
+        if (c === 44) { // ,
             this.pos++;
-        } else if (c !== "]") {
+        } else if (c !== 93) {
             this.fail("array");
         }
     }
@@ -146,20 +221,20 @@ LiteralReader.prototype.object = function () {
     this.pos++;
     for (;;) {
         this.skipSpace();
-        var c = this.text.charAt(this.pos);
-        if (c === "}") {
+        var c = this.text.charCodeAt(this.pos);
+        if (c === 125) { // }
             this.pos++;
             return out;
         }
         var name;
-        if (c === "\"" || c === "'")
+        if (c === 34 || c === 39)
             name = this.string();
-        else if (c >= "0" && c <= "9")
+        else if (isDigit(c))
             name = String(this.number());
         else
             name = this.identifier();
         this.skipSpace();
-        if (this.text.charAt(this.pos) !== ":")
+        if (this.text.charCodeAt(this.pos) !== 58) // :
             this.fail("object");
         this.pos++;
         var v = this.value();
@@ -167,20 +242,43 @@ LiteralReader.prototype.object = function () {
         if (name !== "__proto__")
             out[name] = v;
         this.skipSpace();
-        c = this.text.charAt(this.pos);
-        if (c === ",") {
+        c = this.text.charCodeAt(this.pos);
+        if (c === 44) {
             this.pos++;
-        } else if (c !== "}") {
+        } else if (c !== 125) {
             this.fail("object");
         }
     }
 };
+
+// JSON.parse keeps a member named "__proto__" as data; the reader drops it.
+// Such an answer goes the reader's way so that both give the same value.
+function hasProtoMember(v) {
+    if (v === null || typeof v !== "object")
+        return false;
+    if (Object.prototype.hasOwnProperty.call(v, "__proto__"))
+        return true;
+    for (var k in v) {
+        if (hasProtoMember(v[k]))
+            return true;
+    }
+    return false;
+}
 
 // The whole text must be one literal (a trailing ";" is tolerated).
 // Returns undefined when it is not.
 function parseLiteral(text) {
     if (text === null || text === undefined)
         return undefined;
+    // Most answers are strict JSON, which the engine's own reader takes far
+    // faster; it yields the same value the reader below would.
+    try {
+        var strict = JSON.parse(String(text));
+        if (!hasProtoMember(strict))
+            return strict;
+    } catch (e) {
+        // not strict JSON: the looser notation follows
+    }
     try {
         var r = new LiteralReader(text);
         var v = r.value();

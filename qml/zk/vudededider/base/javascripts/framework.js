@@ -107,6 +107,31 @@ function openDb() {
     return Sql.LocalStorage.openDatabaseSync("OrbafonDB", "1.0", "Orbafon User Database", 1000000);
 }
 
+// Half a surrogate pair has no form in the database's encoding: stored as it
+// is, it turns into another character and swallows the one after it. It is
+// kept as the replacement character instead.
+function wellFormed(text) {
+    if (!/[\uD800-\uDFFF]/.test(text))
+        return text;
+    var out = "";
+    var from = 0;
+    for (var i = 0; i < text.length; ++i) {
+        var c = text.charCodeAt(i);
+        if (c < 0xD800 || c > 0xDFFF)
+            continue;
+        if (c <= 0xDBFF && i + 1 < text.length) {
+            var d = text.charCodeAt(i + 1);
+            if (d >= 0xDC00 && d <= 0xDFFF) {
+                ++i;
+                continue;
+            }
+        }
+        out += text.substring(from, i) + "\uFFFD";
+        from = i + 1;
+    }
+    return out + text.substring(from);
+}
+
 // Script booleans are kept as the texts "true" and "false"; undefined binds
 // as null.
 function bindable(v) {
@@ -116,6 +141,8 @@ function bindable(v) {
         return "false";
     if (v === undefined)
         return null;
+    if (typeof v === "string")
+        return wellFormed(v);
     return v;
 }
 
@@ -277,6 +304,14 @@ function updateAccount(username, password, savepwd, sipencrypt, autologin, reg_u
     });
 }
 
+// Only the Auto Login choice, saved as the user changes it rather than at
+// the next successful log-in.
+function setAccountAutoLogin(username, autologin) {
+    write(["accounts"], function (tx) {
+        exec(tx, "UPDATE accounts SET autologin = ? WHERE username = ?", [autologin === true || autologin === "true", username]);
+    });
+}
+
 function deleteAccount(accountid) {
     write(["accounts", "calllog", "contacts"], function (tx) {
         var rs = exec(tx, "SELECT username FROM accounts WHERE id = ?", [accountid]);
@@ -361,13 +396,19 @@ function addContact(addressType, accountId, memo, department, name, deviceType, 
         var params = [["addressType", addressType], ["deviceType", deviceType], ["e164", e164], ["id", "-1"],
                       ["name", name], ["type", "1"], ["department", department], ["memo", memo],
                       ["shortE164", shorte164], ["show", "nodeid"]];
-        get("related", "/chs/phonebook/set-cus-phonebook.jsp", params, epoch, function (text) {
+        // The service has made the contact once it answers: its id is
+        // written even when the answer comes after a log-out.
+        function record(text) {
             var answer = Answers.parseLiteral(text);
             if (!answer || !answer.records || !answer.records[0] || answer.records[0].nodeid === undefined)
                 return;
+            var nodeid = answer.records[0].nodeid;
+            if (typeof nodeid !== "number" && typeof nodeid !== "string")
+                return;
             // The id belongs to this row alone, not to every row that shares its number.
-            setContactNodeidByRowId(rowId, answer.records[0].nodeid);
-        });
+            setContactNodeidByRowId(rowId, cut(nodeid, 32));
+        }
+        get("related", "/chs/phonebook/set-cus-phonebook.jsp", params, epoch, { answer: record, afterEnd: record });
     }, epoch);
     return rowId;
 }
@@ -500,25 +541,38 @@ function load(username, password) {
     webLogin(username, password, epoch, function (status) {
         if (!status || !status.ok)
             return;
-        get("service", "/chs/phonebook/query-cus-phonebook.jsp", [], epoch, function (text) {
-            var answer = Answers.parseLiteral(text);
-            if (!answer || !(answer.records instanceof Array))
-                return;
-            storePhoneBook(username, answer.records);
-            var ps = typeof pageStack !== "undefined" ? pageStack : null;
-            try {
-                if (ps && ps.currentPage && typeof ps.currentPage.reloadModel === "function")
-                    ps.currentPage.reloadModel();
-            } catch (e) {
-                console.log("Support: reloadModel failed:", e);
+        get("service", "/chs/phonebook/query-cus-phonebook.jsp", [], epoch, {
+            headers: { "Content-Encoding": "UTF-8" },
+            limit: phoneBookLimit,
+            answer: function (text) {
+                var answer = Answers.parseLiteral(text);
+                if (!answer || !(answer.records instanceof Array))
+                    return;
+                storePhoneBook(username, answer.records);
+                var ps = typeof pageStack !== "undefined" ? pageStack : null;
+                try {
+                    if (ps && ps.currentPage && typeof ps.currentPage.reloadModel === "function")
+                        ps.currentPage.reloadModel();
+                } catch (e) {
+                    console.log("Support: reloadModel failed:", e);
+                }
             }
-        }, { "Content-Encoding": "UTF-8" });
+        });
     });
 }
 
+// A member of a downloaded record as it is stored: missing is null, plain
+// values are kept at a sane length, anything else (an object, a list) is no
+// value of a contact and is stored as null.
 function recordField(record, name) {
-    var v = record ? record[name] : undefined;
-    return v === undefined ? null : v;
+    var v = record && typeof record === "object" ? record[name] : undefined;
+    if (v === undefined || v === null)
+        return null;
+    if (typeof v === "number" || typeof v === "boolean")
+        return v;
+    if (typeof v !== "string")
+        return null;
+    return cut(v);
 }
 
 function storePhoneBook(username, records) {
@@ -546,9 +600,13 @@ function storePhoneBook(username, records) {
 // Call log
 
 function insertCalllog(avatar, contact, number, direction, calldate, callduration) {
+    return insertCalllogFor(currentUser(), avatar, contact, number, direction, calldate, callduration);
+}
+
+function insertCalllogFor(username, avatar, contact, number, direction, calldate, callduration) {
     return write(["calllog"], function (tx) {
         return exec(tx, "INSERT INTO calllog VALUES(NULL, ?, ?, ?, ?, ?, ?, ?)",
-                    [avatar, contact, number, direction, calldate, callduration, currentUser()]).insertId;
+                    [avatar, contact, number, direction, calldate, callduration, username]).insertId;
     });
 }
 
@@ -783,7 +841,7 @@ var hiddenParams = { pass: true, password: true };
 
 // RFC 3986: everything but the unreserved characters is escaped.
 function enc(value) {
-    var s = value === null || value === undefined ? String(value) : String(value);
+    var s = wellFormed(String(value));
     return encodeURIComponent(s).replace(/[!'()*]/g, function (c) {
         return "%" + c.charCodeAt(0).toString(16).toUpperCase();
     });
@@ -813,40 +871,153 @@ function hostOf(role) {
     return h.webIplookup;
 }
 
-// Sends one request and returns it. onAnswer(text, status) runs once it has
-// finished with status 200 (or any status when anyStatus), and only while
-// the session it was made in is still the current one.
-function request(method, role, path, params, epoch, onAnswer, headers, anyStatus) {
+// The most an answer of each kind may hold, in characters: a phone book may
+// be large, every other answer is a line or a small object. A larger answer
+// is treated as a failed request.
+var phoneBookLimit = 4 * 1024 * 1024;
+var answerLimit = 64 * 1024;
+
+// The longest a single value from the service is kept or shown.
+var fieldLimit = 256;
+var urlLimit = 2048;
+
+function webTimeoutMs() {
+    var ms = Number(Native.ServiceHosts.webTimeoutMs);
+    return ms > 0 ? ms : 20000;
+}
+
+// The engine's request has no time-out of its own; a timer made on the shell
+// window gives it one, and goes with the window if that is torn down first.
+function startTimer(owner, ms, onTimeout) {
+    if (!owner)
+        return null;
+    try {
+        var t = Qt.createQmlObject("import QtQml 2.15; Timer { repeat: false }", owner, "requestTimer");
+        t.interval = ms;
+        t.triggered.connect(onTimeout);
+        t.start();
+        return t;
+    } catch (e) {
+        console.log("Support: no time-out timer:", e);
+        return null;
+    }
+}
+
+function stopTimer(t) {
+    if (!t)
+        return;
+    t.stop();
+    t.destroy();
+}
+
+// Sends one request and returns it. `how` is either the answer handler or
+// an object with:
+//   answer(text, status)  the request finished with status 200 (any status
+//                         with anyStatus) while its session is still current
+//   failed(reason)        it failed in the network ("network"), got no
+//                         answer in time ("timeout"), finished with another
+//                         status ("status") or sent more than it may
+//                         ("too large"); same session rule
+//   afterEnd(text)        an answer that arrived after the session ended:
+//                         for what the service has already done, which is
+//                         still worth recording; without it such answers
+//                         are dropped
+//   headers, anyStatus, limit (characters; answerLimit when absent)
+// Each request ends exactly once: answered, failed or dropped.
+// A bare handler may still be followed by headers and anyStatus.
+function request(method, role, path, params, epoch, how, headers, anyStatus) {
+    var opts = typeof how === "function" ? { answer: how, headers: headers, anyStatus: anyStatus } : (how || {});
+    var limit = opts.limit || answerLimit;
     var query = buildQuery(params, false);
     var url = hostOf(role) + path + (method === "GET" && query ? "?" + query : "");
     var logged = path + (params.length ? "?" + buildQuery(params, true) : "");
     var xhr = new XMLHttpRequest();
     var owner = shell();
-    xhr.onreadystatechange = function () {
-        if (xhr.readyState !== XMLHttpRequest.DONE)
+    var ended = false;
+    var timer = null;
+
+    function finish(status, text, failure) {
+        if (ended)
             return;
+        ended = true;
+        stopTimer(timer);
         untrackRequest(owner, xhr);
-        var status = xhr.status;
-        if (epoch !== null && epoch !== sessionEpoch()) {
-            console.log("Support: answer after the session ended, dropped:", path);
-        } else if (status === 200 || anyStatus) {
-            var text = xhr.responseText;
-            console.log("Support: answer", path, status, shorten(text));
-            if (onAnswer) {
-                try {
-                    onAnswer(text, status);
-                } catch (e) {
-                    console.log("Support: answer not handled:", path, e);
+        var current = epoch === null || epoch === sessionEpoch();
+        try {
+            if (failure) {
+                console.log("Support: request failed:", path, failure, status);
+                if (current && opts.failed)
+                    opts.failed(failure);
+                else if (!current)
+                    console.log("Support: failure after the session ended, dropped:", path);
+            } else if (!current) {
+                if (opts.afterEnd) {
+                    console.log("Support: answer after the session ended, recorded:", path);
+                    opts.afterEnd(text, status);
+                } else {
+                    console.log("Support: answer after the session ended, dropped:", path);
                 }
+            } else {
+                console.log("Support: answer", path, status, shorten(text));
+                if (opts.answer)
+                    opts.answer(text, status);
             }
+        } catch (e) {
+            console.log("Support: answer not handled:", path, e);
         }
         console.log("Support: handled", path, status);
+    }
+
+    function tooLarge(n) {
+        console.log("Support: answer too large, dropped:", path, n, "characters, limit", limit);
+        finish(0, "", "too large");
+        // Not from inside the request's own notification: the engine goes on
+        // reading the reply after it returns.
+        Qt.callLater(function () { xhr.abort(); });
+    }
+
+    xhr.onreadystatechange = function () {
+        if (ended)
+            return;
+        if (xhr.readyState === XMLHttpRequest.HEADERS_RECEIVED) {
+            // A declared length over the limit is refused before the body comes.
+            var declared = Number(xhr.getResponseHeader("Content-Length"));
+            if (declared > limit)
+                tooLarge(declared);
+            return;
+        }
+        if (xhr.readyState !== XMLHttpRequest.DONE)
+            return;
+        var status = xhr.status;
+        if (status === 0) {
+            finish(0, "", "network");
+            return;
+        }
+        if (status !== 200 && !opts.anyStatus) {
+            finish(status, "", "status");
+            return;
+        }
+        var text = xhr.responseText;
+        if (text.length > limit) {
+            console.log("Support: answer too large, dropped:", path, text.length, "characters, limit", limit);
+            finish(status, "", "too large");
+            return;
+        }
+        finish(status, text, null);
     };
     xhr.open(method, url);
-    for (var h in headers || {})
+    var headers = opts.headers || {};
+    for (var h in headers)
         xhr.setRequestHeader(h, headers[h]);
     console.log("Support:", method, hostOf(role) + logged);
     trackRequest(owner, xhr);
+    timer = startTimer(owner, webTimeoutMs(), function () {
+        if (ended)
+            return;
+        console.log("Support: no answer within", webTimeoutMs(), "ms:", path);
+        finish(0, "", "timeout");
+        xhr.abort();
+    });
     if (method === "POST") {
         xhr.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
         xhr.send(query);
@@ -861,17 +1032,38 @@ function shorten(text) {
     return t.length > 200 ? t.substring(0, 200) + "..." : t;
 }
 
-function get(role, path, params, epoch, onAnswer, headers) {
-    request("GET", role, path, params, epoch, onAnswer, headers, false);
+// A value from the service as it may be kept or shown: text, at most `max`
+// characters (fieldLimit when absent); null and undefined stay as they are.
+function cut(value, max) {
+    if (value === null || value === undefined)
+        return value;
+    if (typeof value === "number" || typeof value === "boolean")
+        return value;
+    var t = typeof value === "object" ? "" : String(value);
+    var n = max || fieldLimit;
+    return t.length > n ? t.substring(0, n) : t;
 }
 
-// The web log-in on the service web host; onDone(status) with the read
-// status text (null when unreadable).
-function webLogin(username, password, epoch, onDone) {
-    get("service", "/chs/login.jsp", [["loginType", "0"], ["name", username], ["pass", password]], epoch,
-        function (text) {
+function get(role, path, params, epoch, how) {
+    return request("GET", role, path, params, epoch, how);
+}
+
+// The web log-in on the service web host. onDone(status) gets the read
+// status text, or null when the answer could not be read; onFailed(reason)
+// when no answer came (see request()).
+function webLogin(username, password, epoch, onDone, onFailed) {
+    get("service", "/chs/login.jsp", [["loginType", "0"], ["name", username], ["pass", password]], epoch, {
+        answer: function (text) {
+            // An error page of a web server in front of the service is no
+            // status text, whatever bars it may hold.
+            if (/^\s*</.test(text)) {
+                onDone(null);
+                return;
+            }
             onDone(Answers.statusText(text));
-        });
+        },
+        failed: onFailed
+    });
 }
 
 // The direct log-in on the related web host; next() runs when the service
@@ -888,17 +1080,20 @@ function directLogin(username, password, next, epoch) {
 }
 
 function getIpAddress(windowObj) {
-    request("GET", "iplookup", "/iplookup/iplookup.php", [["format", "js", true]], null, function (text) {
-        var info = Answers.scriptValue(text, "remote_ip_info");
-        if (!info || typeof info !== "object")
-            return;
-        windowObj.labelProvince.text = [info.province, info.city, info.isp].join(" ");
-    }, null, true);
+    request("GET", "iplookup", "/iplookup/iplookup.php", [["format", "js", true]], null, {
+        anyStatus: true,
+        answer: function (text) {
+            var info = Answers.scriptValue(text, "remote_ip_info");
+            if (!info || typeof info !== "object")
+                return;
+            windowObj.labelProvince.text = [cut(info.province), cut(info.city), cut(info.isp)].join(" ");
+        }
+    });
 }
 
 function setIfPresent(target, property, answer, member) {
     if (answer[member] !== undefined && answer[member] !== null)
-        target[property] = String(answer[member]);
+        target[property] = cut(String(answer[member]), urlLimit);
 }
 
 function loadUrls(agentname) {
@@ -920,7 +1115,9 @@ function queryFreeDays(username, password, obj, epochArg) {
             var days = Answers.freeDays(text);
             if (days === null)
                 return;
-            obj.tooltipText = qsTr("Free Days:") + (days.length > 0 ? days.join("+") : "0");
+            for (var i = 0; i < days.length; ++i)
+                days[i] = cut(days[i], 16);
+            obj.tooltipText = cut(qsTr("Free Days:") + (days.length > 0 ? days.join("+") : "0"), fieldLimit);
         });
 }
 
@@ -953,8 +1150,10 @@ function queryRate(username, dialnumber, obj) {
                 if (rate === 0 && free === -1)
                     obj.text = qsTr("Free Call");
                 else if (rate > 0)
-                    obj.text = qsTr("Rate:") + shortestNumber(rate) + " " + qsTr("Left Minutes:") + answer.minute;
-            } else {
+                    obj.text = qsTr("Rate:") + shortestNumber(rate) + " " + qsTr("Left Minutes:")
+                        + cut(answer.minute, 32);
+            } else if (answer.free_minute !== undefined && answer.free_minute !== null && !isNaN(free)) {
+                // An answer without the figure leaves the line as it was.
                 obj.text = qsTr("Free Minutes:") + shortestNumber(free);
             }
         });
@@ -971,13 +1170,25 @@ function chooseRoute() {
     return sum1 < sum2 ? 1 : 2;
 }
 
-function login(username, password, encrypt, freedaysobj, windowObj, textstatusObj) {
+// onFailed(message), when given, is told that the log-in has ended without
+// an answer the chain can go on with: the service could not be reached, did
+// not answer in time, or sent something that is no status text. The message
+// is also written to the status text. A refusal by the service shows the
+// service's own message instead and does not end the page's progress display.
+function login(username, password, encrypt, freedaysobj, windowObj, textstatusObj, onFailed) {
     var epoch = sessionEpoch();
+    function fail(message) {
+        textstatusObj.text = message;
+        if (onFailed)
+            onFailed(message);
+    }
     webLogin(username, password, epoch, function (status) {
-        if (!status)
+        if (!status) {
+            fail(qsTr("The service sent an answer that could not be read. Please try again later."));
             return;
+        }
         if (!status.ok) {
-            textstatusObj.text = status.message;
+            textstatusObj.text = cut(status.message);
             return;
         }
         queryFreeDays(username, password, freedaysobj, epoch);
@@ -997,6 +1208,11 @@ function login(username, password, encrypt, freedaysobj, windowObj, textstatusOb
         }
         Dialer.login(username, password, route, encrypt === true || encrypt === "true");
         windowObj.network = route;
+    }, function (reason) {
+        if (reason === "network" || reason === "timeout")
+            fail(qsTr("Cannot reach the service. Check the network connection and try again."));
+        else
+            fail(qsTr("The service sent an answer that could not be read. Please try again later."));
     });
 }
 
@@ -1006,45 +1222,79 @@ function callBack(ownNumber, destinationNumber, obj) {
         return;
     var epoch = sessionEpoch();
     var address = "phonebook/callback.jsp?callees=" + enc(destinationNumber);
+    // The call-log row belongs to the account that asked, also when the
+    // answer comes after it has logged out.
+    function record() {
+        insertCalllogFor(user, "export3_96", qsTr("From:") + ownNumber, qsTr("To:") + destinationNumber, 1, now(), 0);
+    }
     get("related", "/chs/directloginc.jsp",
         [["name", user], ["password", sessionPassword()], ["loginType", "0"], ["offset", "-480"],
-         ["url", address, true], ["caller", ownNumber]], epoch,
-        function (text) {
+         ["url", address, true], ["caller", ownNumber]], epoch, {
+        answer: function (text) {
             var status = Answers.statusText(text);
             if (!status)
                 return;
             if (!status.ok) {
-                obj.text = status.message;
+                obj.text = cut(status.message);
                 obj.show();
                 return;
             }
             obj.text = "发送成功";
             obj.show();
-            insertCalllog("export3_96", qsTr("From:") + ownNumber, qsTr("To:") + destinationNumber, 1, now(), 0);
+            record();
             var w = shell();
             if (w)
                 w.callLogUpdated();
-        });
+        },
+        afterEnd: function (text) {
+            var status = Answers.statusText(text);
+            if (status && status.ok)
+                record();
+        }
+    });
+}
+
+// A text the request cannot carry: UTF-8 has no form for half a surrogate
+// pair.
+function hasLoneSurrogate(text) {
+    var t = String(text);
+    return wellFormed(t) !== t;
 }
 
 function sendSms(toNumber, signedName, content, infoObj) {
     var sender = currentUser();
     var epoch = sessionEpoch();
     var receivers = toNumber instanceof Array ? toNumber.join(",") : String(toNumber);
+    if (hasLoneSurrogate(receivers) || hasLoneSurrogate(signedName) || hasLoneSurrogate(content)) {
+        console.log("Support: message not sent, it holds an incomplete character");
+        infoObj.text = qsTr("The message holds a character that cannot be sent. Remove it and try again.");
+        infoObj.show();
+        return;
+    }
     var params = [["to", receivers], ["text", content], ["text_1", signedName], ["e164", sender],
                   ["password", sessionPassword()], ["type", "0"]];
-    request("POST", "related", "/wap/interface/SmsInterface.jsp", params, epoch, function (text) {
-        var status = Answers.smsStatusText(text);
-        if (!status)
-            return;
-        infoObj.text = status.message;
-        infoObj.show();
-        // A message the service refused was not sent; keep it out of the sent list.
-        if (status.code !== "0")
-            return;
+    function record() {
         insertMessage(sender, receivers, signedName, content, 1, 1, now(), 1, false, "");
-        var w = shell();
-        if (w)
-            w.smsMessagesUpdated();
-    }, null, false);
+    }
+    request("POST", "related", "/wap/interface/SmsInterface.jsp", params, epoch, {
+        answer: function (text) {
+            var status = Answers.smsStatusText(text);
+            if (!status)
+                return;
+            infoObj.text = cut(status.message);
+            infoObj.show();
+            // A message the service refused was not sent; keep it out of the sent list.
+            if (status.code !== "0")
+                return;
+            record();
+            var w = shell();
+            if (w)
+                w.smsMessagesUpdated();
+        },
+        afterEnd: function (text) {
+            var status = Answers.smsStatusText(text);
+            if (status && status.code === "0")
+                record();
+        }
+    });
 }

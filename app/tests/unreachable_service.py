@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""The real program logging in while the service's web host refuses
+connections or accepts them and never answers: the log-in ends with its
+message on the log-in page, and the form takes a second try at once.
+
+Driven with xdotool in the GUI harness; the web hosts are a loopback port
+nobody listens on and a listening socket of this test that never answers.
+The program's bound on unanswered requests is set short for the test."""
+
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+BIN = os.environ["ZK_HARNESS_BIN"]
+WORK = tempfile.mkdtemp(prefix="unreachable.", dir=os.environ.get("ZK_TEST_TMP"))
+USER, PASSWORD = "13800138000", "secret"
+TIMEOUT_MS = 2000
+
+
+def xdo(*args):
+    return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True).stdout
+
+
+def wait_for(what, pred, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = pred()
+        if value:
+            return value
+        time.sleep(0.2)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def run(kind, host):
+    env = dict(os.environ, ZK_WEB_SERVICE=host, ZK_WEB_RELATED=host, ZK_WEB_PRODUCT=host,
+               ZK_WEB_IPLOOKUP=host, ZK_NEWS_HOST="127.0.21.69:9", ZK_SIP_HOST_1="127.0.21.68:9",
+               ZK_SIP_HOST_2="127.0.21.68:9", ZK_SIP_BIND="127.0.21.67", ZK_WEB_TIMEOUT_MS=str(TIMEOUT_MS))
+    log_path = os.path.join(WORK, "program-%s.log" % kind)
+    log = open(log_path, "w")
+    p = subprocess.Popen([os.path.join(BIN, "zorvikphone")], cwd=BIN, env=env, stdout=log, stderr=log)
+    try:
+        def text():
+            with open(log_path, errors="replace") as f:
+                return f.read()
+
+        win = wait_for("the main window", lambda: xdo("search", "--all", "--onlyvisible", "--pid", p.pid,
+                                                      "--name", "^Zorvik Phone$").split())[0]
+        g = dict(l.split("=") for l in xdo("getwindowgeometry", "--shell", win).split())
+        wx, wy = int(g["X"]), int(g["Y"])
+
+        def click(x, y):
+            xdo("mousemove", wx + x, wy + y, "click", "1")
+            time.sleep(0.4)
+
+        # The start-up lookups fail the same way first.
+        wait_for("the start-up lookups to end", lambda: len(re.findall(r"request failed: /Interface/", text())) >= 1,
+                 timeout=TIMEOUT_MS / 1000 + 20)
+        time.sleep(1.0)
+        click(90, 197)
+        xdo("type", "--delay", "40", USER)
+        click(145, 265)
+        xdo("type", "--delay", "40", PASSWORD)
+        click(130, 395)
+        reason = "network" if kind == "refused" else "timeout"
+        wait_for("the log-in to fail (%s)" % reason,
+                 lambda: re.search(r"request failed: /chs/login\.jsp %s" % reason, text()),
+                 timeout=TIMEOUT_MS / 1000 + 20)
+        time.sleep(1.5)  # the form slides back in
+        click(130, 300)  # the message goes on a click
+        time.sleep(0.8)
+        click(130, 395)  # Login again, from the form
+        wait_for("a second web log-in", lambda: len(re.findall(r"GET \S+/chs/login\.jsp", text())) >= 2,
+                 timeout=10)
+    finally:
+        p.terminate()
+        try:
+            p.wait(10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+
+
+def main():
+    # Refused: nobody listens on this port.
+    run("refused", "http://127.0.21.66:9")
+    print("PASS: refused", flush=True)
+    # Silent: the kernel completes the connection, nobody ever answers.
+    silent = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    silent.bind(("127.0.21.65", 0))
+    silent.listen(64)
+    try:
+        run("silent", "http://127.0.21.65:%d" % silent.getsockname()[1])
+    finally:
+        silent.close()
+    print("PASS: silent", flush=True)
+    print("2 passed, 0 failed")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Exception:
+        for name in sorted(os.listdir(WORK)):
+            sys.stderr.write("--- %s\n" % name)
+            sys.stderr.write(open(os.path.join(WORK, name), errors="replace").read()[-3000:])
+        raise

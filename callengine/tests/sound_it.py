@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""The engine on a real sound set-up: idle it must cost nothing, and a call
+must send 50 RTP packets a second whatever pace the sound device keeps, with
+the far end's audio reaching the speaker and the recording.
+
+Two set-ups, each private to the test:
+- AlsaNullTest: ALSA's default device is the null device, which never blocks
+  (capture reads a tone from a file, playback writes to a file);
+- PulseTest: a private PulseAudio daemon with a null sink and a tone source,
+  reached through ALSA's pulse plug-in as on a desktop.
+
+Run one group: sound_it.py AlsaNullTest (unittest names)."""
+
+import math
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import threading
+import time
+import unittest
+import wave
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from peers import Engine, Workdir, free_udp_port, stop_process, wait_until  # noqa: E402
+
+SCENARIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "echo_via_relay.xml")
+RATE = 16000
+TONE_HZ = 600
+IDLE_SECONDS = 5.0
+CALL_SECONDS = 10.0
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User and system time of every thread of the process so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def cpu_share(pid, seconds):
+    """The share of one core the process used over `seconds` of wall time."""
+    c0, t0 = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
+
+
+def tone_share(samples, freq, rate=RATE):
+    """The median over the 20 ms blocks that are not silent of the share of a
+    block's energy at `freq` (Goertzel); 0 when all are silent. The median
+    leaves aside the few blocks where a frame was repeated or concealed."""
+    n = rate // 50
+    k = 2.0 * math.cos(2.0 * math.pi * freq / rate)
+    shares = []
+    for start in range(0, len(samples) - n + 1, n):
+        block = samples[start:start + n]
+        energy = sum(x * x for x in block)
+        if energy < n * 100.0:
+            continue
+        s1 = s2 = 0.0
+        for x in block:
+            s1, s2 = x + k * s1 - s2, s1
+        shares.append(2.0 * (s1 * s1 + s2 * s2 - k * s1 * s2) / n / energy)
+    return sorted(shares)[len(shares) // 2] if shares else 0.0
+
+
+def read_raw(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return list(struct.unpack("<%dh" % (len(data) // 2), data[:len(data) // 2 * 2]))
+
+
+def read_wav(path):
+    with wave.open(path, "rb") as w:
+        assert w.getframerate() == RATE and w.getnchannels() == 1 and w.getsampwidth() == 2
+        data = w.readframes(w.getnframes())
+    return list(struct.unpack("<%dh" % (len(data) // 2), data))
+
+
+def write_tone(path, seconds, freq=TONE_HZ, rate=RATE):
+    with open(path, "wb") as f:
+        f.write(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * freq * i / rate)))
+                         for i in range(int(seconds * rate))))
+
+
+class RtpRelay:
+    """Stands between the engine and SIPp's echo: counts the RTP packets the
+    engine sends and passes them on, and passes the echo back."""
+
+    def __init__(self, echo_port):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.settimeout(0.2)
+        self.port = self.sock.getsockname()[1]
+        self.echo = ("127.0.0.1", echo_port)
+        self.engine = None
+        self.lock = threading.Lock()
+        self.times = []
+        self.stop = False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while not self.stop:
+            try:
+                data, src = self.sock.recvfrom(2048)
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            if src == self.echo:
+                if self.engine:
+                    self.sock.sendto(data, self.engine)
+                continue
+            if len(data) >= 12 and data[0] >> 6 == 2:
+                with self.lock:
+                    self.engine = src
+                    self.times.append(time.monotonic())
+            self.sock.sendto(data, self.echo)
+
+    def count(self, since=0.0, until=float("inf")):
+        with self.lock:
+            return sum(1 for t in self.times if since <= t < until)
+
+    def close(self):
+        self.stop = True
+        self.thread.join(5)
+        self.sock.close()
+
+
+class SoundCase(unittest.TestCase):
+    """enginectl on the default sound device of a private set-up."""
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+        self.home = os.environ.get("HOME")
+        self.assertTrue(self.home and self.home.startswith(os.environ.get("ZK_TEST_TMP", "/nonexistent")),
+                        "runs only under tests/harness/testenv.sh, with a private HOME")
+        self.tone_in = os.path.join(self.work, "tone.raw")
+        self.played = os.path.join(self.work, "played.raw")
+        self.env = {}
+        self.prepare()
+
+    def prepare(self):
+        raise NotImplementedError
+
+    def playback(self):
+        """What reached the speaker, 16 kHz mono."""
+        return read_raw(self.played)
+
+    def start_engine(self, host="127.0.0.1:9"):
+        env = dict(self.env, ZK_SIP_HOST_1=host, ZK_SIP_HOST_2=host)
+        engine = Engine(self.work, env, args=["--sound-device"])
+        self.addCleanup(engine.close)
+        engine.send("app_restart %d -1 -1" % free_udp_port())
+        engine.call("getEncryptEnable")   # the engine has started
+        return engine
+
+    def test_idle_engine_does_no_work(self):
+        engine = self.start_engine()
+        time.sleep(1.5)   # start-up is over
+        share = cpu_share(engine.proc.pid, IDLE_SECONDS)
+        print("idle: %.2f %% of a core" % (share * 100), file=sys.stderr)
+        self.assertLess(share, 0.05, "idle engine used %.1f %% of a core" % (share * 100))
+        # A key tone opens the device for a moment; a second after the key
+        # is up the engine is idle again.
+        engine.send("playtone 5", "sleep 300", "stoptone 5")
+        time.sleep(3.0)
+        share = cpu_share(engine.proc.pid, IDLE_SECONDS)
+        self.assertLess(share, 0.05, "after a key tone the engine used %.1f %% of a core" % (share * 100))
+
+    def test_call_sends_fifty_packets_a_second_and_hears_the_echo(self):
+        echo_port = free_udp_port()
+        relay = RtpRelay(echo_port)
+        self.addCleanup(relay.close)
+        sip_port = free_udp_port()
+        log = os.path.join(self.work, "sipp")
+        sipp_out = open(log + ".out", "wb")
+        self.addCleanup(sipp_out.close)
+        sipp = subprocess.Popen(
+            ["sipp", "-sf", SCENARIO, "-i", "127.0.0.1", "-p", str(sip_port), "-mi", "127.0.0.1",
+             "-mp", str(echo_port), "-rtp_echo", "-key", "relay_port", str(relay.port), "-m", "1",
+             "-timeout", "120", "-nostdin", "-trace_err", "-error_file", log + ".err"],
+            stdout=sipp_out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        self.addCleanup(stop_process, sipp)
+        engine = self.start_engine("127.0.0.1:%d" % sip_port)
+        engine.send("createRecorder", "sleep 300", "dial 4567 1")
+        self.assertEqual(engine.states_until(6), [2, 4, 5, 6])
+        engine.send("startRecording")
+        start = time.monotonic()
+        time.sleep(CALL_SECONDS)
+        end = time.monotonic()
+        engine.send("stopRecording", "hangupAll")
+        engine.states_until(7)
+        engine.send("destroyRecorder")
+        engine.call("getEncryptEnable")
+        self.assertEqual(sipp.wait(30), 0, "SIPp saw the whole call")
+
+        sent = relay.count(start, end)
+        print("RTP packets sent in %.1f s: %d" % (end - start, sent), file=sys.stderr)
+        self.assertGreaterEqual(sent, 450, "RTP packets in %.0f s" % CALL_SECONDS)
+        self.assertLessEqual(sent, 550, "RTP packets in %.0f s" % CALL_SECONDS)
+
+        recording = read_wav(os.path.join(self.work, "tmpfiles", "record.wav"))
+        self.assertGreater(len(recording), RATE * CALL_SECONDS * 0.8)
+        self.assertGreater(tone_share(recording, TONE_HZ), 0.8, "the recording holds the tone")
+        played = self.playback()
+        self.assertGreater(len(played), RATE * 2, "the speaker played")
+        self.assertGreater(tone_share(played, TONE_HZ), 0.8, "the echoed tone reached the speaker")
+
+
+class AlsaNullTest(SoundCase):
+    def prepare(self):
+        # Seconds enough for a device that runs ahead of real time.
+        write_tone(self.tone_in, 60)
+        with open(os.path.join(self.home, ".asoundrc"), "w") as f:
+            f.write("""
+pcm.!default {
+    type asym
+    playback.pcm {
+        type plug
+        slave { pcm { type file slave.pcm { type null } file "%s" format "raw" }
+                format S16_LE rate 16000 channels 1 }
+    }
+    capture.pcm {
+        type plug
+        slave { pcm { type file slave.pcm { type null } file "/dev/null" infile "%s" format "raw" }
+                format S16_LE rate 16000 channels 1 }
+    }
+}
+""" % (self.played, self.tone_in))
+
+
+class PulseTest(SoundCase):
+    def prepare(self):
+        runtime = os.environ["XDG_RUNTIME_DIR"]
+        script = os.path.join(self.work, "pulse.pa")
+        with open(script, "w") as f:
+            f.write("load-module module-native-protocol-unix\n"
+                    "load-module module-null-sink sink_name=nullsink rate=%d\n"
+                    "load-module module-null-source source_name=nullsrc\n"
+                    "load-module module-sine-source source_name=tonesrc rate=%d frequency=%d\n"
+                    "set-default-sink nullsink\n"
+                    "set-default-source tonesrc\n" % (RATE, RATE, TONE_HZ))
+        self.pulse_log = open(os.path.join(self.work, "pulseaudio.log"), "wb")
+        self.addCleanup(self.pulse_log.close)
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+        self.pulse = subprocess.Popen(
+            ["pulseaudio", "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+             "--use-pid-file=no", "--log-target=stderr", "--system=no"],
+            env=env, stdout=self.pulse_log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        self.addCleanup(stop_process, self.pulse)
+        wait_until(lambda: os.path.exists(os.path.join(runtime, "pulse", "native")), what="PulseAudio's socket")
+        with open(os.path.join(self.home, ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type pulse }\nctl.!default { type pulse }\n")
+        # What the sink plays, as the speaker would.
+        self.parec = subprocess.Popen(
+            ["parec", "-d", "nullsink.monitor", "--rate=%d" % RATE, "--channels=1", "--format=s16le", "--raw",
+             self.played], env=env, stdout=subprocess.DEVNULL, stderr=self.pulse_log)
+        self.addCleanup(stop_process, self.parec)
+
+    def playback(self):
+        stop_process(self.parec)
+        return read_raw(self.played)
+
+
+if __name__ == "__main__":
+    if shutil.which("sipp") is None:
+        print("sipp is missing", file=sys.stderr)
+        sys.exit(1)
+    unittest.main()

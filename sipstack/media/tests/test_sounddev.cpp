@@ -1,0 +1,173 @@
+// The media clock and the sound device on a real ALSA set-up written into the
+// test's private HOME: the bridge never ticks while nothing uses it, ticks at
+// 50 frames a second while something does, whatever pace the device keeps,
+// and the device is open only while slot 0 is in use.
+#include "audio_util.h"
+#include "stream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using namespace sip;
+using namespace sip::media;
+
+namespace {
+
+constexpr int kToneHz = 700;
+
+std::string home() {
+    const char *h = std::getenv("HOME");
+    return h ? h : "";
+}
+
+// A tone of `seconds` as raw 16 kHz mono samples.
+void write_tone(const std::string &path, int seconds) {
+    std::ofstream f(path, std::ios::binary);
+    for (int i = 0; i < seconds * 16000; ++i) {
+        const int16_t v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * kToneHz * i / 16000.0));
+        f.write(reinterpret_cast<const char *>(&v), 2);
+    }
+}
+
+// The median over the 20 ms blocks that are not silent of the tone's share of
+// a block's energy: the few blocks where a frame was dropped or repeated to
+// follow the device do not count.
+double tone_share(const std::vector<int16_t> &s) {
+    std::vector<double> shares;
+    for (size_t i = 0; i + 320 <= s.size(); i += 320)
+        if (zktest::rms(s.data() + i, 320) >= 1000)
+            shares.push_back(zktest::tone_ratio(s.data() + i, 320, kToneHz, 16000));
+    if (shares.empty()) return 0.0;
+    std::nth_element(shares.begin(), shares.begin() + long(shares.size() / 2), shares.end());
+    return shares[shares.size() / 2];
+}
+
+std::vector<int16_t> read_raw(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<char> b((std::istreambuf_iterator<char>(f)), {});
+    std::vector<int16_t> s(b.size() / 2);
+    std::memcpy(s.data(), b.data(), s.size() * 2);
+    return s;
+}
+
+struct SetUpCase {
+    const char *name;
+    bool force_null;    // the null device by configuration
+    bool alsa_null;     // ALSA's default is the null device (capture from a tone file, playback to a file)
+};
+
+class MediaClock : public ::testing::TestWithParam<SetUpCase> {
+protected:
+    void SetUp() override {
+        const std::string h = home();
+        // The test must not write into a real user's ALSA configuration.
+        ASSERT_NE(h.find("zktest"), std::string::npos) << "runs under tests/harness/testenv.sh";
+        tone_ = h + "/tone.raw";
+        played_ = h + "/played.raw";
+        if (GetParam().alsa_null) {
+            write_tone(tone_, 60);
+            // ALSA reads this file instead of the system's configuration,
+            // whose hooks would load plug-ins (PulseAudio's among them) that
+            // have nothing to do with the test.
+            const std::string conf = h + "/alsa.conf";
+            std::ofstream rc(conf);
+            rc << "pcm.!default {\n type asym\n"
+                  " playback.pcm { type plug slave { pcm { type file slave.pcm { type null } file \""
+               << played_
+               << "\" format \"raw\" } format S16_LE rate 16000 channels 1 } }\n"
+                  " capture.pcm { type plug slave { pcm { type file slave.pcm { type null } file \"/dev/null\""
+                  " infile \""
+               << tone_ << "\" format \"raw\" } format S16_LE rate 16000 channels 1 } }\n}\n";
+            rc.close();
+            setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+        }
+        MediaConfig cfg;
+        cfg.null_snd_dev = GetParam().force_null;
+        ASSERT_EQ(subsys_init(cfg, RtpConfig{}, "127.0.0.1"), kOk);
+        // As the engine has them: key tones and ring tones, playing, not connected.
+        for (int i = 0; i < 18; ++i) {
+            MediaPort *t = nullptr;
+            ASSERT_EQ(tonegen_create("t", 8000, 1, 160, 16, true, &t), kOk);
+            ASSERT_EQ(conf_add_port(t, nullptr), kOk);
+            ASSERT_EQ(tonegen_play(t, {ToneDesc{int16_t(400 + 50 * i), 0, 200, 0, 0, 0}}, true), kOk);
+            tones_.push_back(t);
+        }
+    }
+    void TearDown() override {
+        for (auto *t : tones_) port_destroy(t);
+        subsys_destroy();
+    }
+
+    // Ticks over about `ms` of wall time.
+    static uint64_t ticks_over(int ms) {
+        const uint64_t t0 = bridge()->ticks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return bridge()->ticks() - t0;
+    }
+
+    std::vector<MediaPort *> tones_;
+    std::string tone_, played_;
+};
+
+}  // namespace
+
+TEST_P(MediaClock, RunsOnlyWhileUsedAndNeverFasterThanRealTime) {
+    const bool real = GetParam().alsa_null;
+    EXPECT_EQ(snd_is_null(), !real);
+
+    // Idle: no clock, no device.
+    EXPECT_EQ(ticks_over(500), 0u) << "idle, nothing may tick";
+    EXPECT_FALSE(snd_device_open());
+
+    // A key tone in the speaker: the clock runs and the device opens.
+    ASSERT_EQ(conf_connect(1, 0), kOk);
+    if (real) {
+        ASSERT_TRUE(zktest::wait_for([] { return snd_device_open(); }, std::chrono::seconds(20)));
+    }
+    ASSERT_TRUE(zktest::wait_for([] { return bridge()->ticks() > 5; }, std::chrono::seconds(20)));
+    // 100 ticks are due in two seconds; a device that sets the pace gives thousands.
+    const uint64_t n = ticks_over(2000);
+    EXPECT_GE(n, 50u);
+    EXPECT_LE(n, 150u);
+
+    // Released: the clock stops with the last connection, the device soon after.
+    ASSERT_EQ(conf_disconnect(1, 0), kOk);
+    ASSERT_TRUE(zktest::wait_for([] { return !snd_device_open(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(zktest::wait_for([] { return ticks_over(100) == 0; }));   // the tick in flight
+    EXPECT_EQ(ticks_over(500), 0u) << "idle again, nothing may tick";
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUps, MediaClock,
+                         ::testing::Values(SetUpCase{"NullDevice", true, false},
+                                           SetUpCase{"AlsaNullDevice", false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The device test loops the microphone into the speaker through our clock:
+// the tone captured from the device reaches its playback whole, though the
+// device runs ahead of real time.
+class DeviceLoop : public MediaClock {};
+
+TEST_P(DeviceLoop, MicrophoneReachesTheSpeaker) {
+    ASSERT_EQ(conf_connect(0, 0), kOk);
+    ASSERT_TRUE(zktest::wait_for([] { return snd_device_open(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(zktest::wait_for([] { return bridge()->ticks() > 100; }, std::chrono::seconds(20)));
+    ASSERT_EQ(conf_disconnect(0, 0), kOk);
+    ASSERT_TRUE(zktest::wait_for([] { return !snd_device_open(); }, std::chrono::seconds(20)));
+
+    std::vector<int16_t> played = read_raw(played_);
+    ASSERT_GT(played.size(), 16000u) << "at least a second was played";
+    EXPECT_GT(tone_share(played), 0.8);
+    size_t loud = 0;
+    for (int16_t v : played) loud += std::abs(v) > 4000;
+    EXPECT_GT(loud, 16000u / 4) << "the tone's peaks are there for more than a second";
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUps, DeviceLoop, ::testing::Values(SetUpCase{"AlsaNullDevice", false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -1,0 +1,182 @@
+import QtQuick 2.15
+import QtTest 1.2
+import ZkNative 1.0 as Native
+import "qrc:/qml/zk/vudededider/base/javascripts/framework.js" as Support
+import "helpers.js" as H
+
+// main.qml with its real log-in pages against the fake web hosts: when the
+// program logs in by itself, and how a log-in that cannot reach the service
+// ends. The engine and the main window are the runner's recording fakes.
+TestCase {
+    id: test
+    name: "SessionShell"
+    when: windowShown
+    width: 260
+    height: 590
+    visible: true
+
+    // The script library and the pages reach the shell by this name.
+    property var window: null
+    property var shell: null
+
+    readonly property string secret: "secret"
+
+    function loadShell() {
+        var c = Qt.createComponent("qrc:/qml/zk/vudededider/main.qml");
+        compare(c.status, Component.Ready, c.errorString());
+        var s = c.createObject(test);
+        verify(s !== null);
+        window = s;
+        shell = s;
+        tryVerify(function () { return loginPage() !== null && !s.pageStack.busy; }, 10000, "log-in page shown");
+        return s;
+    }
+
+    // As a language change does: the whole tree goes and main.qml loads
+    // again in the same engine.
+    function dropShell() {
+        if (!shell)
+            return;
+        shell.pageStack.clear();
+        shell.destroy();
+        tryVerify(function () { return window === null || window === undefined; }, 10000, "shell gone");
+        shell = null;
+        wait(50);
+    }
+
+    function loginPage() {
+        var p = shell && shell.pageStack ? shell.pageStack.currentPage : null;
+        return p && p.objectName === "loginPage" ? p : null;
+    }
+
+    function webLogins() {
+        return H.requests("/chs/login.jsp").length;
+    }
+
+    function sipLogins() {
+        return Dialer.calls.filter(function (c) { return c.indexOf("login(") === 0; }).length;
+    }
+
+    function init() {
+        H.resetWeb();
+        testHelper.control("POST", "/users", JSON.stringify({ "13800138000": secret }));
+        Support.iniConfigData(true);
+        Support.updateConfigValue("network", "1");
+        Support.createAccountTable();
+        H.sql("DELETE FROM accounts");
+        Dialer.clearCalls();
+        mainWindow.recorder.clearCalls();
+    }
+
+    function cleanup() {
+        dropShell();
+    }
+
+    // What follows the program's start decides whether the next log-in page
+    // logs in by itself: only the start does.
+    function test_auto_login_once_data() {
+        return [
+            { tag: "start", then: "", webLogins: 1 },
+            { tag: "log-out", then: "logout", webLogins: 1 },
+            { tag: "cancel", then: "cancel", webLogins: 1 },
+            { tag: "language reload", then: "reload", webLogins: 1 },
+            { tag: "return from setup", then: "setup", webLogins: 1 },
+            { tag: "untick, then restart", then: "untick", webLogins: 0 }
+        ];
+    }
+
+    function test_auto_login_once(d) {
+        Support.addAccount(H.user, secret, true, false, true, "");
+        if (d.then === "cancel")
+            H.rule({ role: "service", path: "/chs/login.jsp", noanswer: true });
+        Native.AutoLogin.pending = true; // a fresh start of the program
+        loadShell();
+        var page = loginPage();
+        verify(page.autoLoginBox.isChecked);
+
+        if (d.then === "untick") {
+            verify(page.autoLoginTimer.running);
+            page.autoLoginBox.isChecked = false;
+            dropShell();
+            Native.AutoLogin.pending = true; // the program started again
+            loadShell();
+            page = loginPage();
+            verify(!page.autoLoginBox.isChecked, "the unticked box was kept");
+        } else {
+            tryVerify(function () { return webLogins() === 1; }, 10000, "logged in by itself at the start");
+            if (d.then === "logout" || d.then === "") {
+                tryVerify(function () { return sipLogins() === 1; }, 10000);
+                CallManager.emitRegStateChanged(200);
+                tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000,
+                          "logged-in pages");
+            }
+            if (d.then === "logout") {
+                shell.logout();
+            } else if (d.then === "cancel") {
+                // The web log-in hangs on the silent host until Cancel.
+                page.cancelLogin();
+            } else if (d.then === "reload") {
+                dropShell();
+                loadShell();
+            } else if (d.then === "setup") {
+                // The log-in page's menu entry "Setup".
+                page.actionMenuTriggered(1);
+                tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000, "setup page");
+                shell.popPage();
+            }
+            if (d.then !== "")
+                tryVerify(function () { return loginPage() !== null && !shell.pageStack.busy; }, 10000,
+                          "a log-in page again");
+        }
+        page = loginPage();
+        if (page) {
+            verify(!page.autoLoginTimer.running, "no auto log-in pending");
+            // Well past the auto log-in's delay.
+            wait(page.autoLoginTimer.interval + 500);
+        }
+        compare(webLogins(), d.webLogins);
+    }
+
+    // A web log-in that cannot go on ends on the log-in page with a word to
+    // the user and the form back in place; a second try then goes through.
+    function test_failed_log_in_gives_the_form_back_data() {
+        var cannotReach = "Cannot reach the service. Check the network connection and try again.";
+        var unreadable = "The service sent an answer that could not be read. Please try again later.";
+        return [
+            { tag: "connection closed", rule: { drop: true }, text: cannotReach },
+            { tag: "silent past the bound", rule: { noanswer: true }, text: cannotReach },
+            { tag: "50 MB answer", rule: { body: "0|OK", pad: 50 * 1024 * 1024 }, text: unreadable },
+            { tag: "HTML error page", rule: { status: 503, content_type: "text/html",
+                                               body: "<html><body><h1>503 Service Unavailable</h1></body></html>" },
+              text: unreadable }
+        ];
+    }
+
+    function test_failed_log_in_gives_the_form_back(d) {
+        var r = { role: "service", path: "/chs/login.jsp" };
+        for (var k in d.rule)
+            r[k] = d.rule[k];
+        H.rule(r);
+        Native.AutoLogin.pending = false;
+        loadShell();
+        var page = loginPage();
+        page.usernameBox.current = H.user;
+        page.passwordField.text = secret;
+        page.doLogin();
+        tryVerify(function () { return webLogins() > 0; }, 10000, "web log-in sent");
+        tryCompare(page.messageDialog, "state", "shown", 30000);
+        compare(page.messageDialog.mesg, d.text);
+        verify(!page.spinner.visible);
+        verify(!page.cancelButton.visible);
+        tryCompare(page, "state", "first", 5000);
+        compare(sipLogins(), 0);
+
+        // The service is back: the next try goes through.
+        H.resetWeb();
+        testHelper.control("POST", "/users", JSON.stringify({ "13800138000": secret }));
+        page.messageDialog.state = "hidden";
+        page.doLogin();
+        tryVerify(function () { return sipLogins() === 1; }, 10000, "second try logs in");
+        compare(loginPage(), page);
+    }
+}

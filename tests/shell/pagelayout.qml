@@ -1,0 +1,424 @@
+import QtQuick 2.15
+import QtTest 1.2
+import com.meego 1.0
+import "qrc:/qml/zk/vudededider/base"
+import "qrc:/qml/zk/vudededider/base/javascripts/framework.js" as Support
+import "../qmlrunner/geometry.js" as Geo
+import "../pages8/helpers.js" as H
+
+// The real pages in main.qml at the window's real size, judged by what a
+// user sees of them: every control checked lies inside the window and its
+// clipping parents, has a size, and takes a click at its centre.
+TestCase {
+    id: test
+    name: "PageLayout"
+    when: windowShown
+    width: 260
+    height: 590
+    visible: true
+
+    property var shell: null
+    // In the program the shell is the scene's outermost item, where the
+    // pages read the height of the window's bars; here this item is.
+    property int barsHeight: 0
+    property int topDecorationHeight: 0
+    // The pages reach the shell and its style by these names, as in main.qml.
+    property var window: null
+    MeeGoTouchStyle { id: style }
+
+    PageComponent { id: callHistoryPageComponent; pageType: "ZkCallHistoryPage"; pageName: "callHistoryPage" }
+    PageComponent { id: contactsPageComponent; pageType: "ZkContactsPage"; pageName: "contactsPage" }
+    PageComponent { id: contactEntryComponent; pageType: "ContactEntryView"; pageName: "newContactPage" }
+    PageComponent { id: callbackPageComponent; pageType: "ZkCallbackPage"; pageName: "callbackPage" }
+    PageComponent { id: smsPageComponent; pageType: "ZkSmsPage"; pageName: "smsPage" }
+    PageComponent { id: newsPageComponent; pageType: "ZkNewsPage"; pageName: "newsPage" }
+    PageComponent { id: dialPageComponent; pageType: "ZkDialPage"; pageName: "dialPage"; selfAlias: "zkDialPage" }
+
+    readonly property var faultTexts: ["TypeError", "ReferenceError", "Binding loop"]
+
+    function faultLines() {
+        return faultTexts.map(function (t) { return t + ":" + testHelper.countLines(t) }).join(" ")
+    }
+
+    // As the program's view does, the shell is stretched over the window.
+    function loadShell() {
+        var c = Qt.createComponent("qrc:/qml/zk/vudededider/main.qml")
+        compare(c.status, Component.Ready, c.errorString())
+        var s = c.createObject(test, { width: test.width, height: test.height })
+        verify(s !== null)
+        window = s
+        return s
+    }
+
+    // The start-up lookups answered, so none reaches a destroyed shell.
+    function settleWeb() {
+        tryVerify(function () { return shell.pendingRequests.length === 0 }, 15000,
+                  "web requests still waiting for their answers")
+    }
+
+    function waitIdle() {
+        tryCompare(shell.pageStack, "busy", false, 5000)
+    }
+
+    // What the log-in page does after a successful registration.
+    function waitLoginPage() {
+        tryVerify(function () {
+            return shell.pageStack.currentPage && shell.pageStack.currentPage.objectName === "loginPage"
+        }, 10000, "the log-in page did not come up")
+        waitIdle()
+    }
+
+    function logIn() {
+        waitLoginPage()
+        window.currentUser = "13800138000"
+        // The account header of a registered session.
+        shell.setTopMarginVisible(false)
+        shell.switchBook(callHistoryPageComponent)
+        shell.addPage([contactsPageComponent, callbackPageComponent, smsPageComponent,
+                       newsPageComponent, dialPageComponent, contactEntryComponent])
+        waitIdle()
+        shell.switchPage("dialPage")
+        waitIdle()
+    }
+
+    function show(name) {
+        shell.switchPage(name)
+        waitIdle()
+        var page = shell.pageStack.currentPage
+        compare(page.objectName, name)
+        // The slide-in of the page and of its tabs.
+        wait(700)
+        return page
+    }
+
+    function seen(item, what) {
+        var why = Geo.unreachable(item)
+        verify(why === "", what + ": " + why)
+    }
+
+    function init() {
+        Support.iniConfigData(true)
+        shell = loadShell()
+    }
+
+    function cleanup() {
+        if (shell) {
+            settleWeb()
+            shell.pageStack.clear()
+            shell.destroy()
+        }
+        shell = null
+        window = null
+        barsHeight = 0
+        wait(50)
+    }
+
+    // Waits until every page of the list is gone, so whatever their
+    // teardown prints has been printed.
+    function waitGone(pages, what) {
+        tryVerify(function () {
+            // A destroyed page's wrapper answers no properties.
+            return pages.every(function (p) { return !p || p.objectName === undefined })
+        }, 10000, what + " not destroyed")
+        wait(50)
+    }
+
+    function stackPages() {
+        var out = []
+        var slots = shell.pageStack.children
+        for (var i = 0; i < slots.length; ++i)
+            if (slots[i].page)
+                out.push(slots[i].page)
+        return out
+    }
+
+    // The log-in page replaced at log-in, the logged-in pages replaced at
+    // log-out, the whole tree destroyed as on a language change: none of
+    // these teardowns may print script errors.
+    function test_page_teardown_prints_no_script_errors() {
+        var before = faultLines()
+        waitLoginPage()
+        var loginPages = stackPages()
+        verify(loginPages.length > 0)
+        logIn()
+        waitGone(loginPages, "the log-in page")
+        compare(faultLines(), before, "log-in")
+
+        shell.switchPage("smsPage")
+        waitIdle()
+        var sessionPages = stackPages()
+        compare(sessionPages.length, 7)
+        shell.logout()
+        waitIdle()
+        waitGone(sessionPages, "the logged-in pages")
+        compare(faultLines(), before, "log-out")
+
+        settleWeb()
+        var all = stackPages()
+        shell.destroy()
+        shell = null
+        waitGone(all, "the log-in page of the reloaded tree")
+        compare(faultLines(), before, "the whole tree")
+    }
+
+    // --- what the user sees of the pages --------------------------------
+
+    function seeData() {
+        var user = "13800138000"
+        window.currentUser = user
+        Support.createAccountTable()
+        if (!Support.accountExists(user))
+            Support.addAccount(user, "", false, false, false, "")
+        var account = Support.getAccountIdByName(user)
+        Support.deleteUserContacts(account)
+        Support.insertCalllog("export1_96", "", "0", 1, 1, 0)
+        H.clear("calllog")
+        Support.addContactLocal(1, account, "export2_96", "Friends", "Ann", 1, "1001", "", 11)
+        Support.addContactLocal(1, account, "export3_96", "Friends",
+                                "Bartholomew Maximilian Montgomery-Smythe", 1, "13800138000123", "", 12)
+        Support.addContactLocal(1, account, "export4_96", "Friends", "Cid", 1, "1003", "", 13)
+        window.currentUser = user
+        Support.insertCalllog("export2_96", "Ann", "1001", 1, 1000000, 61)
+    }
+
+    function rectOf(item) {
+        return Geo.visibleRect(item)
+    }
+
+    function below(upper, lower) {
+        var a = rectOf(upper), b = rectOf(lower)
+        return b.y >= a.y + a.height - 0.5
+    }
+
+    // Each control of the form pages: inside the window, with a size, and
+    // taking a click at its centre.
+    function test_form_controls_reachable_data() {
+        return [
+            { tag: "sms form", page: "smsPage", names: ["receiverField", "addReceiverButton", "contentEdit",
+                                                        "signatureCombo", "sendButton", "resetButton"] },
+            { tag: "call-back form", page: "callbackPage", names: ["callerCombo", "destinationEntry",
+                                                                  "dialButton", "resetButton"] },
+            { tag: "contact entry", page: "newContactPage", names: ["nameInput", "numberInput", "groupCombo",
+                                                                   "avatarCombo", "saveButton", "backButton"] },
+        ]
+    }
+
+    function test_form_controls_reachable(data) {
+        seeData()
+        logIn()
+        var page = show(data.page)
+        for (var i = 0; i < data.names.length; ++i)
+            seen(Geo.find(page, data.names[i]), data.page + " " + data.names[i])
+    }
+
+    // A message of two lines in the info bar of a form page shows whole.
+    function test_info_bars_show_whole_data() {
+        return [
+            { tag: "sms", page: "smsPage", text: "Please select contact first" },
+            { tag: "call-back", page: "callbackPage", text: "The destination number is not in service" },
+            { tag: "contact entry", page: "newContactPage", text: "Please fill contact name first" },
+        ]
+    }
+
+    function test_info_bars_show_whole(data) {
+        logIn()
+        var page = show(data.page)
+        page.infoBar.text = "<center>" + data.text + "</center>"
+        page.infoBar.show()
+        tryVerify(function () { return page.infoBar.height > 30 }, 3000, "a message of two lines")
+        wait(400)
+        compare(Geo.unreachable(page.infoBar), "", "the info bar")
+    }
+
+    // The rows of the call history fill its tabs: the log's row shows in
+    // "All" and in "Dialed", and the slide-in of a tab starts off to the right.
+    function test_history_rows_show_in_their_tabs() {
+        seeData()
+        logIn()
+        var page = show("callHistoryPage")
+        compare(Support.getAllCallLogRs().rows.length, 1, "the call log")
+        tryCompare(page.allModel, "count", 1, 5000)
+        var tabs = Geo.find(page, "historyTabs")
+        var headers = Geo.findAll(tabs, "tab")
+        compare(headers.length, 4)
+        seen(headers[1], "the Dialed tab")
+        mouseClick(headers[1])
+        var list = Geo.find(page, "dialedTab").view
+        verify(list.x > 0, "the list slides in from the right, from x " + list.x)
+        tryCompare(list, "x", 0, 2000)
+        wait(300)
+        var rows = Geo.findAll(list, "numberText")
+        compare(rows.length, 1)
+        seen(rows[0], "the dialled number")
+        compare(rows[0].text, "1001")
+    }
+
+    // A click anywhere in the message box starts typing there.
+    function test_sms_content_box_takes_the_click() {
+        logIn()
+        var page = show("smsPage")
+        var box = Geo.find(page, "contentBox")
+        seen(box, "the message box")
+        mouseClick(box, box.width / 2, box.height - 10)
+        tryVerify(function () { return page.contentText.activeFocus }, 2000, "the message text has no focus")
+    }
+
+    // "Sms History" shows the history, not the form.
+    function test_sms_history_tab_hides_the_form() {
+        seeData()
+        logIn()
+        var page = show("smsPage")
+        page.tabs.current = 1
+        wait(400)
+        verify(Geo.unreachable(Geo.find(page, "sendButton")) !== "", "the form still shows")
+        seen(page.historyList, "the history list")
+        page.tabs.current = 0
+        wait(400)
+        seen(Geo.find(page, "sendButton"), "the send button")
+    }
+
+    // The pickers open under the field they serve, wholly inside the
+    // window, their search field reachable and their rows whole.
+    function test_contact_pickers_open_under_their_field_data() {
+        return [
+            { tag: "dial pad", page: "dialPage", open: function (p) { p.numPad.openPicker(false); return p.numPad.picker },
+              field: function (p) { return p.numPad.entry } },
+            { tag: "call-back", page: "callbackPage", open: function (p) { p.destination.addressBookClicked(); return p.picker },
+              field: function (p) { return p.destination } },
+            { tag: "sms receivers", page: "smsPage", open: function (p) { p.openPicker(); return p.picker },
+              field: function (p) { return p.receivers } },
+        ]
+    }
+
+    function test_contact_pickers_open_under_their_field(data) {
+        seeData()
+        logIn()
+        var page = show(data.page)
+        var picker = data.open(page)
+        tryCompare(picker, "opacity", 1, 3000)
+        var field = data.field(page)
+        var surface = picker.surface
+        compare(Geo.unreachable(surface), "", "the picker")
+        var f = rectOf(field), r = rectOf(surface)
+        verify(Math.abs(r.y - (f.y + f.height)) <= 1, "the picker's top " + r.y + " is not the field's bottom "
+               + (f.y + f.height))
+        seen(picker.search, "the picker's search field")
+        var texts = Geo.findAll(picker.list, "pickerRowText")
+        compare(texts.length, 3)
+        for (var i = 0; i < texts.length; ++i) {
+            compare(Geo.unreachable(texts[i].parent), "", "row " + i)
+            var t = rectOf(texts[i])
+            verify(t.width > 0 && t.x + t.width <= r.x + r.width, "row " + i + " text runs out of the picker")
+            var check = Geo.find(texts[i].parent, "pickerRowCheck")
+            if (check.visible) {
+                compare(Geo.overlapping(texts[i], check), "", "row " + i + " text under its check box")
+                seen(check, "row " + i + " check box")
+            }
+        }
+        var longRow = texts.filter(function (t) { return t.text.indexOf("Bartholomew") === 0 })[0]
+        verify(longRow.truncated, "the long row is elided")
+        picker.hide()
+        tryCompare(picker, "visible", false, 3000)
+    }
+
+    // The missed-calls dialog lies over the page area, under the header.
+    function test_missed_calls_dialog_under_the_header() {
+        seeData()
+        Support.insertCalllog("export2_96", "", "1002", 3, 1001000, 0)
+        logIn()
+        show("dialPage")
+        shell.missedCallNum = 2
+        shell.missedCallDialog.showCount(2)
+        var dialog = shell.missedCallDialog.item
+        tryCompare(dialog, "opacity", 1, 3000)
+        var d = rectOf(dialog), area = rectOf(shell.pageStack)
+        verify(d.y >= area.y - 0.5, "the dialog's top " + d.y + " lies above the page area's " + area.y)
+        compare(Geo.overlapping(dialog, shell.titleBar), "", "over the title bar")
+        compare(d.height, 2 * 62 + 43)
+        var calls = Geo.findAll(dialog, "numberText")
+        compare(calls.length, 2)
+        seen(calls[1].parent.parent, "a missed-call row")
+        dialog.ignoreAll()
+        tryCompare(dialog, "visible", false, 3000)
+    }
+
+    // Contact rows: a long name ends in an ellipsis inside the row, and the
+    // buttons shown on hover leave the number free.
+    function test_contact_rows_keep_their_texts_apart() {
+        seeData()
+        logIn()
+        var page = show("contactsPage")
+        var groups = Geo.find(page, "groupList")
+        tryVerify(function () { return groups.count > 0 }, 3000)
+        groups.itemAtIndex(0).expanded = true
+        wait(500)
+        var list = groups
+        var numbers = Geo.findAll(list, "numberText")
+        verify(numbers.length === 3, "contact rows shown: " + numbers.length)
+        for (var i = 0; i < numbers.length; ++i) {
+            var row = numbers[i].parent
+            mouseMove(row, 5, 5)
+            var buttons = Geo.find(row, "contactButtons")
+            tryCompare(buttons, "visible", true, 2000)
+            compare(Geo.overlapping(numbers[i], buttons), "", "row " + i + ": buttons over the number")
+            var name = Geo.find(row, "nameText")
+            compare(Geo.unreachable(name, true).indexOf("cut off"), -1, "row " + i + " name")
+            var n = rectOf(name), r = rectOf(row)
+            verify(n.x + n.width <= r.x + r.width, "row " + i + " name runs past the row")
+        }
+    }
+
+    // The contact entry page: the avatar clear of the form, the field limit
+    // of the shared field, and a validation message wholly on the page.
+    function test_contact_entry_layout() {
+        seeData()
+        logIn()
+        var page = show("newContactPage")
+        var nameInput = Geo.find(page, "nameInput")
+        compare(Geo.overlapping(page.largeAvatar, nameInput.parent.children[0]), "", "avatar over \"Name:\"")
+        compare(Geo.overlapping(page.largeAvatar, nameInput), "", "avatar over the name field")
+        nameInput.item.text = ""
+        nameInput.item.insert(0, "1234567890123456789012345")
+        compare(nameInput.text.length, 21)
+        nameInput.item.text = ""
+        page.save()
+        tryVerify(function () { return page.infoBar.height > 10 }, 3000)
+        wait(500)
+        compare(Geo.unreachable(page.infoBar), "", "the validation message")
+    }
+
+    // The log-in form: every control reachable, the links clear of the
+    // Login button; also on the 352-px page that a shell of 570 px gives
+    // when its pages keep 80 px for bars.
+    function test_login_page_layout_data() {
+        return [
+            { tag: "window of 590", height: 590, bars: 0 },
+            { tag: "page of 352", height: 570, bars: 80 },
+        ]
+    }
+
+    function test_login_page_layout(data) {
+        if (data.height !== shell.height || data.bars !== barsHeight) {
+            settleWeb()
+            shell.pageStack.clear()
+            shell.destroy()
+            barsHeight = data.bars
+            shell = loadShell()
+            shell.height = data.height
+        }
+        waitLoginPage()
+        var page = shell.pageStack.currentPage
+        wait(700)
+        var names = ["loginButton", "forgetText", "forgetIcon", "registerText", "registerIcon"]
+        for (var i = 0; i < names.length; ++i)
+            seen(Geo.find(page, names[i]), names[i])
+        seen(page.usernameBox, "user name")
+        seen(page.passwordField, "password")
+        var login = Geo.find(page, "loginButton")
+        compare(Geo.overlapping(login, Geo.find(page, "registerText")), "")
+        compare(Geo.overlapping(login, Geo.find(page, "forgetText")), "")
+        verify(below(login, Geo.find(page, "registerIcon")), "Register above the Login button")
+        if (data.bars)
+            compare(page.height, 352)
+    }
+}
