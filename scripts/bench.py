@@ -16,8 +16,9 @@ Figures:
   gui-out     the program idle before log-in: resident set (VmRSS) and CPU
               (user + system, share of one core) over the idle window
   gui-in      the same, logged in and registered at the fake SIP server
-  engine      the call engine alone (enginectl, null sound device),
-              registered and idle
+  engine      the call engine alone (enginectl with its sound device:
+              ALSA's null device for playback, a 440 Hz tone read by ALSA's
+              file plug-in as the microphone), registered and idle
   call        the engine during one PCMU call answered by the fake SIP
               server, which echoes the audio back: CPU, and the RTP packets
               a second that reached the fake
@@ -30,7 +31,9 @@ ausine module as the microphone).
 """
 
 import argparse
+import array
 import json
+import math
 import os
 import shutil
 import statistics
@@ -279,10 +282,33 @@ class LineReader:
         return wait_for(what, lambda: any(pred(l) for l in self.poll()), timeout)
 
 
+def tone_file():
+    """A minute of a 440 Hz tone, 16-bit little-endian at 48 kHz (read at
+    whatever rate the capture stream asks for, it stays a tone)."""
+    path = os.path.join(TMP, "tone.raw")
+    if not os.path.exists(path):
+        second = array.array("h", (int(8000 * math.sin(2 * math.pi * 440 * i / 48000))
+                                   for i in range(48000)))
+        if sys.byteorder != "little":
+            second.byteswap()
+        with open(path, "wb") as f:
+            for _ in range(60):
+                second.tofile(f)
+    return path
+
+
 def ours_engine(fakes, args, fig):
     base, env = fresh_env(fakes.env("127.0.77.31"))
-    p = start([os.path.join(BIN, "enginectl")], env=env, cwd=BIN, stdin=subprocess.PIPE,
-              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    # The engine's real sound-device path, with ALSA's null device for
+    # playback and the tone as the microphone (ALSA's file plug-in reading
+    # it), so that the call carries sound like baresip's below.
+    with open(os.path.join(env["HOME"], ".asoundrc"), "w") as f:
+        f.write('pcm.!default { type asym; playback.pcm "benchout"; capture.pcm "benchtone" }\n'
+                'pcm.benchout { type null }\n'
+                'pcm.benchtone { type file; slave.pcm "benchout"; file "/dev/null"; '
+                'infile "%s"; format "raw" }\n' % tone_file())
+    p = start([os.path.join(BIN, "enginectl"), "--sound-device"], env=env, cwd=BIN,
+              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     out = LineReader(p)
 
     def send(line):
