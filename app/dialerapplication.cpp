@@ -3,6 +3,8 @@
 #include "singleinstance.h"
 #include "window.h"
 
+#include <QQuickWindow>
+
 #ifdef ZK_HAVE_CALLENGINE
 #include "callmanager.h"
 #include "managerproxy.h"
@@ -21,6 +23,20 @@ bool registerAppResources()
     zkInitQmlResources();
 #endif
     return true;
+}
+
+void chooseRenderer()
+{
+    // The window is small and mostly still, so raster drawing costs next to
+    // nothing; OpenGL on the other hand maps its driver at the first window
+    // even when nothing is drawn with it, and where the driver is Mesa's
+    // software rasteriser (no GPU, remote and virtual displays) that alone
+    // is some 50 MB resident and a quarter of a second at start.
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") ||
+        qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        return;
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
 }
 
 namespace {

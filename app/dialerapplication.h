@@ -10,6 +10,12 @@ class Window;
 // Registers the compiled-in resources; registering them again has no effect.
 bool registerAppResources();
 
+// Chooses how the user interface is drawn; must run before the application
+// object exists. Unless the user has chosen through Qt's own variables
+// (QT_QUICK_BACKEND, QT_XCB_GL_INTEGRATION), the interface is drawn by Qt
+// Quick's raster renderer and no OpenGL library is loaded.
+void chooseRenderer();
+
 // The application object: holds the single-instance guard, brings up the
 // call-engine owner and the main window (and with it the QML user
 // interface), and stops them again in shutdown().

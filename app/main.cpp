@@ -6,6 +6,7 @@
 int main(int argc, char **argv)
 {
     registerAppResources();
+    chooseRenderer();
     DialerApplication app(argc, argv);
 
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {

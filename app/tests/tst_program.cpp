@@ -3,6 +3,7 @@
 // and a desktop without a system tray. Windows are found and driven from
 // outside with xdotool, as a user would.
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
@@ -241,6 +242,22 @@ private slots:
         QVERIFY2(seen >= fieldWidth,
                  qPrintable(QStringLiteral("no entry field in the page area (longest white run %1)")
                                 .arg(seen)));
+    }
+
+    // The window is drawn (the test above saw the form) without any OpenGL
+    // driver in the process: on a machine without a GPU the driver is
+    // Mesa's software rasteriser with LLVM, tens of megabytes resident.
+    void drawsWithoutOpenGlDriver()
+    {
+        if (!first)
+            QSKIP("needs the first instance");
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(first->processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QString mapped = QString::fromLocal8Bit(maps.readAll());
+        QVERIFY(mapped.contains(QLatin1String("libQt5Quick")));
+        const QRegularExpression driver(QStringLiteral("/dri/|_dri\\.so|libLLVM|libGLX_mesa"));
+        const QRegularExpressionMatch m = driver.match(mapped);
+        QVERIFY2(!m.hasMatch(), qPrintable(QStringLiteral("mapped: ") + m.captured(0)));
     }
 
     void secondInstanceExitsWhileFirstRuns()

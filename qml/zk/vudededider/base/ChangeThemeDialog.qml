@@ -51,7 +51,10 @@ ModalFog {
             anchors.fill: parent
             source: "image://theme/menu-background"
             border { left: 10; top: 10; right: 10; bottom: 10 }
-            layer.enabled: true
+            // The raster renderer draws no shader effects, and an item drawn
+            // only through one would vanish: there the surface goes without
+            // its shadow.
+            layer.enabled: GraphicsInfo.api === GraphicsInfo.OpenGL
             layer.effect: DropShadow {
                 radius: 10
                 samples: 21

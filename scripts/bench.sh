@@ -1,0 +1,18 @@
+#!/bin/sh
+# Start-up, memory and CPU figures of the program, side by side with the
+# softphones installed on this machine (twinkle, linphone, baresip; none is
+# needed). Not a test. Runs in a private Xvfb with a compositor and a tray
+# host, every program with a fresh HOME. Options: see scripts/bench.py --help.
+#     cmake --build build && scripts/bench.sh [--runs 5]
+set -eu
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZK_BUILD_DIR:-$src/build}
+for f in zorvikphone enginectl zk-trayowner; do
+    if [ ! -x "$build/bin/$f" ]; then
+        echo "bench: $build/bin/$f is missing; build first (cmake --build build)" >&2
+        exit 2
+    fi
+done
+export ZK_HARNESS_BIN="$build/bin" ZK_SOURCE_DIR="$src"
+exec "$src/tests/harness/testenv.sh" "$src/tests/harness/gui.sh" \
+    python3 "$src/scripts/bench.py" "$@"
