@@ -284,12 +284,20 @@ class Kamailio:
         self.stderr = open(self.log_path, "ab")
         self.proc = subprocess.Popen(["kamailio", "-f", self.cfg, "-DD", "-E", "-m", "64", "-M", "8",
                                       "-Y", self.rundir, "-P", os.path.join(self.rundir, "pid")],
-                                     stdout=self.stderr, stderr=self.stderr)
+                                     stdout=self.stderr, stderr=self.stderr, start_new_session=True)
         wait_until(self._answers, what="Kamailio")
+
+    def _stop(self):
+        stop_process(self.proc)
+        # Its workers, should any outlive the main process.
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
     def restart(self):
         """A registrar restart: every nonce it gave out is forgotten."""
-        stop_process(self.proc)
+        self._stop()
         self.start()
 
     def saved(self):
@@ -315,7 +323,7 @@ class Kamailio:
                 return False
 
     def close(self):
-        stop_process(self.proc)
+        self._stop()
         self.stderr.close()
 
 

@@ -58,6 +58,9 @@ bool Process::start(const std::vector<std::string> &argv, const std::string &log
     if (pid_ < 0)
         return false;
     if (pid_ == 0) {
+        // A group of its own, so that stop() reaches the workers a server
+        // forks as well as the server itself.
+        setpgid(0, 0);
         int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             dup2(fd, 1);
@@ -100,11 +103,14 @@ void Process::stop()
 {
     if (pid_ <= 0)
         return;
-    kill(pid_, SIGTERM);
+    const pid_t group = pid_;
+    kill(-group, SIGTERM);
     if (wait_exit(5000) < 0 && pid_ > 0) {
-        kill(pid_, SIGKILL);
+        kill(-group, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    // Workers the server left behind when it went.
+    kill(-group, SIGKILL);
     pid_ = -1;
 }
 
