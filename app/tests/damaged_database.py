@@ -30,43 +30,8 @@ DB = os.path.join(DB_DIR, hashlib.md5(b"OrbafonDB").hexdigest() + ".sqlite")
 BOX_TITLE = "Local data reset"
 PAGE = 4096
 
-procs = []
-
-
-def start(args, **kw):
-    p = subprocess.Popen(args, **kw)
-    procs.append(p)
-    return p
-
-
-def stop(p):
-    if p.poll() is None:
-        p.terminate()
-        try:
-            p.wait(10)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
-
-
-def stop_all():
-    for p in reversed(procs):
-        stop(p)
-
-
-def wait_for(what, pred, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = pred()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def xdo(*args, check=True):
-    return subprocess.run(["xdotool"] + [str(a) for a in args], check=check,
-                          capture_output=True, text=True).stdout
+sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
+from drive import procs, start, stop, stop_all, wait_for, xdo  # noqa: E402
 
 
 def windows(pid, name=None):

@@ -20,19 +20,8 @@ WORK = tempfile.mkdtemp(prefix="unreachable.", dir=os.environ.get("ZK_TEST_TMP")
 USER, PASSWORD = "13800138000", "secret"
 TIMEOUT_MS = 2000
 
-
-def xdo(*args):
-    return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True).stdout
-
-
-def wait_for(what, pred, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = pred()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
+sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
+from drive import stop, wait_for, xdo  # noqa: E402
 
 
 def run(kind, host):
@@ -48,7 +37,7 @@ def run(kind, host):
                 return f.read()
 
         win = wait_for("the main window", lambda: xdo("search", "--all", "--onlyvisible", "--pid", p.pid,
-                                                      "--name", "^Zorvik Phone$").split())[0]
+                                                      "--name", "^Zorvik Phone$", check=False).split())[0]
         g = dict(l.split("=") for l in xdo("getwindowgeometry", "--shell", win).split())
         wx, wy = int(g["X"]), int(g["Y"])
 
@@ -76,12 +65,7 @@ def run(kind, host):
         wait_for("a second web log-in", lambda: len(re.findall(r"GET \S+/chs/login\.jsp", text())) >= 2,
                  timeout=10)
     finally:
-        p.terminate()
-        try:
-            p.wait(10)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
+        stop(p)
 
 
 def main():

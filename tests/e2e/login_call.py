@@ -20,40 +20,8 @@ BIN = os.environ["ZK_HARNESS_BIN"]
 WORK = tempfile.mkdtemp(prefix="e2e.", dir=os.environ.get("ZK_TEST_TMP"))
 USER, PASSWORD = "13800138000", "secret"
 
-procs = []
-
-
-def start(args, **kw):
-    p = subprocess.Popen(args, **kw)
-    procs.append(p)
-    return p
-
-
-def stop_all():
-    for p in reversed(procs):
-        if p.poll() is None:
-            p.terminate()
-    for p in reversed(procs):
-        try:
-            p.wait(10)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
-
-
-def wait_for(what, pred, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = pred()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def xdo(*args, check=True):
-    return subprocess.run(["xdotool"] + [str(a) for a in args], check=check,
-                          capture_output=True, text=True).stdout
+sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
+from drive import start, stop_all, wait_for, xdo  # noqa: E402
 
 
 def sip_log():

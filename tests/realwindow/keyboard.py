@@ -19,22 +19,8 @@ BIN = os.environ["ZK_HARNESS_BIN"]
 USER, PASSWORD = "13800138000", "secret"
 NUMBER = "13912345678"
 
-procs = []
-
-
-def wait_for(what, pred, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = pred()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def xdo(*args, check=True):
-    return subprocess.run(["xdotool"] + [str(a) for a in args], check=check,
-                          capture_output=True, text=True).stdout
+sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
+from drive import start, stop_all, wait_for, xdo  # noqa: E402
 
 
 def get(url):
@@ -58,8 +44,7 @@ def dtmf_digits():
 def main():
     log_path = os.path.join(os.environ.get("ZK_TEST_TMP", "/tmp"), "program.log")
     log = open(log_path, "w")
-    procs.append(subprocess.Popen([os.path.join(BIN, "zorvikphone")], cwd=BIN,
-                                  stdout=log, stderr=log))
+    start([os.path.join(BIN, "zorvikphone")], cwd=BIN, stdout=log, stderr=log)
     win = wait_for("the main window", lambda: xdo("search", "--onlyvisible", "--name",
                                                   "^Zorvik Phone$", check=False).split())[0]
     geo = dict(l.split("=") for l in xdo("getwindowgeometry", "--shell", win).split())
@@ -134,11 +119,4 @@ if __name__ == "__main__":
             sys.stderr.write(open(path, errors="replace").read()[-4000:])
         raise
     finally:
-        for p in procs:
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+        stop_all()
