@@ -83,6 +83,22 @@ bool pa_start_locked() {
     return g_pa_ready;
 }
 
+// Whether device `i` exists and can capture (or play). Needs g_pa_mu and a
+// started PortAudio.
+bool has_side_locked(PaDeviceIndex i, bool input) {
+    if (i < 0 || i >= Pa_GetDeviceCount()) return false;
+    const PaDeviceInfo *d = Pa_GetDeviceInfo(i);
+    return d && (input ? d->maxInputChannels : d->maxOutputChannels) > 0;
+}
+
+// 0 also when PortAudio cannot start.
+unsigned device_count() {
+    std::lock_guard<std::mutex> lk(g_pa_mu);
+    if (!pa_start_locked()) return 0;
+    const int n = Pa_GetDeviceCount();
+    return n > 0 ? static_cast<unsigned>(n) : 0;
+}
+
 // Samples between a device callback and the clock. Writing into a full ring
 // drops the oldest samples.
 class Ring {
@@ -189,8 +205,8 @@ public:
         if (cap >= n || play >= n) return paInvalidDevice;
         const PaDeviceIndex ci = cap < 0 ? Pa_GetDefaultInputDevice() : cap;
         const PaDeviceIndex pi = play < 0 ? Pa_GetDefaultOutputDevice() : play;
-        const bool have_in = ci != paNoDevice && Pa_GetDeviceInfo(ci) && Pa_GetDeviceInfo(ci)->maxInputChannels > 0;
-        const bool have_out = pi != paNoDevice && Pa_GetDeviceInfo(pi) && Pa_GetDeviceInfo(pi)->maxOutputChannels > 0;
+        const bool have_in = has_side_locked(ci, true);
+        const bool have_out = has_side_locked(pi, false);
         PaError in_err = paInvalidDevice, out_err = paInvalidDevice;
         if (have_in) {
             PaStreamParameters p{ci, 1, paInt16, rec_latency_, nullptr};
@@ -517,7 +533,6 @@ private:
 std::mutex g_mu;
 std::unique_ptr<MediaEngine> g_engine;
 Bridge *g_bridge = nullptr;
-MediaConfig g_cfg;
 int g_cap = -1, g_play = -1;
 bool g_force_null = false;
 
@@ -525,15 +540,7 @@ bool g_force_null = false;
 bool device_exists(int index, bool input) {
     if (index < 0) return true;
     std::lock_guard<std::mutex> lk(g_pa_mu);
-    if (!pa_start_locked() || index >= Pa_GetDeviceCount()) return false;
-    const PaDeviceInfo *d = Pa_GetDeviceInfo(index);
-    return d && (input ? d->maxInputChannels : d->maxOutputChannels) > 0;
-}
-
-bool no_device() {
-    std::lock_guard<std::mutex> lk(g_pa_mu);
-    if (!pa_start_locked()) return true;
-    return Pa_GetDeviceCount() <= 0;
+    return pa_start_locked() && has_side_locked(index, input);
 }
 
 }  // namespace
@@ -551,7 +558,6 @@ status_t snd_open(const MediaConfig &cfg, Bridge *b) {
     if (!b) return kErrNotCreated;
     g_engine.reset();
     g_bridge = b;
-    g_cfg = cfg;
     g_force_null = cfg.null_snd_dev;
     g_cap = g_play = -1;
     g_engine = std::make_unique<MediaEngine>(b, cfg, g_force_null, g_cap, g_play);
@@ -571,7 +577,7 @@ void snd_set_null_tap(NullTap tap) {
 
 bool snd_is_null() {
     std::lock_guard<std::mutex> lk(g_mu);
-    return g_engine && (g_force_null || no_device());
+    return g_engine && (g_force_null || device_count() == 0);
 }
 
 bool snd_device_open() {
@@ -587,11 +593,7 @@ using namespace media;
 
 unsigned snd_get_dev_count() {
     std::lock_guard<std::mutex> lk(g_mu);
-    if (!g_bridge) return 0;
-    std::lock_guard<std::mutex> pl(g_pa_mu);
-    if (!pa_start_locked()) return 0;
-    int n = Pa_GetDeviceCount();
-    return n > 0 ? static_cast<unsigned>(n) : 0;
+    return g_bridge ? device_count() : 0;
 }
 
 status_t snd_get_dev_info(int index, SndDevInfo *info) {
