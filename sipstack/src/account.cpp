@@ -91,6 +91,14 @@ unsigned granted_expiry(Account *a, const struct sip_msg *msg)
     return expires;
 }
 
+bool is_leaving(const Account *a)
+{
+    for (const auto &p : g->leaving)
+        if (p.get() == a)
+            return true;
+    return false;
+}
+
 void finish_leaving(Account *a)
 {
     for (auto it = g->leaving.begin(); it != g->leaving.end(); ++it) {
@@ -112,10 +120,7 @@ void response_handler(int err, const struct sip_msg *msg, void *arg)
     if (msg && msg->scode < 200)
         return;
 
-    bool leaving = false;
-    for (auto &p : g->leaving)
-        if (p.get() == a)
-            leaving = true;
+    const bool leaving = is_leaving(a);
 
     if (!err && (msg->scode == 401 || msg->scode == 407) && !a->auth_retried) {
         a->auth_retried = true;
@@ -177,11 +182,7 @@ void response_handler(int err, const struct sip_msg *msg, void *arg)
 void send_failed_timer(void *arg)
 {
     auto *a = static_cast<Account *>(arg);
-    bool leaving = false;
-    for (auto &p : g->leaving)
-        if (p.get() == a)
-            leaving = true;
-    if (leaving) {
+    if (is_leaving(a)) {
         finish_leaving(a);
         return;
     }

@@ -18,6 +18,8 @@ int __wrap_sip_auth_authenticate(struct sip_auth *auth, const struct sip_msg *ms
 
 namespace {
 
+using sip::detail::pl_str;
+
 // The last challenge answered through each credential set. A retried request
 // goes out with the next CSeq of the same Call-ID and method.
 struct Answered {
@@ -31,17 +33,12 @@ std::mutex g_mu;
 std::deque<Answered> g_answered;   // newest first, bounded
 constexpr size_t kRemembered = 64;
 
-std::string text(const struct pl &pl)
-{
-    return pl.p && pl.l ? std::string(pl.p, pl.l) : std::string();
-}
-
 bool answers_our_retry(const struct sip_auth *auth, const struct sip_msg *msg)
 {
     std::lock_guard<std::mutex> lk(g_mu);
     for (const Answered &a : g_answered)
         if (a.auth == auth)
-            return a.call_id == text(msg->callid) && a.method == text(msg->cseq.met) &&
+            return a.call_id == pl_str(msg->callid) && a.method == pl_str(msg->cseq.met) &&
                    msg->cseq.num == a.cseq + 1;
     return false;
 }
@@ -55,7 +52,7 @@ void remember(const struct sip_auth *auth, const struct sip_msg *msg)
             break;
         }
     }
-    g_answered.push_front({auth, text(msg->callid), text(msg->cseq.met), msg->cseq.num});
+    g_answered.push_front({auth, pl_str(msg->callid), pl_str(msg->cseq.met), msg->cseq.num});
     if (g_answered.size() > kRemembered)
         g_answered.pop_back();
 }

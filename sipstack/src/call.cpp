@@ -440,7 +440,8 @@ void calls_conn_handler(const struct sip_msg *msg, void *arg)
         (void)sip_treply(nullptr, g->sip, msg, 486, "Busy Here");
         return;
     }
-    if (!offer_has_common_codec(body_of(msg)) && !body_of(msg).empty()) {
+    const std::string offer = body_of(msg);
+    if (!offer.empty() && !offer_has_common_codec(offer)) {
         logf(3, kSender, "Incoming INVITE from %s offers no codec of ours",
              addr_text(msg->from).c_str());
         (void)sip_treply(nullptr, g->sip, msg, 488, "Not Acceptable Here");
@@ -454,7 +455,7 @@ void calls_conn_handler(const struct sip_msg *msg, void *arg)
     c->call_id = pl_str(msg->callid);
     c->remote_info = addr_text(msg->from);
     c->local_info = addr_text(msg->to);
-    c->remote_offer = body_of(msg);
+    c->remote_offer = offer;
     c->inv = static_cast<const struct sip_msg *>(mem_ref(const_cast<struct sip_msg *>(msg)));
     int err = sip_strans_alloc(&c->st, g->sip, msg, cancel_h, c.get());
     if (!err)
