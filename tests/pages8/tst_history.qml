@@ -122,7 +122,8 @@ TestCase {
         verify(H.column(page.allModel, "number").indexOf("5000") < 0);
         verify(H.column(page.dialedModel, "number").indexOf("5000") < 0);
         compare(H.sql("SELECT count(*) AS n FROM calllog")[0].n, 200);
-        compare(page.missedModel.get(0).number, "newest");
+        // Each list is synchronised back on its own, the missed one after all.
+        tryVerify(function () { return page.missedModel.get(0).number === "newest"; }, 10000);
     }
 
     // Several rows over the cap at once, also from updates that follow each

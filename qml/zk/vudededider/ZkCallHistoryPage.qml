@@ -53,12 +53,7 @@ ZkLoggedInPage {
     }
 
     function removeEverywhere(calllogid) {
-        var models = [allCallLogModel, dialedCallLogModel, receivedCallLogModel, missedCallLogModel];
-        for (var m = 0; m < models.length; ++m) {
-            var at = indexOfCallLog(models[m], calllogid);
-            if (at >= 0)
-                post("removemodel", models[m], at, calllogid);
-        }
+        removeAllEverywhere([calllogid]);
     }
 
     function reloadModel() {
@@ -78,16 +73,15 @@ ZkLoggedInPage {
 
     // The worker removes by index from the model as it was when the messages
     // were posted; going from the highest index down keeps every later index
-    // naming the row it was taken for.
+    // naming the row it was taken for. A row this copy does not show yet may
+    // still be on its way to the worker's (a fill not synchronised back), so
+    // its removal goes too, by id alone; the worker's copy decides.
     function removeAllEverywhere(calllogids) {
         var models = [allCallLogModel, dialedCallLogModel, receivedCallLogModel, missedCallLogModel];
         for (var m = 0; m < models.length; ++m) {
             var at = [];
-            for (var i = 0; i < calllogids.length; ++i) {
-                var index = indexOfCallLog(models[m], calllogids[i]);
-                if (index >= 0)
-                    at.push({ index: index, calllogid: calllogids[i] });
-            }
+            for (var i = 0; i < calllogids.length; ++i)
+                at.push({ index: indexOfCallLog(models[m], calllogids[i]), calllogid: calllogids[i] });
             at.sort(function (a, b) { return b.index - a.index; });
             for (var k = 0; k < at.length; ++k)
                 post("removemodel", models[m], at[k].index, at[k].calllogid);
