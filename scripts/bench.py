@@ -49,33 +49,13 @@ TMP = os.environ.get("ZK_TEST_TMP") or tempfile.mkdtemp(prefix="bench.")
 USER, PASSWORD = "13800138000", "secret"
 TICK = os.sysconf("SC_CLK_TCK")
 
-procs = []
-
-
-def start(args, **kw):
-    p = subprocess.Popen(args, **kw)
-    procs.append(p)
-    return p
-
-
-def stop(p, timeout=10):
-    if p.poll() is None:
-        p.terminate()
-    try:
-        p.wait(timeout)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        p.wait()
+sys.path.insert(0, os.path.join(SOURCE, "tests", "harness"))
+import drive  # noqa: E402
+from drive import procs, start, stop  # noqa: E402
 
 
 def wait_for(what, pred, timeout=30.0, step=0.1):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = pred()
-        if value:
-            return value
-        time.sleep(step)
-    raise RuntimeError("timed out waiting for " + what)
+    return drive.wait_for(what, pred, timeout, step)
 
 
 def fresh_env(extra=None):
@@ -96,8 +76,7 @@ def fresh_env(extra=None):
 
 
 def xdo(*args):
-    return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True,
-                          text=True).stdout
+    return drive.xdo(*args, check=False)
 
 
 def big_window(pid, size=None):

@@ -1,5 +1,6 @@
 // Shared steps of the page tests: raw SQL on the program's database file.
 .import QtQuick.LocalStorage 2.15 as Sql
+.import "../qmlrunner/geometry.js" as Geo
 
 function db() {
     return Sql.LocalStorage.openDatabaseSync("OrbafonDB", "1.0", "Orbafon User Database", 1000000);
@@ -31,21 +32,7 @@ function column(model, role) {
     return out;
 }
 
+// The first item named `name` under `item`, as the layout checks find it.
 function findChild(item, name) {
-    if (!item)
-        return null;
-    if (item.objectName === name)
-        return item;
-    var kids = item.children || [];
-    for (var i = 0; i < kids.length; ++i) {
-        var hit = findChild(kids[i], name);
-        if (hit)
-            return hit;
-    }
-    if (item.contentItem && item.contentItem !== item) {
-        var inner = findChild(item.contentItem, name);
-        if (inner)
-            return inner;
-    }
-    return null;
+    return Geo.find(item, name);
 }
