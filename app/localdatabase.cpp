@@ -12,7 +12,7 @@ namespace LocalDatabase {
 
 namespace {
 
-// The name, version and size the script library opens the database with.
+// The name the script library opens the database with.
 const char databaseName[] = "OrbafonDB";
 
 const char *const companions[] = {"-journal", "-wal", "-shm"};
