@@ -45,6 +45,8 @@ int nearest(const float *table, int n, float v) {
 }
 
 int16_t toPcm(float v) {
+    if (std::isnan(v))
+        return 0;
     const float r = std::nearbyint(v);
     return int16_t(std::clamp(r, -32768.0f, 32767.0f));
 }

@@ -10,6 +10,8 @@ namespace sip::media::ilbc::dsp {
 namespace {
 constexpr int kCorrLen = 80;
 constexpr int kMerge = 40;
+constexpr int kMinLag = 20;
+constexpr int kMaxLag = 120;
 }  // namespace
 
 void Concealer::analyse(const float *hist) {
@@ -20,7 +22,7 @@ void Concealer::analyse(const float *hist) {
     float best = -1.0f;
     lag_ = 80;
     voiced_ = 0.0f;
-    for (int lag = 20; lag <= 120; ++lag) {
+    for (int lag = kMinLag; lag <= kMaxLag; ++lag) {
         const float *y = x - lag;
         float c = 0.0f, yy = 0.0f;
         for (int i = 0; i < kCorrLen; ++i) {
@@ -82,11 +84,25 @@ void Concealer::received(const float *hist, float *res, int block) {
     if (run_ == 0)
         return;
     run_ = 0;
-    float cont[kMerge];
-    continuation(hist, cont, std::min(kMerge, block), false);
-    for (int i = 0; i < kMerge && i < block; ++i) {
-        const float w = float(i + 1) / float(kMerge + 1);
-        res[i] = w * res[i] + (1.0f - w) * cont[i];
+    // Carry the concealed excitation on, pick the phase of it that matches
+    // the start of the received frame best, and overlap-add the two.
+    const int n = std::min(kMerge, block);
+    float cont[kMerge + kMaxLag];
+    continuation(hist, cont, n + lag_, false);
+    int shift = 0;
+    float best = -1e30f;
+    for (int t = 0; t < lag_; ++t) {
+        float c = 0.0f;
+        for (int i = 0; i < n; ++i)
+            c += cont[t + i] * res[i];
+        if (c > best) {
+            best = c;
+            shift = t;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const float w = float(i + 1) / float(n + 1);
+        res[i] = w * res[i] + (1.0f - w) * cont[shift + i];
     }
 }
 
