@@ -207,3 +207,39 @@ TEST(Ilbc, BrokenFramesAreConcealedNotDecoded) {
         }
     }
 }
+
+TEST(Ilbc, ExtremeInputsEncodeToFramesThatDecode) {
+    std::mt19937 rng(99);
+    // The level of the last decoded frame must land in [minDb, maxDb]: DC is
+    // taken out by the input high-pass, a click has died away.
+    struct Input {
+        const char *what;
+        int16_t (*sample)(size_t i, std::mt19937 &rng);
+        double minDb, maxDb;
+    } inputs[] = {
+        {"silence", [](size_t, std::mt19937 &) { return int16_t(0); }, -100.0, 20.0},
+        {"DC at full scale", [](size_t, std::mt19937 &) { return int16_t(32767); }, -100.0, 30.0},
+        {"full-scale square at 4 kHz", [](size_t i, std::mt19937 &) { return int16_t(i % 2 ? 32767 : -32768); },
+         80.0, 91.0},
+        {"full-scale noise", [](size_t, std::mt19937 &r) { return int16_t(r()); }, 75.0, 91.0},
+        {"a lone click", [](size_t i, std::mt19937 &) { return int16_t(i == 1000 ? 30000 : 0); }, -100.0, 20.0},
+    };
+    for (const auto &m : kModes) {
+        const size_t fb = frame_bytes(m.mode), fs = frame_samples(m.mode);
+        for (const auto &in : inputs) {
+            Encoder enc(m.mode);
+            Decoder dec(m.mode);
+            std::vector<int16_t> pcm(fs), out(fs);
+            std::vector<uint8_t> frame(fb);
+            for (size_t f = 0; f < 30; ++f) {
+                for (size_t i = 0; i < fs; ++i)
+                    pcm[i] = in.sample(f * fs + i, rng);
+                enc.encode(pcm.data(), frame.data());
+                EXPECT_TRUE(dec.decode(frame.data(), fb, out.data())) << m.tag << ": " << in.what << " frame " << f;
+            }
+            const double level = levelDb(out, 0, fs);
+            EXPECT_GE(level, in.minDb) << m.tag << ": " << in.what;
+            EXPECT_LE(level, in.maxDb) << m.tag << ": " << in.what;
+        }
+    }
+}
