@@ -5,16 +5,19 @@
 
 #include "enhancer.h"
 
-namespace sip::media::ilbc::dsp {
+namespace sip::media::ilbc::dsp
+{
 
-namespace {
+namespace
+{
 constexpr int kCorrLen = 80;
 constexpr int kMerge = 40;
 constexpr int kMinLag = 20;
 constexpr int kMaxLag = 120;
-}  // namespace
+} // namespace
 
-void Concealer::analyse(const float *hist) {
+void Concealer::analyse(const float *hist)
+{
     const float *x = hist + kHistory - kCorrLen;
     float xx = 0.0f;
     for (int i = 0; i < kCorrLen; ++i)
@@ -44,13 +47,15 @@ void Concealer::analyse(const float *hist) {
     energy_ = e / float(span);
 }
 
-float Concealer::noise(const float *hist) {
+float Concealer::noise(const float *hist)
+{
     seed_ = seed_ * 1103515245u + 12345u;
     const int back = 1 + int((seed_ >> 16) % 160u);
     return hist[kHistory - 80 - back];
 }
 
-void Concealer::continuation(const float *hist, float *out, int n, bool noisy) {
+void Concealer::continuation(const float *hist, float *out, int n, bool noisy)
+{
     const float periodic = noisy ? std::clamp((voiced_ - 0.4f) / 0.3f, 0.0f, 1.0f) : 1.0f;
     for (int i = 0; i < n; ++i) {
         const int j = i - lag_;
@@ -70,7 +75,8 @@ void Concealer::continuation(const float *hist, float *out, int n, bool noisy) {
         out[i] *= scale;
 }
 
-void Concealer::conceal(const float *hist, float *res, int block) {
+void Concealer::conceal(const float *hist, float *res, int block)
+{
     if (run_ == 0)
         analyse(hist);
     // Hold the level for about 40 ms, then fade to silence.
@@ -80,7 +86,8 @@ void Concealer::conceal(const float *hist, float *res, int block) {
     continuation(hist, res, block, true);
 }
 
-void Concealer::received(const float *hist, float *res, int block) {
+void Concealer::received(const float *hist, float *res, int block)
+{
     if (run_ == 0)
         return;
     run_ = 0;
@@ -106,4 +113,4 @@ void Concealer::received(const float *hist, float *res, int block) {
     }
 }
 
-}  // namespace sip::media::ilbc::dsp
+} // namespace sip::media::ilbc::dsp
