@@ -211,6 +211,15 @@ TEST(Ilbc, BrokenFramesAreConcealedNotDecoded)
                  return b;
              }()},
         };
+        if (m.mode == Mode::ms20) {
+            // The 23-sample target's codebook has 126 entries; its 7-bit first
+            // index goes as six bits in class 1 (bits 29-34) and one in class
+            // 3 (bit 226, after the state samples' 114).
+            auto b = good;
+            for (int bit : {29, 30, 31, 32, 33, 34, 226})
+                b[bit / 8] |= uint8_t(0x80 >> (bit % 8));
+            broken.push_back({"a codebook index past the codebook", b});
+        }
         for (const auto &b : broken) {
             std::fill(pcm.begin(), pcm.end(), int16_t(0));
             EXPECT_FALSE(
