@@ -180,18 +180,24 @@ double evalSym(const double *c, double x)
 
 int roots(const double *c, double *out)
 {
+    // A grid uniform in frequency, searched in x = cos(w) so the bisection
+    // needs no cosines.
     constexpr int kGrid = 256;
+    static const auto grid = [] {
+        std::array<double, kGrid + 1> g{};
+        for (int i = 0; i <= kGrid; ++i)
+            g[i] = std::cos(M_PI * i / kGrid);
+        return g;
+    }();
     int n = 0;
-    double prevW = 0.0;
-    double prev = evalSym(c, 1.0);
+    double prev = evalSym(c, grid[0]);
     for (int g = 1; g <= kGrid; ++g) {
-        const double w = M_PI * g / kGrid;
-        const double v = evalSym(c, std::cos(w));
+        const double v = evalSym(c, grid[g]);
         if ((prev <= 0.0) != (v <= 0.0)) {
-            double lo = prevW, hi = w, vlo = prev;
-            for (int it = 0; it < 30; ++it) {
+            double lo = grid[g - 1], hi = grid[g], vlo = prev;
+            for (int it = 0; it < 24; ++it) {
                 const double mid = 0.5 * (lo + hi);
-                const double vm = evalSym(c, std::cos(mid));
+                const double vm = evalSym(c, mid);
                 if ((vm <= 0.0) == (vlo <= 0.0)) {
                     lo = mid;
                     vlo = vm;
@@ -200,11 +206,10 @@ int roots(const double *c, double *out)
                 }
             }
             if (n < 5)
-                out[n] = 0.5 * (lo + hi);
+                out[n] = std::acos(std::clamp(0.5 * (lo + hi), -1.0, 1.0));
             ++n;
         }
         prev = v;
-        prevW = w;
     }
     return n;
 }
