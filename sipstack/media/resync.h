@@ -16,34 +16,60 @@ public:
     // (the jitter buffer keeps far fewer than that).
     static constexpr int kMaxMisorder = 32;
 
-    // Called for every audio packet in arrival order; true when this one
-    // begins a new stream (the buffered packets of the old one must go).
-    bool restarted(uint32_t ssrc, uint16_t seq, uint32_t ts) {
+    enum class Verdict {
+        Keep,      // the stream goes on
+        Drop,      // far off the stream: a straggler, or the first packet of a new one
+        Restart,   // the second packet of a new stream: empty the buffer, then keep it
+    };
+
+    // Called for every audio packet in arrival order. A new stream counts
+    // from its second packet in a row, so that one stray packet of the old
+    // stream arriving late never throws the new one away.
+    Verdict check(uint32_t ssrc, uint16_t seq, uint32_t ts) {
         if (!have_) {
-            take(ssrc, seq, ts);
-            return false;
+            cur_ = {ssrc, seq, ts};
+            have_ = true;
+            return Verdict::Keep;
         }
-        const int dseq = static_cast<int16_t>(static_cast<uint16_t>(seq - seq_));
-        const int32_t dts = static_cast<int32_t>(ts - ts_);
-        const bool fresh = ssrc != ssrc_ || dseq >= kMaxDropout || dseq <= -kMaxMisorder ||
-                           // Time that runs against the numbering: the far end counts anew.
-                           (dseq > 0 && dts < 0) || (dseq < 0 && dts > 0) || (dseq == 0 && dts != 0);
-        if (fresh || dseq > 0) take(ssrc, seq, ts);
-        return fresh;
+        if (follows(cur_, ssrc, seq, ts)) {
+            if (newer(cur_, seq)) cur_ = {ssrc, seq, ts};
+            probing_ = false;
+            return Verdict::Keep;
+        }
+        if (probing_ && follows(cand_, ssrc, seq, ts) && newer(cand_, seq)) {
+            cur_ = {ssrc, seq, ts};
+            probing_ = false;
+            return Verdict::Restart;
+        }
+        cand_ = {ssrc, seq, ts};
+        probing_ = true;
+        return Verdict::Drop;
     }
 
 private:
-    void take(uint32_t ssrc, uint16_t seq, uint32_t ts) {
-        have_ = true;
-        ssrc_ = ssrc;
-        seq_ = seq;
-        ts_ = ts;
+    struct Last {
+        uint32_t ssrc = 0;
+        uint16_t seq = 0;
+        uint32_t ts = 0;
+    };
+
+    static int dseq(const Last &l, uint16_t seq) {
+        return static_cast<int16_t>(static_cast<uint16_t>(seq - l.seq));
+    }
+    static bool newer(const Last &l, uint16_t seq) { return dseq(l, seq) > 0; }
+
+    // Whether the packet belongs to the stream whose last packet is `l`:
+    // the same source, numbers near it, and time that runs the same way.
+    static bool follows(const Last &l, uint32_t ssrc, uint16_t seq, uint32_t ts) {
+        const int ds = dseq(l, seq);
+        const int32_t dt = static_cast<int32_t>(ts - l.ts);
+        if (ssrc != l.ssrc || ds >= kMaxDropout || ds <= -kMaxMisorder) return false;
+        return ds > 0 ? dt >= 0 : ds < 0 ? dt <= 0 : dt == 0;
     }
 
     bool have_ = false;
-    uint32_t ssrc_ = 0;
-    uint16_t seq_ = 0;
-    uint32_t ts_ = 0;
+    bool probing_ = false;
+    Last cur_, cand_;
 };
 
 }  // namespace sip::media

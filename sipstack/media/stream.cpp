@@ -509,8 +509,11 @@ void CallStream::on_rtp(const sa *, const rtp_header *hdr, mbuf *mb, void *arg) 
     }
     if (pt != s->rx_pt_.load() || !s->rx_on_.load() || mbuf_get_left(mb) == 0) return;
     std::lock_guard<std::mutex> lk(s->jb_mu_);
-    if (s->resync_.restarted(hdr->ssrc, hdr->seq, hdr->ts))
-        jbuf_flush(s->jb_);
+    switch (s->resync_.check(hdr->ssrc, hdr->seq, hdr->ts)) {
+    case RtpResync::Verdict::Drop: return;
+    case RtpResync::Verdict::Restart: jbuf_flush(s->jb_); break;
+    case RtpResync::Verdict::Keep: break;
+    }
     jbuf_put(s->jb_, hdr, mb);
 }
 
