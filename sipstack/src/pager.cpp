@@ -12,10 +12,7 @@ bool pager_request(const struct sip_msg *msg)
         return false;
     // Through a server transaction, so that a retransmission is answered
     // again without a second report.
-    const std::string ua =
-        g->ua.user_agent.empty() ? std::string() : "User-Agent: " + g->ua.user_agent + "\r\n";
-    int err = sip_treplyf(nullptr, nullptr, g->sip, msg, false, 200, "OK",
-                          "%sContent-Length: 0\r\n\r\n", ua.c_str());
+    int err = sip_treply(nullptr, g->sip, msg, 200, "OK");
     if (err)
         logf(2, "pager", "Unable to answer a MESSAGE: %s", strerror(err).c_str());
     RxMsgImpl rx(msg);
