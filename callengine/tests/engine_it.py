@@ -322,21 +322,25 @@ class GatewayCallTest(unittest.TestCase):
         return [i for i, f in enumerate(self.tap.frames()) if has_tone(f, freq)]
 
     def test_early_media_is_heard_before_the_answer_which_then_updates_it(self):
-        # 1 s of 1000 Hz in PCMU after the 183, 1 s of 500 Hz in PCMA after the 200.
+        # 1 s of 1000 Hz in PCMU after the 183, 1 s of 1600 Hz in PCMA after the
+        # 200 (both far from the ring-back's 440 and 480 Hz).
         write_tone_pcap(os.path.join(self.work, "early.pcap"), 1000, 1.0, pt=0)
-        write_tone_pcap(os.path.join(self.work, "answered.pcap"), 500, 1.0, pt=8, seq=9000, ts=720000)
+        write_tone_pcap(os.path.join(self.work, "answered.pcap"), 1600, 1.0, pt=8, seq=9000, ts=720000)
         sipp, engine = self.start("early_media_uas.xml", 1)
         engine.send("dial 4567 1")
-        self.assertEqual(engine.states_until(6), [2, 4, 5, 6])
-        wait_until(lambda: len(self.tone_frames(500)) >= 45, what="the tone after the answer")
+        self.assertEqual(engine.states_until(6), [2, 4, 4, 5, 6])   # 180, 183
+        wait_until(lambda: len(self.tone_frames(1600)) >= 45, what="the tone after the answer")
         engine.send("hangupAll")
         self.assertEqual(engine.states_until(7), [7])
         self.assertEqual(sipp.wait(), 0)
-        early, answered = self.tone_frames(1000), self.tone_frames(500)
+        early, answered = self.tone_frames(1000), self.tone_frames(1600)
         self.assertGreaterEqual(len(early), 45, "of the 50 frames sent before the answer")
         self.assertLess(max(early), min(answered))
-        # The gateway's own ring-back stands in for ours.
-        self.assertFalse([m for m in self.tap.masks() if m & (1 << 17)])
+        # Our ring-back played for the 180 and stopped when the gateway's
+        # media began.
+        ringback = [i for i, m in enumerate(self.tap.masks()) if m & (1 << 17)]
+        self.assertTrue(ringback)
+        self.assertLess(max(ringback), min(early))
 
     def test_ringback_starts_with_every_180(self):
         calls = 20
