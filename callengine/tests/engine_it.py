@@ -416,6 +416,20 @@ class NoSoundDeviceTest(EngineCase):
             self.engine.send("hangupAll")
             self.assertEqual(self.engine.states_until(7), [7])
         self.assertEqual(self.engine.signals("noSoundDevice"), [""])
+        self.assertNotIn("Sound device opened", self.engine.log_text())
+        # A device turns up (ALSA's null device as the default, device 0): the
+        # next restart uses it.
+        with open(os.path.join(self.work, ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type null }\n")
+        self.engine.send("app_restart %d 0 0" % self.sip_port)
+        self.login_ok()
+        self.engine.send("dial 123 1")
+        self.assertEqual(self.engine.states_until(6), [2, 4, 5, 6])
+        wait_until(lambda: "Sound device opened" in self.engine.log_text(), what="the device opened")
+        self.engine.send("hangupAll")
+        self.assertEqual(self.engine.states_until(7), [7])
+        self.assertEqual(self.engine.log_text().count("unusable"), 2)
+        self.assertEqual(self.engine.signals("noSoundDevice"), [""])
 
 
 class CreditAndProbeTest(EngineCase):
