@@ -190,6 +190,11 @@ ZkWindow {
             mainWindow.flashAnimate()
             window.triggerIncomingCall(number)
         }
+        // Told once a run; later, when the pages exist (the engine may start
+        // before the first page does).
+        function onNoSoundDevice() {
+            Qt.callLater(window.showErrorMessage, qsTr("No sound device is available. Calls go on without sound."))
+        }
     }
 
     function logout() {
