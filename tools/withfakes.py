@@ -12,7 +12,9 @@ Starts, all on 127.x addresses:
 - a control server on BASE+12 for tests: GET /siplog gives the SIP server's
   log (one JSON object a line), POST /call/NAME starts SIPp with the scenario
   NAME.xml of --scenarios against the phone (ZK_SIP_BIND:5060) and GET /call
-  tells whether that caller has finished and how.
+  tells whether that caller has finished and how. A scenario may name the
+  product web host as [fakeweb] (e.g. in a display name that must never be
+  fetched).
 
 The command gets ZK_WEB_*, ZK_NEWS_HOST, ZK_SIP_HOST_1/2, ZK_SIP_BIND, and
 ZK_FAKEWEB_CONTROL / ZK_FAKES_CONTROL (the control URLs). --demo also gives the
@@ -86,6 +88,7 @@ class Control:
         self.phone = "%s:5060" % phone_addr
         self.caller = None
         self.caller_addr = None
+        self.fakeweb = ""
         self.lock = threading.Lock()
 
     def sip_log(self):
@@ -106,6 +109,7 @@ class Control:
             self.caller = subprocess.Popen(
                 ["sipp", self.phone, "-sf", script, "-m", "1", "-i", self.caller_addr,
                  "-timeout", "60", "-timeout_error", "-nostdin", "-trace_err",
+                 "-key", "fakeweb", self.fakeweb or "http://127.0.0.1:9",
                  "-error_file", os.path.join(self.work, "sipp-err.log")],
                 stdout=log, stderr=subprocess.STDOUT, cwd=self.work)
         return 200, {"started": name}
@@ -208,6 +212,7 @@ def main():
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         procs.append(web)
         urls = json.loads(web.stdout.readline())
+        control.fakeweb = urls["product"]
 
         port_file = os.path.join(work, "sip.port")
         procs.append(subprocess.Popen(
