@@ -144,11 +144,7 @@ TestCase {
         wait(100);
     }
 
-    function test_a_location_and_login_message() {
-        tryVerify(function () { return shell.labelProvince.text !== ""; }, 10000, "location shown");
-        compare(shell.labelProvince.text, leak("province") + "P <b>C</b> " + leak("isp") + "I");
-        expectShownAsTyped(shell.labelProvince, "location");
-
+    function test_a_login_message() {
         var login = page();
         mouseClick(login.usernameBox);
         typeText(user);
@@ -250,6 +246,13 @@ TestCase {
         tryVerify(function () { return callback.infoBar.text.indexOf("Refused") >= 0; }, 10000, "refusal shown");
         verify(callback.infoBar.text.indexOf("<img") < 0 && callback.infoBar.text.indexOf("&lt;img") >= 0,
                callback.infoBar.text);
+    }
+
+    // Looked up at start-up.
+    function test_g_location() {
+        tryVerify(function () { return shell.labelProvince.text !== ""; }, 10000, "location shown");
+        compare(shell.labelProvince.text, leak("province") + "P <b>C</b> " + leak("isp") + "I");
+        expectShownAsTyped(shell.labelProvince, "location");
     }
 
     // Last: by the time a request of the test's own on the same host has
