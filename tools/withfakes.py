@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs a command against fakes of the whole service on loopback.
 
-    withfakes.py [--base-addr 127.0.42.10] [--work DIR] [--demo] -- command args...
+    withfakes.py [--base-addr 127.0.42.10] [--work DIR] [--demo] [--credit TEXT] -- command args...
 
 Starts, all on 127.x addresses:
 - the fake web hosts (tools/fakeweb) on BASE and the three addresses after it;
@@ -191,6 +191,8 @@ def main():
     ap.add_argument("--work", help="folder for the fakes' logs (a fresh one by default)")
     ap.add_argument("--scenarios", help="folder of SIPp scenarios for POST /call/NAME")
     ap.add_argument("--demo", action="store_true", help="a phone book for the demo account")
+    ap.add_argument("--credit", help="the SIP server's credit answer (its reason phrase); "
+                    "{fakeweb} stands for the product web host")
     ap.add_argument("command", nargs=argparse.REMAINDER)
     args = ap.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
@@ -218,7 +220,8 @@ def main():
         procs.append(subprocess.Popen(
             [sys.executable, os.path.join(HERE, "fakesip", "fakesip.py"), "--addr", sip_addr,
              "--port", "0", "--port-file", port_file, "--user", "%s:%s" % (USER, PASSWORD),
-             "--log", os.path.join(work, "sip.log")],
+             "--log", os.path.join(work, "sip.log")]
+            + (["--credit", args.credit.replace("{fakeweb}", urls["product"])] if args.credit else []),
             stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "fakesip.err"), "w")))
         deadline = time.monotonic() + 20
         sip_port = ""

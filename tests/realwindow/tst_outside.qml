@@ -248,6 +248,14 @@ TestCase {
                callback.infoBar.text);
     }
 
+    // The SIP server's credit answer, shown in the account header.
+    function test_g_credit() {
+        var credit = "Credit:" + leak("credit") + "<b>9.99</b>";
+        var shown = null;
+        tryVerify(function () { shown = textsOf(shell, credit)[0]; return !!shown; }, 10000, "credit shown");
+        expectShownAsTyped(shown, "credit");
+    }
+
     // Looked up at start-up.
     function test_g_location() {
         tryVerify(function () { return shell.labelProvince.text !== ""; }, 10000, "location shown");
