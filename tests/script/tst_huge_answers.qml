@@ -64,6 +64,18 @@ TestCase {
         ];
     }
 
+    // A news site that never answers ends like a silent service host: the
+    // request fails after the same time-out.
+    function test_silent_feed_times_out() {
+        H.rule({ role: "product", path: "/rss/1/02.xml", noanswer: true });
+        var reason = "";
+        H.waitHandled(this, "/rss/1/02.xml", function () {
+            Support.fetchFeed(feedAddress("/rss/1/02.xml"), function () { reason = "read"; },
+                              function (r) { reason = r; });
+        });
+        compare(reason, "timeout");
+    }
+
     function test_gibibyte_answer_read_up_to_the_limit(d) {
         H.rule({ role: d.role, path: d.path, body: "", pad: gibibyte, no_length: true });
         var logged = testHelper.countLines("Support: answer too large, dropped: " + d.path + " ");
@@ -72,6 +84,7 @@ TestCase {
         verify(testHelper.resetPeakMemory(), "the peak can be measured from here");
         H.waitHandled(this, d.path, d.run);
         var grown = testHelper.peakResidentKiB() - before;
+        console.log("huge answer,", d.tag + ": the program grew by", grown, "KiB at most");
         verify(grown < d.limit + marginKiB, "the program grew by " + grown + " KiB");
         compare(testHelper.countLines("Support: answer too large, dropped: " + d.path + " "), logged + 1);
         d.after();
