@@ -60,15 +60,13 @@ TestCase {
         compare(d.read(), d.over === 0);
     }
 
-    // Shortest of a few runs, so a busy machine adds as little as it can.
-    function bestTime(fn) {
-        var best = Infinity;
-        for (var i = 0; i < 3; ++i) {
-            var t0 = Date.now();
-            fn();
-            best = Math.min(best, Date.now() - t0);
-        }
-        return Math.max(best, 1);
+    // One reading, timed from a collected heap so that garbage of an
+    // earlier one is not paid for here.
+    function readingTime(text) {
+        gc();
+        var t0 = Date.now();
+        verify(Answers.parseLiteral(text) !== undefined);
+        return Math.max(Date.now() - t0, 1);
     }
 
     function bookOf(bytes) {
@@ -81,8 +79,14 @@ TestCase {
     function test_reading_cost_grows_in_proportion() {
         var one = bookOf(1024 * 1024);
         var four = bookOf(4 * 1024 * 1024);
-        var tOne = bestTime(function () { verify(Answers.parseLiteral(one) !== undefined); });
-        var tFour = bestTime(function () { verify(Answers.parseLiteral(four) !== undefined); });
+        // The shortest of a few turns each, taken in alternation, so a busy
+        // machine weighs on both sizes alike and adds as little as it can.
+        var tOne = Infinity;
+        var tFour = Infinity;
+        for (var i = 0; i < 5; ++i) {
+            tOne = Math.min(tOne, readingTime(one));
+            tFour = Math.min(tFour, readingTime(four));
+        }
         verify(tFour <= 6 * tOne, "1 MB in " + tOne + " ms, 4 MB in " + tFour + " ms");
     }
 
