@@ -43,13 +43,15 @@ void WebReply::start()
         return;
     }
     QNetworkRequest request{QUrl(m_url)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(15);
     for (auto it = m_headers.constBegin(); it != m_headers.constEnd(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
     if (m_method == QLatin1String("POST")) {
         if (!request.hasRawHeader("Content-Type"))
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain;charset=UTF-8"));
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              QStringLiteral("text/plain;charset=UTF-8"));
         m_reply = m_nam->post(request, m_body);
     } else {
         m_reply = m_nam->get(request);
@@ -140,7 +142,9 @@ QString WebReply::decoded() const
         codec = QTextCodec::codecForName(name.toLatin1());
     }
     const QString mime = type.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
-    if (!codec && (mime.isEmpty() || mime.endsWith(QLatin1String("xml")) || m_answer.startsWith("<?xml"))) {
+    const bool xml =
+        mime.isEmpty() || mime.endsWith(QLatin1String("xml")) || m_answer.startsWith("<?xml");
+    if (!codec && xml) {
         QXmlStreamReader reader(m_answer);
         reader.readNext();
         const QString declared = reader.documentEncoding().toString();
@@ -170,8 +174,8 @@ WebFetch::WebFetch(QQmlEngine *engine) : QObject(nullptr), m_engine(engine) {}
 QObject *WebFetch::create(const QString &method, const QString &url, const QVariantMap &headers,
                           const QString &body, int limitBytes)
 {
-    auto *reply = new WebReply(m_engine ? m_engine->networkAccessManager() : nullptr, method, url, headers,
-                               body, limitBytes, this);
+    QNetworkAccessManager *nam = m_engine ? m_engine->networkAccessManager() : nullptr;
+    auto *reply = new WebReply(nam, method, url, headers, body, limitBytes, this);
     // Lives until it has finished or been aborted, whatever the script keeps.
     QQmlEngine::setObjectOwnership(reply, QQmlEngine::CppOwnership);
     return reply;

@@ -66,8 +66,8 @@ public:
 
     // A request not yet sent: connect to its finished() signal, then start().
     // headers: name -> value; limitBytes: the longest answer taken.
-    Q_INVOKABLE QObject *create(const QString &method, const QString &url, const QVariantMap &headers,
-                                const QString &body, int limitBytes);
+    Q_INVOKABLE QObject *create(const QString &method, const QString &url,
+                                const QVariantMap &headers, const QString &body, int limitBytes);
 
     static void registerQmlType();
 

@@ -149,8 +149,8 @@ TestHelper::TestHelper(const QString &controlUrl, const QString &storagePath, QO
     : QObject(parent), m_controlUrl(controlUrl), m_storagePath(storagePath)
 {
     // Nothing a test clicks may reach the desktop's browser or file manager.
-    for (const char *scheme : {"http", "https", "file", "smb", "ftp", "mailto", "sftp", "nfs", "data",
-                               "javascript", "tel", "sip"})
+    for (const char *scheme : {"http", "https", "file", "smb", "ftp", "mailto", "sftp", "nfs",
+                               "data", "javascript", "tel", "sip"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "recordOpenedLink");
 }
 
