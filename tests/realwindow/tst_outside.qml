@@ -263,6 +263,18 @@ TestCase {
         expectShownAsTyped(shell.labelProvince, "location");
     }
 
+    // The account links come from the service: only web pages are opened.
+    function test_h_account_links() {
+        var before = testHelper.openedLinks().length;
+        shell.personalUrl = "file:///etc/passwd";
+        shell.buyCreditUrl = "smb://host/share";
+        shell.homeUrl = "https://reg.example/h";
+        shell.labelTitleClicked();
+        shell.buyCreditClicked();
+        shell.homeIconClicked();
+        compare(testHelper.openedLinks().slice(before), ["https://reg.example/h"]);
+    }
+
     // Last: by the time a request of the test's own on the same host has
     // come back, any image the pages fetched would have been asked for.
     function test_z_nothing_fetched() {
