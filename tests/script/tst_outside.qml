@@ -63,12 +63,7 @@ TestCase {
     }
 
     function viewLink() {
-        for (var i = 0; i < newsList.contentItem.children.length; ++i) {
-            var found = findNamed(newsList.contentItem.children[i], "viewLink");
-            if (found)
-                return found;
-        }
-        return null;
+        return findNamed(newsList.contentItem, "viewLink");
     }
 
     function findNamed(item, name) {
