@@ -75,8 +75,8 @@ void WebReply::release()
 {
     if (!m_reply)
         return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
+    QNetworkReply *reply = m_reply.data();
+    m_reply.clear();
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();

@@ -46,7 +46,8 @@ private:
     QString decoded() const;
 
     QPointer<QNetworkAccessManager> m_nam;
-    QNetworkReply *m_reply = nullptr;
+    // The manager owns its replies and may go first when the engine is torn down.
+    QPointer<QNetworkReply> m_reply;
     QString m_method;
     QString m_url;
     QVariantMap m_headers;
