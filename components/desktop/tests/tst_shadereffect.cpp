@@ -341,6 +341,87 @@ private slots:
         QCOMPARE(QColor(shot.pixel(70, 55)), QColor(Qt::blue));
     }
 
+    // Three bands of one mesh folded onto the same place, the first nearest:
+    // with the depth test the first band drawn is the one seen where all
+    // three overlap, although the other two are drawn over it later.
+    void foldedMeshShowsItsNearestPart()
+    {
+        if (softwareScene())
+            QSKIP("OpenGL is not available to the scene graph here; the item only warns");
+        QQuickWindow window;
+        window.setColor(Qt::black);
+        window.resize(100, 100);
+        QScopedPointer<QObject> obj(create(
+            "Item { anchors.fill: parent\n"
+            "  Rectangle { x: 10; y: 10; width: 80; height: 80; color: '#808080' }\n"
+            "  ShaderEffectItem { x: 20; y: 20; width: 60; height: 60; meshResolution: Qt.size(3, 1)\n"
+            "    vertexShader: 'uniform highp mat4 qt_ModelViewProjectionMatrix;"
+            " attribute highp vec4 qt_Vertex; attribute highp vec2 qt_MultiTexCoord0;"
+            " varying highp float band;"
+            " void main(void) { highp float f = qt_MultiTexCoord0.s * 3.0;"
+            "   highp float x = f <= 1.0 ? f : (f <= 2.0 ? 2.0 - f : f - 2.0);"
+            "   band = qt_MultiTexCoord0.s;"
+            "   highp vec4 p = qt_ModelViewProjectionMatrix * vec4(x * 60.0, qt_Vertex.y, 0.0, 1.0);"
+            "   p.z = (0.8 - 1.6 * qt_MultiTexCoord0.s) * p.w; gl_Position = p; }'\n"
+            "    fragmentShader: 'varying highp float band; void main(void) {"
+            "   gl_FragColor = band < 0.3333 ? vec4(1.0, 0.0, 0.0, 1.0)"
+            "     : (band < 0.6667 ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0)); }' }\n"
+            "  Rectangle { x: 0; y: 0; width: 15; height: 15; color: '#ffff00' }\n"
+            "}"));
+        auto *item = qobject_cast<QQuickItem *>(obj.data());
+        QVERIFY(item);
+        item->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            QSKIP("the scene graph does not draw through OpenGL here");
+        QImage shot;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            shot = window.grabWindow();
+            if (!shot.isNull() && QColor(shot.pixel(50, 50)) != QColor(0x80, 0x80, 0x80))
+                break;
+            QTest::qWait(50);
+        } while (waited.elapsed() < 10000);
+        QCOMPARE(QColor(shot.pixel(50, 50)), QColor(Qt::red));
+        QCOMPARE(QColor(shot.pixel(30, 70)), QColor(Qt::red));
+        // The items around it keep their own order and depth.
+        QCOMPARE(QColor(shot.pixel(15, 50)), QColor(0x80, 0x80, 0x80));
+        QCOMPARE(QColor(shot.pixel(5, 5)), QColor(Qt::yellow));
+        QCOMPARE(QColor(shot.pixel(95, 95)), QColor(Qt::black));
+    }
+
+    // Nothing shows a capture without OpenGL: the hidden source stays drawn.
+    void hiddenSourceShowsWithoutOpenGL()
+    {
+        QQuickWindow window;
+        window.setColor(Qt::white);
+        window.resize(100, 100);
+        QScopedPointer<QObject> obj(create(
+            "Item { anchors.fill: parent\n"
+            "  Rectangle { id: red; width: 40; height: 40; color: '#ff0000' }\n"
+            "  ShaderEffectSource { id: src; sourceItem: red; hideSource: true }\n"
+            "  ShaderEffectItem { x: 50; y: 50; width: 40; height: 40; property variant source: src }\n"
+            "}"));
+        auto *item = qobject_cast<QQuickItem *>(obj.data());
+        QVERIFY(item);
+        item->setParentItem(window.contentItem());
+        const bool software = window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL;
+        if (software)
+            QTest::ignoreMessage(QtWarningMsg, "ShaderEffectItem::paint - OpenGL not available");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (software) {
+            QTRY_COMPARE_WITH_TIMEOUT(QColor(window.grabWindow().pixel(20, 20)), QColor(Qt::red), 10000);
+            QCOMPARE(QColor(window.grabWindow().pixel(70, 70)), QColor(Qt::white));
+        } else {
+            // The effect item shows the capture and the source is hidden.
+            QTRY_COMPARE_WITH_TIMEOUT(QColor(window.grabWindow().pixel(70, 70)), QColor(Qt::red), 10000);
+            QCOMPARE(QColor(window.grabWindow().pixel(20, 20)), QColor(Qt::white));
+        }
+    }
+
     void stillSourceChangesOnlyOnGrab()
     {
         QQuickWindow window;
