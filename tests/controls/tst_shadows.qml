@@ -3,9 +3,9 @@ import QtTest 1.2
 import Qt.labs.Mx 1.0 as Mx
 import "qrc:/qml/zk/vudededider/base"
 
-// Drop shadows drawn by the raster renderer (the program's own), read back
-// pixel by pixel: beside the item they shadow, as an item's layer effect,
-// and the pages' own shadowed controls.
+// Drop shadows read back pixel by pixel: beside the item they shadow, as an
+// item's layer effect, and the pages' own shadowed controls. Run on the
+// raster renderer (the program's own) and, for comparison, through OpenGL.
 Rectangle {
     id: scene
     width: 400
@@ -129,6 +129,8 @@ Rectangle {
         }
 
         function test_shadow_is_blurred_once_per_size() {
+            if (GraphicsInfo.api !== GraphicsInfo.Software)
+                skip("only the raster renderer blurs on the processor")
             var image = hardShadow.children[0].item
             tryVerify(function () { return image.blurCount > 0 })
             var blurred = image.blurCount
