@@ -4,19 +4,39 @@
 #include <QQuickItemGrabResult>
 #include <QQuickRenderControl>
 #include <QQuickWindow>
-#include <QSGImageNode>
+#include <QPainter>
+#include <QQuickPaintedItem>
 #include <QVector>
 #include <QtMath>
 
 namespace {
 
-// The shadow image and, when the item is drawn only through the effect, the
-// item's own image over it.
-class ShadowNode : public QSGNode
+// One image of the shadow, drawn by a painter: the raster renderer draws
+// that whatever state its render context is in (a view inside a widget may
+// have none that makes textures).
+class ImagePart : public QQuickPaintedItem
 {
 public:
-    QSGImageNode *shadowNode = nullptr;
-    QSGImageNode *itemNode = nullptr;
+    explicit ImagePart(QQuickItem *parent)
+        : QQuickPaintedItem(parent)
+    {
+    }
+    void setImage(const QImage &image, const QPointF &at)
+    {
+        m_image = image;
+        setPosition(at);
+        setSize(image.size());
+        setVisible(!image.isNull());
+        update();
+    }
+    void paint(QPainter *painter) override
+    {
+        if (!m_image.isNull())
+            painter->drawImage(QPointF(0, 0), m_image);
+    }
+
+private:
+    QImage m_image;
 };
 
 // The signals by which the usual shape items say that they look different:
@@ -28,7 +48,6 @@ const char *const lookSignals[] = {"statusChanged", "sourceChanged", "colorChang
 SoftwareDropShadow::SoftwareDropShadow(QQuickItem *parent)
     : QQuickItem(parent)
 {
-    setFlag(ItemHasContents, true);
 }
 
 SoftwareDropShadow::~SoftwareDropShadow() = default;
@@ -62,7 +81,7 @@ void SoftwareDropShadow::setColor(const QColor &color)
         return;
     m_color = color;
     tint();
-    update();
+    place();
     emit colorChanged();
 }
 
@@ -71,7 +90,7 @@ void SoftwareDropShadow::setXOffset(qreal offset)
     if (qFuzzyCompare(offset, m_xOffset))
         return;
     m_xOffset = offset;
-    update();
+    place();
     emit offsetChanged();
 }
 
@@ -80,7 +99,7 @@ void SoftwareDropShadow::setYOffset(qreal offset)
     if (qFuzzyCompare(offset, m_yOffset))
         return;
     m_yOffset = offset;
-    update();
+    place();
     emit offsetChanged();
 }
 
@@ -141,8 +160,9 @@ void SoftwareDropShadow::requestShape()
     if (size.isEmpty()) {
         if (!m_alpha.isNull()) {
             m_alpha = QImage();
+            m_itemImage = QImage();
             tint();
-            update();
+            place();
         }
         return;
     }
@@ -180,9 +200,8 @@ void SoftwareDropShadow::takeShape()
     m_blurredRadius = radius;
     ++m_blurCount;
     m_itemImage = drawsCapture() ? shape : QImage();
-    m_itemDirty = true;
     tint();
-    update();
+    place();
     emit shadowChanged();
     if (m_regrab) {
         m_regrab = false;
@@ -193,7 +212,6 @@ void SoftwareDropShadow::takeShape()
 
 void SoftwareDropShadow::tint()
 {
-    m_shadowDirty = true;
     if (m_alpha.isNull()) {
         m_shadow = QImage();
         return;
@@ -258,52 +276,13 @@ QImage SoftwareDropShadow::blurredAlpha(const QImage &image, int radius)
     return out;
 }
 
-QSGNode *SoftwareDropShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+void SoftwareDropShadow::place()
 {
-    QQuickWindow *win = window();
-    auto *node = static_cast<ShadowNode *>(oldNode);
-    const bool wantShadow = !m_shadow.isNull();
-    const bool wantItem = !m_itemImage.isNull();
-    // The raster renderer places a node by the state it saw when the node
-    // joined the tree, and a child added later to a plain node gets none: a
-    // change of the parts makes a new node, whole before it is handed over.
-    if (node && ((node->shadowNode != nullptr) != wantShadow
-                 || (node->itemNode != nullptr) != wantItem)) {
-        delete node;
-        node = nullptr;
+    if (!m_shadowPart) {
+        m_shadowPart = new ImagePart(this);
+        m_itemPart = new ImagePart(this);
     }
-    if (!win || (!wantShadow && !wantItem)) {
-        delete node;
-        return nullptr;
-    }
-    if (!node) {
-        node = new ShadowNode;
-        for (QSGImageNode **part : {&node->shadowNode, &node->itemNode}) {
-            if (part == &node->shadowNode ? !wantShadow : !wantItem)
-                continue;
-            *part = win->createImageNode();
-            (*part)->setOwnsTexture(true);
-            node->appendChildNode(*part);
-        }
-        m_shadowDirty = m_itemDirty = true;
-    }
-
-    if (wantShadow) {
-        if (m_shadowDirty)
-            node->shadowNode->setTexture(win->createTextureFromImage(m_shadow));
-        const int pad = (m_shadow.width() - m_blurredSize.width()) / 2;
-        node->shadowNode->setRect(QRectF(m_xOffset - pad, m_yOffset - pad, m_shadow.width(),
-                                         m_shadow.height()));
-        node->shadowNode->setSourceRect(QRectF(QPointF(0, 0), m_shadow.size()));
-        node->shadowNode->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
-    }
-    if (wantItem) {
-        if (m_itemDirty)
-            node->itemNode->setTexture(win->createTextureFromImage(m_itemImage));
-        node->itemNode->setRect(QRectF(QPointF(0, 0), m_blurredSize));
-        node->itemNode->setSourceRect(QRectF(QPointF(0, 0), m_itemImage.size()));
-        node->itemNode->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
-    }
-    m_shadowDirty = m_itemDirty = false;
-    return node;
+    const int pad = (m_shadow.width() - m_blurredSize.width()) / 2;
+    static_cast<ImagePart *>(m_shadowPart)->setImage(m_shadow, QPointF(m_xOffset - pad, m_yOffset - pad));
+    static_cast<ImagePart *>(m_itemPart)->setImage(m_itemImage, QPointF(0, 0));
 }

@@ -11,7 +11,7 @@ class QQuickItemGrabResult;
 
 // A drop shadow that needs no shader: the shape of an item is taken once
 // per size (and again when the item says its look changed), blurred on the
-// processor, tinted and drawn as an image, offset under the item. It lies in
+// processor, tinted and painted as an image, offset under the item. It lies in
 // this item's coordinates, which are meant to be those of the shape item
 // (the effect fills the item it shadows).
 //
@@ -60,7 +60,6 @@ Q_SIGNALS:
     void shadowChanged();
 
 protected:
-    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private Q_SLOTS:
@@ -72,6 +71,7 @@ private:
     void requestShape();
     void takeShape();
     void tint();
+    void place();
 
     QPointer<QQuickItem> m_source;
     QPointer<QQuickItem> m_watched;
@@ -87,8 +87,8 @@ private:
     QImage m_alpha;       // blurred shape, alpha only
     QImage m_shadow;      // m_alpha tinted with the colour
     QImage m_itemImage;   // the item as taken, when only the effect draws it
-    bool m_shadowDirty = false;
-    bool m_itemDirty = false;
+    QQuickItem *m_shadowPart = nullptr; // children drawing the two images
+    QQuickItem *m_itemPart = nullptr;
     int m_blurCount = 0;
 };
 
