@@ -173,15 +173,18 @@ void SoftwareDropShadow::requestShape()
         m_regrab = true;
         return;
     }
-    // A grab needs a window on screen; until then wait for it.
+    // A grab needs a window on screen (for a view inside a widget, the
+    // widget's window, which may not exist yet): ask again after each frame
+    // until there is one.
     QWindow *shown = QQuickRenderControl::renderWindowFor(win);
     if (!shown)
         shown = win;
     if (!shown->isVisible()) {
-        connect(shown, &QWindow::visibleChanged, this, &SoftwareDropShadow::requestShape,
-                Qt::UniqueConnection);
+        connect(win, &QQuickWindow::afterRendering, this, &SoftwareDropShadow::requestShape,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         return;
     }
+    disconnect(win, &QQuickWindow::afterRendering, this, &SoftwareDropShadow::requestShape);
     m_grab = shape->grabToImage(size);
     if (!m_grab)
         return;

@@ -36,6 +36,35 @@ class ShaderEffectTest : public QObject
         return qgetenv("QT_QUICK_BACKEND") == "software";
     }
 
+    // A 100 x 100 window of the given colour holding the QML body, not yet shown.
+    QQuickItem *place(QQuickWindow &window, const QColor &background, const QByteArray &body,
+                      QScopedPointer<QObject> &holder)
+    {
+        window.setColor(background);
+        window.resize(100, 100);
+        holder.reset(create(body));
+        auto *item = qobject_cast<QQuickItem *>(holder.data());
+        if (item)
+            item->setParentItem(window.contentItem());
+        return item;
+    }
+
+    // The first frame whose pixel at p is no longer the background, or the
+    // last one grabbed within ten seconds.
+    static QImage frameChangedAt(QQuickWindow &window, const QPoint &p, const QColor &background)
+    {
+        QImage shot;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            shot = window.grabWindow();
+            if (!shot.isNull() && QColor(shot.pixel(p)) != background)
+                break;
+            QTest::qWait(50);
+        } while (waited.elapsed() < 10000);
+        return shot;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -326,15 +355,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
             QSKIP("the scene graph does not draw through OpenGL here");
-        QImage shot;
-        QElapsedTimer waited;
-        waited.start();
-        do {
-            shot = window.grabWindow();
-            if (!shot.isNull() && QColor(shot.pixel(50, 30)) != QColor(Qt::black))
-                break;
-            QTest::qWait(50);
-        } while (waited.elapsed() < 10000);
+        const QImage shot = frameChangedAt(window, QPoint(50, 30), Qt::black);
         QCOMPARE(QColor(shot.pixel(50, 30)), QColor(Qt::red));
         QCOMPARE(QColor(shot.pixel(50, 70)), QColor(Qt::blue));
         QCOMPARE(QColor(shot.pixel(30, 45)), QColor(Qt::red));
@@ -349,9 +370,8 @@ private slots:
         if (softwareScene())
             QSKIP("OpenGL is not available to the scene graph here; the item only warns");
         QQuickWindow window;
-        window.setColor(Qt::black);
-        window.resize(100, 100);
-        QScopedPointer<QObject> obj(create(
+        QScopedPointer<QObject> holder;
+        QQuickItem *item = place(window, Qt::black,
             "Item { anchors.fill: parent\n"
             "  Rectangle { x: 10; y: 10; width: 80; height: 80; color: '#808080' }\n"
             "  ShaderEffectItem { x: 20; y: 20; width: 60; height: 60; meshResolution: Qt.size(3, 1)\n"
@@ -367,23 +387,13 @@ private slots:
             "   gl_FragColor = band < 0.3333 ? vec4(1.0, 0.0, 0.0, 1.0)"
             "     : (band < 0.6667 ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0)); }' }\n"
             "  Rectangle { x: 0; y: 0; width: 15; height: 15; color: '#ffff00' }\n"
-            "}"));
-        auto *item = qobject_cast<QQuickItem *>(obj.data());
+            "}", holder);
         QVERIFY(item);
-        item->setParentItem(window.contentItem());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
             QSKIP("the scene graph does not draw through OpenGL here");
-        QImage shot;
-        QElapsedTimer waited;
-        waited.start();
-        do {
-            shot = window.grabWindow();
-            if (!shot.isNull() && QColor(shot.pixel(50, 50)) != QColor(0x80, 0x80, 0x80))
-                break;
-            QTest::qWait(50);
-        } while (waited.elapsed() < 10000);
+        const QImage shot = frameChangedAt(window, QPoint(50, 50), QColor(0x80, 0x80, 0x80));
         QCOMPARE(QColor(shot.pixel(50, 50)), QColor(Qt::red));
         QCOMPARE(QColor(shot.pixel(30, 70)), QColor(Qt::red));
         // The items around it keep their own order and depth.
@@ -396,17 +406,14 @@ private slots:
     void hiddenSourceShowsWithoutOpenGL()
     {
         QQuickWindow window;
-        window.setColor(Qt::white);
-        window.resize(100, 100);
-        QScopedPointer<QObject> obj(create(
+        QScopedPointer<QObject> holder;
+        QQuickItem *item = place(window, Qt::white,
             "Item { anchors.fill: parent\n"
             "  Rectangle { id: red; width: 40; height: 40; color: '#ff0000' }\n"
             "  ShaderEffectSource { id: src; sourceItem: red; hideSource: true }\n"
             "  ShaderEffectItem { x: 50; y: 50; width: 40; height: 40; property variant source: src }\n"
-            "}"));
-        auto *item = qobject_cast<QQuickItem *>(obj.data());
+            "}", holder);
         QVERIFY(item);
-        item->setParentItem(window.contentItem());
         const bool software = window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL;
         if (software)
             QTest::ignoreMessage(QtWarningMsg, "ShaderEffectItem::paint - OpenGL not available");
