@@ -33,8 +33,10 @@
 #include "menuitem.h"
 #include "shadereffectitem.h"
 #include "shadereffectsource.h"
+#include "softwaredropshadow.h"
 #include "styleitem.h"
 #include "windowitem.h"
+#include "zkmobilitycontacts.h"
 #include "zkqmlresources.h"
 
 #ifdef ZK_HAVE_CALLENGINE
@@ -81,33 +83,34 @@ void registerQmlTypes()
     qmlRegisterType<FuzzyDateTime>("MeeGo.Components", 0, 1, "FuzzyDateTime");               //  5
 
     // -- "com.meego" 1.0 ---------------------------------------------------
+    // A name registered again with the same class changes nothing, so each
+    // is registered once, at its first place in the table.
     qmlRegisterUncreatableType<MDeclarativeScreen>("com.meego", 1, 0, "Screen", none);          // 6
-    qmlRegisterUncreatableType<MWindowState>("com.meego", 1, 0, "WindowState", none);           // 7
+    qmlRegisterUncreatableType<MWindowState>("com.meego", 1, 0, "WindowState", none);           // 7, 16
     qmlRegisterUncreatableType<MWindowState>("com.meego", 1, 0, "Theme", none);                 // 8
     qmlRegisterUncreatableType<MDeclarativeInputContext>("com.meego", 1, 0, "InputContext", none); // 9
-    qmlRegisterUncreatableType<MTextTranslator>("com.meego", 1, 0, "TextTranslator", none);     // 10
+    qmlRegisterUncreatableType<MTextTranslator>("com.meego", 1, 0, "TextTranslator", none);     // 10, 19
     qmlRegisterUncreatableType<MLocaleWrapper>("com.meego", 1, 0, "Locale", none);              // 11
     qmlRegisterType<MDeclarativeStatusBar>("com.meego", 1, 0, "StatusBarInternal");          // 12
     qmlRegisterType<MSnapshot>("com.meego", 1, 0, "Snapshot");                                // 13
     qmlRegisterUncreatableType<MPageStatus>("com.meego", 1, 0, "PageStatus", none);            // 14
     qmlRegisterUncreatableType<MDialogStatus>("com.meego", 1, 0, "DialogStatus", none);        // 15
-    qmlRegisterUncreatableType<MWindowState>("com.meego", 1, 0, "WindowState", none);           // 16
     qmlRegisterUncreatableType<MPageOrientation>("com.meego", 1, 0, "PageOrientation", none);  // 17
     qmlRegisterUncreatableType<MToolBarVisibility>("com.meego", 1, 0, "ToolBarVisibility", none); // 18
-    qmlRegisterUncreatableType<MTextTranslator>("com.meego", 1, 0, "TextTranslator", none);     // 19
     qmlRegisterType<MDeclarativeImplicitSizeItem>("com.meego", 1, 0, "ImplicitSizeItem");     // 20
     qmlRegisterType<MDeclarativeMaskedItem>("com.meego", 1, 0, "MaskedItem");                // 21
-    qmlRegisterType<MInverseMouseArea>("com.meego", 1, 0, "InverseMouseArea");               // 22
+    qmlRegisterType<MInverseMouseArea>("com.meego", 1, 0, "InverseMouseArea");               // 22, 28
     qmlRegisterType<MDeclarativeMouseFilter>("com.meego", 1, 0, "MouseFilter");              // 23
     qmlRegisterType<MDeclarativeMouseEvent>("com.meego", 1, 0, "MMouseEvent");               // 24
     qmlRegisterType<MDeclarativeIMAttributeExtension>("com.meego", 1, 0, "SipAttributes");      // 25
     qmlRegisterType<MDeclarativeIMObserver>("com.meego", 1, 0, "InputMethodObserver");          // 26
     qmlRegisterType<MScrollDecoratorSizer>("com.meego", 1, 0, "ScrollDecoratorSizerCPP");    // 27
-    qmlRegisterType<MInverseMouseArea>("com.meego", 1, 0, "InverseMouseArea");               // 28
 
-    // -- contacts: QtPim stands in; the old module name only has to import --
+    // -- contacts: QtPim's types under the old module's names ---------------
     qRegisterMetaType<uint>("QContactLocalId");                                                 // 29
-    qmlRegisterModule("QtMobility.contacts", 1, 2);                                             // 30-69
+    for (const char *name : zkMobilityContactTypes)                                             // 30-69
+        qmlRegisterType(QUrl(QStringLiteral("qrc:/qml/mobilitycontacts/%1.qml").arg(QLatin1String(name))),
+                        "QtMobility.contacts", 1, 2, name);
 
     // -- call engine -------------------------------------------------------
 #ifdef ZK_HAVE_CALLENGINE
@@ -130,6 +133,8 @@ void registerQmlTypes()
     qmlRegisterType<QMxButtonGroup>("Qt.labs.Mx", 1, 0, "ButtonGroup");                       // 78
     qmlRegisterType<QStyleItem>("Qt.labs.Mx", 1, 0, "StyleItem");                             // 79
     qmlRegisterType<QRangeModel>("Qt.labs.Mx", 1, 0, "RangeModel");                           // 80
+    // The shadow's raster half, used by the QML type below.
+    qmlRegisterType<SoftwareDropShadow>("Qt.labs.Mx.private", 1, 0, "DropShadow");
     qmlRegisterType(QUrl(QStringLiteral("qrc:/qml/zk/vudededider/labsmx/DropShadow.qml")),
                     "Qt.labs.Mx", 1, 0, "DropShadow");                                       // 81
     qmlRegisterType(QUrl(QStringLiteral("qrc:/qml/zk/vudededider/labsmx/FileSystemModel.qml")),
@@ -147,8 +152,17 @@ void registerQmlTypes()
     qmlRegisterUncreatableType<QDesktopItem>("Qt", 4, 7, "Desktop", noDesktop);               // 91
     qmlRegisterUncreatableType<QDesktopItem>("QtQuick", 0, 1, "Desktop", noDesktop);          // 92
 
-    // -- particles: imported by the shell window, none of its types used -----
-    qmlRegisterModule("Qt.labs.particle", 1, 0);                                                // 93-97
+    // -- particles: Qt Quick's particle system under the old names ----------
+    const auto particleType = [](const char *name) {
+        qmlRegisterType(QUrl(QStringLiteral("qrc:/qml/zk/vudededider/labsparticle/%1.qml")
+                                 .arg(QLatin1String(name))),
+                        "Qt.labs.particle", 1, 0, name);
+    };
+    particleType("ParticleMotion");                                                             // 93
+    particleType("ParticleMotionGravity");                                                      // 94
+    particleType("ParticleMotionLinear");                                                       // 95
+    particleType("ParticleMotionWander");                                                       // 96
+    particleType("Particles");                                                                  // 97
 
     qmlRegisterType<ShaderEffectItem>("Qt.labs.Mx", 1, 0, "ShaderEffectItem");                // 98
     qmlRegisterType<ShaderEffectSource>("Qt.labs.Mx", 1, 0, "ShaderEffectSource");            // 99

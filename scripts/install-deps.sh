@@ -10,6 +10,7 @@ RUNTIME="cmake ninja-build g++ pkg-config
  qml-module-qtgraphicaleffects qml-module-qttest
  qml-module-qt-labs-folderlistmodel libqt5svg5-dev
  libqt5sql5-sqlite qttools5-dev-tools qttools5-dev qtpim5-dev qml-module-qtcontacts
+ qml-module-qtquick-particles2
  libqt5xmlpatterns5-dev libqt5opengl5-dev
  libre-dev librem-dev portaudio19-dev libspeex-dev libspeexdsp-dev
  libbcg729-dev libgsm1-dev libsodium-dev libx11-dev libasound2-plugins

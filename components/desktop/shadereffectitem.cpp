@@ -7,12 +7,14 @@
 #include <QMatrix4x4>
 #include <QMetaProperty>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSGGeometryNode>
 #include <QSGMaterial>
+#include <QSGRenderNode>
 #include <QSGRendererInterface>
 #include <QSGTexture>
 #include <QSGDynamicTexture>
@@ -67,6 +69,84 @@ struct DrawState
     bool respectsMatrix = false;
     bool respectsOpacity = false;
 };
+
+// Sets a uniform from the value of the item property of its name; values of
+// other types (sampler items among them) set nothing.
+void setUniformValue(QOpenGLShaderProgram *program, int loc, const QVariant &v)
+{
+    if (loc < 0)
+        return;
+    switch (int(v.userType())) {
+    case QMetaType::Bool:
+        program->setUniformValue(loc, GLint(v.toBool() ? 1 : 0));
+        break;
+    case QMetaType::Int:
+        program->setUniformValue(loc, GLint(v.toInt()));
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        program->setUniformValue(loc, GLfloat(v.toDouble()));
+        break;
+    case QMetaType::QRect:
+    case QMetaType::QRectF: {
+        const QRectF r = v.toRectF();
+        program->setUniformValue(loc, GLfloat(r.x()), GLfloat(r.y()), GLfloat(r.width()),
+                                 GLfloat(r.height()));
+        break;
+    }
+    case QMetaType::QSize:
+    case QMetaType::QSizeF: {
+        const QSizeF sz = v.toSizeF();
+        program->setUniformValue(loc, GLfloat(sz.width()), GLfloat(sz.height()));
+        break;
+    }
+    case QMetaType::QPoint:
+    case QMetaType::QPointF: {
+        const QPointF p = v.toPointF();
+        program->setUniformValue(loc, GLfloat(p.x()), GLfloat(p.y()));
+        break;
+    }
+    case QMetaType::QColor:
+        program->setUniformValue(loc, v.value<QColor>());
+        break;
+    case QMetaType::QTransform:
+        program->setUniformValue(loc, v.value<QTransform>());
+        break;
+    case QMetaType::QVector3D:
+        program->setUniformValue(loc, v.value<QVector3D>());
+        break;
+    default:
+        break;
+    }
+}
+
+// Binds the samplers' textures from the last unit to the first, so that the
+// lowest unit with a texture is left active.
+void bindSamplerTextures(const DrawState &s)
+{
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    for (int i = s.samplers.size() - 1; i >= 0; --i) {
+        QSGTextureProvider *provider = s.samplers.at(i).second;
+        QSGTexture *texture = provider ? provider->texture() : nullptr;
+        if (!texture)
+            continue;
+        gl->glActiveTexture(GL_TEXTURE0 + GLenum(i));
+        texture->bind();
+    }
+}
+
+// Captured textures are refreshed by the node that samples them, just
+// before the frame is drawn; true when one changed.
+bool updateSamplerTextures(const DrawState &s)
+{
+    bool changed = false;
+    for (const auto &sampler : s.samplers) {
+        QSGTextureProvider *provider = sampler.second;
+        if (auto *dynamic = qobject_cast<QSGDynamicTexture *>(provider ? provider->texture() : nullptr))
+            changed |= dynamic->updateTexture();
+    }
+    return changed;
+}
 
 class EffectMaterialShader : public QSGMaterialShader
 {
@@ -157,72 +237,16 @@ void EffectMaterialShader::updateState(const RenderState &state, QSGMaterial *ne
                                        QSGMaterial *)
 {
     const DrawState &s = static_cast<EffectMaterial *>(newMaterial)->state;
-    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
-    for (int i = s.samplers.size() - 1; i >= 0; --i) {
-        QSGTextureProvider *provider = s.samplers.at(i).second;
-        QSGTexture *texture = provider ? provider->texture() : nullptr;
-        if (!texture)
-            continue;
-        gl->glActiveTexture(GL_TEXTURE0 + GLenum(i));
-        texture->bind();
-    }
+    bindSamplerTextures(s);
     if (s.respectsOpacity && m_opacityLocation >= 0)
         program()->setUniformValue(m_opacityLocation, GLfloat(state.opacity()));
     if (s.respectsMatrix && m_matrixLocation >= 0)
         program()->setUniformValue(m_matrixLocation, state.combinedMatrix());
 
-    for (const auto &u : s.uniforms) {
-        const int loc = location(u.first);
-        if (loc < 0)
-            continue;
-        const QVariant &v = u.second;
-        switch (int(v.userType())) {
-        case QMetaType::Bool:
-            program()->setUniformValue(loc, GLint(v.toBool() ? 1 : 0));
-            break;
-        case QMetaType::Int:
-            program()->setUniformValue(loc, GLint(v.toInt()));
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            program()->setUniformValue(loc, GLfloat(v.toDouble()));
-            break;
-        case QMetaType::QRect:
-        case QMetaType::QRectF: {
-            const QRectF r = v.toRectF();
-            program()->setUniformValue(loc, GLfloat(r.x()), GLfloat(r.y()), GLfloat(r.width()),
-                                       GLfloat(r.height()));
-            break;
-        }
-        case QMetaType::QSize:
-        case QMetaType::QSizeF: {
-            const QSizeF sz = v.toSizeF();
-            program()->setUniformValue(loc, GLfloat(sz.width()), GLfloat(sz.height()));
-            break;
-        }
-        case QMetaType::QPoint:
-        case QMetaType::QPointF: {
-            const QPointF p = v.toPointF();
-            program()->setUniformValue(loc, GLfloat(p.x()), GLfloat(p.y()));
-            break;
-        }
-        case QMetaType::QColor:
-            program()->setUniformValue(loc, v.value<QColor>());
-            break;
-        case QMetaType::QTransform:
-            program()->setUniformValue(loc, v.value<QTransform>());
-            break;
-        case QMetaType::QVector3D:
-            program()->setUniformValue(loc, v.value<QVector3D>());
-            break;
-        default:
-            break;
-        }
-    }
+    for (const auto &u : s.uniforms)
+        setUniformValue(program(), location(u.first), u.second);
 }
 
-// Captured textures are refreshed by the node that samples them, just before
-// the frame is drawn.
 class EffectNode : public QSGGeometryNode
 {
 public:
@@ -230,17 +254,199 @@ public:
     void preprocess() override
     {
         auto *material = static_cast<EffectMaterial *>(this->material());
-        if (!material)
-            return;
-        for (const auto &sampler : qAsConst(material->state.samplers)) {
-            QSGTextureProvider *provider = sampler.second;
-            if (auto *dynamic = qobject_cast<QSGDynamicTexture *>(provider ? provider->texture() : nullptr)) {
-                if (dynamic->updateTexture())
-                    markDirty(DirtyMaterial);
-            }
-        }
+        if (material && updateSamplerTextures(material->state))
+            markDirty(DirtyMaterial);
     }
 };
+
+// A mesh drawn by a vertex shader from QML is depth-tested on its own
+// terms: depth cleared to 0 and GL_GREATER, so that where the mesh folds over
+// itself the part drawn first stays in front. The scene graph's depth buffer
+// orders every other item of the frame and must not be cleared in between,
+// so the mesh goes into a target of the frame's size with a depth buffer of
+// its own and is then laid onto the frame in the item's stacking place.
+class DepthTestedMeshNode : public QSGRenderNode
+{
+public:
+    DepthTestedMeshNode() { setFlag(UsePreprocess); }
+    ~DepthTestedMeshNode() override { releaseResources(); }
+
+    StateFlags changedStates() const override
+    {
+        return DepthState | StencilState | ScissorState | ColorState | BlendState | CullState
+               | ViewportState | RenderTargetState;
+    }
+    void releaseResources() override
+    {
+        delete m_program;
+        m_program = nullptr;
+        delete m_overlay;
+        m_overlay = nullptr;
+        delete m_target;
+        m_target = nullptr;
+    }
+    void preprocess() override
+    {
+        if (updateSamplerTextures(state))
+            markDirty(DirtyMaterial);
+    }
+    void render(const RenderState *renderState) override;
+
+    DrawState state;
+    QByteArray vertices; // x, y, s, t per vertex, as the item's mesh holds them
+    QByteArray indices;  // 16-bit, none for a single cell
+    int vertexCount = 0;
+    bool blending = true;
+
+private:
+    bool ensureProgram();
+    bool ensureOverlay();
+
+    QOpenGLShaderProgram *m_program = nullptr;
+    QByteArray m_programKey;
+    QOpenGLShaderProgram *m_overlay = nullptr;
+    QOpenGLFramebufferObject *m_target = nullptr;
+};
+
+bool DepthTestedMeshNode::ensureProgram()
+{
+    const QByteArray key = state.vertex + '\0' + state.fragment;
+    if (m_program && key == m_programKey)
+        return m_program->isLinked();
+    delete m_program;
+    m_program = new QOpenGLShaderProgram;
+    m_programKey = key;
+    m_program->addShaderFromSourceCode(QOpenGLShader::Vertex, state.vertex);
+    m_program->addShaderFromSourceCode(QOpenGLShader::Fragment, state.fragment);
+    for (int i = 0; i < state.attributes.size() && i < texturedPointAttributes.attributeCount; ++i)
+        if (!state.attributes.at(i).isEmpty())
+            m_program->bindAttributeLocation(state.attributes.at(i).constData(),
+                                             texturedPointAttributes.attributes[i].position);
+    if (!m_program->link())
+        return false;
+    m_program->bind();
+    for (int i = 0; i < state.samplers.size(); ++i)
+        m_program->setUniformValue(state.samplers.at(i).first.constData(), GLint(i));
+    return true;
+}
+
+bool DepthTestedMeshNode::ensureOverlay()
+{
+    if (m_overlay)
+        return m_overlay->isLinked();
+    m_overlay = new QOpenGLShaderProgram;
+    m_overlay->addShaderFromSourceCode(QOpenGLShader::Vertex,
+        "attribute highp vec2 corner;\n"
+        "varying highp vec2 coord;\n"
+        "void main(void) { coord = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }\n");
+    m_overlay->addShaderFromSourceCode(QOpenGLShader::Fragment,
+        "uniform lowp sampler2D target;\n"
+        "varying highp vec2 coord;\n"
+        "void main(void) { gl_FragColor = texture2D(target, coord); }\n");
+    m_overlay->bindAttributeLocation("corner", 0);
+    if (!m_overlay->link())
+        return false;
+    m_overlay->bind();
+    m_overlay->setUniformValue("target", GLint(0));
+    return true;
+}
+
+void DepthTestedMeshNode::render(const RenderState *renderState)
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context || vertexCount == 0 || !ensureProgram() || !ensureOverlay())
+        return;
+    QOpenGLFunctions *gl = context->functions();
+    GLint frame = 0;
+    gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &frame);
+    GLint viewport[4] = {0, 0, 0, 0};
+    gl->glGetIntegerv(GL_VIEWPORT, viewport);
+    const QSize size(viewport[2], viewport[3]);
+    if (size.isEmpty())
+        return;
+    if (!m_target || m_target->size() != size) {
+        delete m_target;
+        m_target = new QOpenGLFramebufferObject(size, QOpenGLFramebufferObject::Depth);
+    }
+    if (!m_target->isValid())
+        return;
+
+    // The mesh, into the target.
+    m_target->bind();
+    gl->glViewport(0, 0, size.width(), size.height());
+    gl->glDisable(GL_SCISSOR_TEST);
+    gl->glDisable(GL_STENCIL_TEST);
+    gl->glDisable(GL_CULL_FACE);
+    gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl->glDepthMask(GL_TRUE);
+    gl->glClearColor(0, 0, 0, 0);
+    gl->glClearDepthf(0);
+    gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl->glEnable(GL_DEPTH_TEST);
+    gl->glDepthFunc(GL_GREATER);
+    if (blending) {
+        gl->glEnable(GL_BLEND);
+        gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        gl->glDisable(GL_BLEND);
+    }
+    m_program->bind();
+    bindSamplerTextures(state);
+    if (state.respectsOpacity)
+        m_program->setUniformValue(opacityName.constData(), GLfloat(inheritedOpacity()));
+    if (state.respectsMatrix)
+        m_program->setUniformValue(matrixName.constData(),
+                                   *renderState->projectionMatrix() * *matrix());
+    for (const auto &u : qAsConst(state.uniforms))
+        setUniformValue(m_program, m_program->uniformLocation(u.first.constData()), u.second);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    const int fed = qMin(state.attributes.size(), texturedPointAttributes.attributeCount);
+    const char *base = vertices.constData();
+    int offset = 0;
+    for (int i = 0; i < fed; ++i) {
+        const MeshAttribute &a = texturedPointAttributes.attributes[i];
+        if (!state.attributes.at(i).isEmpty()) {
+            gl->glEnableVertexAttribArray(GLuint(a.position));
+            gl->glVertexAttribPointer(GLuint(a.position), a.tupleSize, a.componentType, GL_FALSE,
+                                      texturedPointAttributes.stride, base + offset);
+        }
+        offset += a.tupleSize * meshComponentSize(a.componentType);
+    }
+    if (!indices.isEmpty())
+        gl->glDrawElements(GL_TRIANGLE_STRIP, indices.size() / 2, GL_UNSIGNED_SHORT, indices.constData());
+    else
+        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount);
+    for (int i = 0; i < fed; ++i)
+        if (!state.attributes.at(i).isEmpty())
+            gl->glDisableVertexAttribArray(GLuint(texturedPointAttributes.attributes[i].position));
+    gl->glDepthMask(GL_FALSE);
+    gl->glDisable(GL_DEPTH_TEST);
+
+    // The target, onto the frame, inside the clip the renderer gave.
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(frame));
+    gl->glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (renderState->scissorEnabled()) {
+        const QRect r = renderState->scissorRect();
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(r.x(), r.y(), r.width(), r.height());
+    }
+    if (renderState->stencilEnabled()) {
+        gl->glEnable(GL_STENCIL_TEST);
+        gl->glStencilFunc(GL_EQUAL, renderState->stencilValue(), 0xff);
+        gl->glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    }
+    gl->glEnable(GL_BLEND);
+    gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    m_overlay->bind();
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D, m_target->texture());
+    static const GLfloat corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    gl->glEnableVertexAttribArray(0);
+    gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
+    gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl->glDisableVertexAttribArray(0);
+}
 
 } // namespace
 
@@ -588,7 +794,7 @@ bool ShaderEffectItem::buildProgram()
 
 QSGNode *ShaderEffectItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    auto *node = static_cast<QSGGeometryNode *>(oldNode);
+    QSGNode *node = oldNode;
     auto drop = [&node]() -> QSGNode * {
         delete node;
         return nullptr;
@@ -631,31 +837,55 @@ QSGNode *ShaderEffectItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData
     for (const SamplerSource &s : qAsConst(m_sources)) {
         QSGTextureProvider *provider = s.source ? s.source->captureProvider() : nullptr;
         state.samplers.append(qMakePair(s.name, provider));
-    }
-
-    if (!node) {
-        node = new EffectNode;
-        auto *material = new EffectMaterial(materialTypeFor(state.vertex, state.fragment));
-        node->setMaterial(material);
-        node->setFlag(QSGNode::OwnsMaterial);
-        m_meshDirty = true;
-    }
-    auto *material = static_cast<EffectMaterial *>(node->material());
-    for (const auto &sampler : qAsConst(state.samplers)) {
-        if (sampler.second)
-            connect(sampler.second, &QSGTextureProvider::textureChanged, this,
+        if (provider)
+            connect(provider, &QSGTextureProvider::textureChanged, this,
                     &ShaderEffectItem::markDirty, Qt::UniqueConnection);
     }
-    material->state = state;
-    // No depth test of its own for a vertex shader from QML: the scene
-    // graph's renderer keeps the depth buffer for ordering every item of the
-    // frame, sets the depth function per pass rather than per material, and a
-    // mid-frame clear of that buffer would unorder the items drawn around
-    // this one. The mesh is drawn like any other item, in its stacking place.
     m_blendingInUse = m_blending;
+
+    // The built-in vertex shader draws without a depth test, like any other
+    // item; one from QML draws with its own (see DepthTestedMeshNode).
+    const QSGNode::NodeType wanted = m_defaultVertexShader ? QSGNode::GeometryNodeType
+                                                           : QSGNode::RenderNodeType;
+    if (node && node->type() != wanted) {
+        delete node;
+        node = nullptr;
+    }
+    if (!m_defaultVertexShader) {
+        auto *mesh = static_cast<DepthTestedMeshNode *>(node);
+        if (!mesh) {
+            mesh = new DepthTestedMeshNode;
+            m_meshDirty = true;
+        }
+        mesh->state = state;
+        mesh->blending = m_blending;
+        if (m_meshDirty) {
+            mesh->vertexCount = m_geometry.vertexCount();
+            mesh->vertices = QByteArray(static_cast<const char *>(m_geometry.vertexData()),
+                                        m_geometry.vertexCount() * m_geometry.stride());
+            mesh->indices = m_geometry.indexCount()
+                                ? QByteArray(static_cast<const char *>(m_geometry.indexData()),
+                                             m_geometry.indexCount() * 2)
+                                : QByteArray();
+            m_meshDirty = false;
+        }
+        mesh->markDirty(QSGNode::DirtyMaterial);
+        return mesh;
+    }
+
+    auto *geometryNode = static_cast<QSGGeometryNode *>(node);
+    if (!geometryNode) {
+        geometryNode = new EffectNode;
+        auto *material = new EffectMaterial(materialTypeFor(state.vertex, state.fragment));
+        geometryNode->setMaterial(material);
+        geometryNode->setFlag(QSGNode::OwnsMaterial);
+        m_meshDirty = true;
+    }
+    auto *material = static_cast<EffectMaterial *>(geometryNode->material());
+    material->state = state;
     material->setFlag(QSGMaterial::Blending, m_blending);
 
-    if (m_meshDirty || !node->geometry()) {
+    if (m_meshDirty || !geometryNode->geometry()) {
         auto *g = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(),
                                   m_geometry.vertexCount(), m_geometry.indexCount(),
                                   QSGGeometry::UnsignedShortType);
@@ -663,11 +893,11 @@ QSGNode *ShaderEffectItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData
         memcpy(g->vertexData(), m_geometry.vertexData(), size_t(m_geometry.vertexCount() * m_geometry.stride()));
         if (m_geometry.indexCount())
             memcpy(g->indexData(), m_geometry.indexData(), size_t(m_geometry.indexCount()) * 2);
-        node->setGeometry(g);
-        node->setFlag(QSGNode::OwnsGeometry);
+        geometryNode->setGeometry(g);
+        geometryNode->setFlag(QSGNode::OwnsGeometry);
         m_meshDirty = false;
-        node->markDirty(QSGNode::DirtyGeometry);
+        geometryNode->markDirty(QSGNode::DirtyGeometry);
     }
-    node->markDirty(QSGNode::DirtyMaterial);
-    return node;
+    geometryNode->markDirty(QSGNode::DirtyMaterial);
+    return geometryNode;
 }

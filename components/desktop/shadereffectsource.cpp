@@ -4,6 +4,8 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSGTextureProvider>
 
 namespace {
@@ -34,6 +36,7 @@ void ShaderEffectSource::setSourceItem(QQuickItem *item)
     if (m_sourceItem) {
         disconnect(m_sourceItem, &QQuickItem::widthChanged, this, &ShaderEffectSource::markSourceSizeDirty);
         disconnect(m_sourceItem, &QQuickItem::heightChanged, this, &ShaderEffectSource::markSourceSizeDirty);
+        disconnect(m_sourceItem, &QQuickItem::windowChanged, this, &ShaderEffectSource::syncCapture);
         if (m_users)
             detachFromSourceItem();
     }
@@ -45,6 +48,7 @@ void ShaderEffectSource::setSourceItem(QQuickItem *item)
             attachToSourceItem();
         connect(item, &QQuickItem::widthChanged, this, &ShaderEffectSource::markSourceSizeDirty);
         connect(item, &QQuickItem::heightChanged, this, &ShaderEffectSource::markSourceSizeDirty);
+        connect(item, &QQuickItem::windowChanged, this, &ShaderEffectSource::syncCapture);
     }
     updateTextureSize();
     emit sourceItemChanged();
@@ -229,9 +233,17 @@ void ShaderEffectSource::syncCapture()
                                               ? m_textureSize
                                               : QSize());
     m_capture->setProperty("live", m_live);
-    m_capture->setProperty("hideSource", m_hideSource);
+    // Only an effect item drawing through OpenGL shows the capture; under any
+    // other renderer it draws nothing, so the source stays in the scene.
+    m_capture->setProperty("hideSource", m_hideSource && drawsThroughOpenGL());
     m_capture->setProperty("wrapMode", int(m_wrapMode));
     m_capture->setSmooth(smooth());
+}
+
+bool ShaderEffectSource::drawsThroughOpenGL() const
+{
+    QQuickWindow *win = m_sourceItem && m_sourceItem->window() ? m_sourceItem->window() : window();
+    return win && win->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
 }
 
 void ShaderEffectSource::attachToSourceItem()

@@ -78,6 +78,7 @@ private:
     void markEffectChanged();
     void ensureCapture();
     void syncCapture();
+    bool drawsThroughOpenGL() const;
 
     QPointer<QQuickItem> m_sourceItem;
     WrapMode m_wrapMode = ClampToEdge;

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -53,6 +55,7 @@ private slots:
     void quitClosesTheMainWindow_data();
     void quitClosesTheMainWindow();
     void mainQmlShowsThemeImages();
+    void shadowsInTheView();
 };
 
 void TestViewer::contextPropertiesInOrder()
@@ -197,6 +200,35 @@ void TestViewer::mainQmlShowsThemeImages()
     const QImage frame = viewer->grabFramebuffer();
     QVERIFY(!frame.isNull());
     QVERIFY(qAlpha(frame.pixel(frame.width() / 2, frame.height() / 4)) > 0);
+}
+
+// The view inside the main window draws the pages' shadows, also on the
+// raster renderer the program uses (this case runs once more with it).
+void TestViewer::shadowsInTheView()
+{
+    StandInMainWindow window;
+    auto *viewer = new QmlApplicationViewer(nullptr, &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(viewer);
+    window.resize(200, 200);
+    QTemporaryDir dir;
+    QFile page(dir.filePath("page.qml"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("import QtQuick 2.15\nimport Qt.labs.Mx 1.0 as Mx\n"
+               "Rectangle { color: 'white'\n"
+               "  Mx.DropShadow { anchors.fill: box; source: box; blurRadius: 0; color: '#0000ff';"
+               " offset: Qt.point(10, 10) }\n"
+               "  Rectangle { id: box; x: 20; y: 20; width: 40; height: 40; color: '#ff0000' } }\n");
+    page.close();
+    viewer->setSource(QUrl::fromLocalFile(page.fileName()));
+    QCOMPARE(viewer->status(), QQuickWidget::Ready);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE_WITH_TIMEOUT(QColor(viewer->grabFramebuffer().pixel(65, 65)), QColor(Qt::blue), 10000);
+    const QImage frame = viewer->grabFramebuffer();
+    QCOMPARE(QColor(frame.pixel(25, 25)), QColor(Qt::red));
+    QCOMPARE(QColor(frame.pixel(75, 75)), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestViewer)

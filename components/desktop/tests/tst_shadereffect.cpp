@@ -36,6 +36,35 @@ class ShaderEffectTest : public QObject
         return qgetenv("QT_QUICK_BACKEND") == "software";
     }
 
+    // A 100 x 100 window of the given colour holding the QML body, not yet shown.
+    QQuickItem *place(QQuickWindow &window, const QColor &background, const QByteArray &body,
+                      QScopedPointer<QObject> &holder)
+    {
+        window.setColor(background);
+        window.resize(100, 100);
+        holder.reset(create(body));
+        auto *item = qobject_cast<QQuickItem *>(holder.data());
+        if (item)
+            item->setParentItem(window.contentItem());
+        return item;
+    }
+
+    // The first frame whose pixel at p is no longer the background, or the
+    // last one grabbed within ten seconds.
+    static QImage frameChangedAt(QQuickWindow &window, const QPoint &p, const QColor &background)
+    {
+        QImage shot;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            shot = window.grabWindow();
+            if (!shot.isNull() && QColor(shot.pixel(p)) != background)
+                break;
+            QTest::qWait(50);
+        } while (waited.elapsed() < 10000);
+        return shot;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -326,19 +355,78 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
             QSKIP("the scene graph does not draw through OpenGL here");
-        QImage shot;
-        QElapsedTimer waited;
-        waited.start();
-        do {
-            shot = window.grabWindow();
-            if (!shot.isNull() && QColor(shot.pixel(50, 30)) != QColor(Qt::black))
-                break;
-            QTest::qWait(50);
-        } while (waited.elapsed() < 10000);
+        const QImage shot = frameChangedAt(window, QPoint(50, 30), Qt::black);
         QCOMPARE(QColor(shot.pixel(50, 30)), QColor(Qt::red));
         QCOMPARE(QColor(shot.pixel(50, 70)), QColor(Qt::blue));
         QCOMPARE(QColor(shot.pixel(30, 45)), QColor(Qt::red));
         QCOMPARE(QColor(shot.pixel(70, 55)), QColor(Qt::blue));
+    }
+
+    // Three bands of one mesh folded onto the same place, the first nearest:
+    // with the depth test the first band drawn is the one seen where all
+    // three overlap, although the other two are drawn over it later.
+    void foldedMeshShowsItsNearestPart()
+    {
+        if (softwareScene())
+            QSKIP("OpenGL is not available to the scene graph here; the item only warns");
+        QQuickWindow window;
+        QScopedPointer<QObject> holder;
+        QQuickItem *item = place(window, Qt::black,
+            "Item { anchors.fill: parent\n"
+            "  Rectangle { x: 10; y: 10; width: 80; height: 80; color: '#808080' }\n"
+            "  ShaderEffectItem { x: 20; y: 20; width: 60; height: 60; meshResolution: Qt.size(3, 1)\n"
+            "    vertexShader: 'uniform highp mat4 qt_ModelViewProjectionMatrix;"
+            " attribute highp vec4 qt_Vertex; attribute highp vec2 qt_MultiTexCoord0;"
+            " varying highp float band;"
+            " void main(void) { highp float f = qt_MultiTexCoord0.s * 3.0;"
+            "   highp float x = f <= 1.0 ? f : (f <= 2.0 ? 2.0 - f : f - 2.0);"
+            "   band = qt_MultiTexCoord0.s;"
+            "   highp vec4 p = qt_ModelViewProjectionMatrix * vec4(x * 60.0, qt_Vertex.y, 0.0, 1.0);"
+            "   p.z = (0.8 - 1.6 * qt_MultiTexCoord0.s) * p.w; gl_Position = p; }'\n"
+            "    fragmentShader: 'varying highp float band; void main(void) {"
+            "   gl_FragColor = band < 0.3333 ? vec4(1.0, 0.0, 0.0, 1.0)"
+            "     : (band < 0.6667 ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0)); }' }\n"
+            "  Rectangle { x: 0; y: 0; width: 15; height: 15; color: '#ffff00' }\n"
+            "}", holder);
+        QVERIFY(item);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            QSKIP("the scene graph does not draw through OpenGL here");
+        const QImage shot = frameChangedAt(window, QPoint(50, 50), QColor(0x80, 0x80, 0x80));
+        QCOMPARE(QColor(shot.pixel(50, 50)), QColor(Qt::red));
+        QCOMPARE(QColor(shot.pixel(30, 70)), QColor(Qt::red));
+        // The items around it keep their own order and depth.
+        QCOMPARE(QColor(shot.pixel(15, 50)), QColor(0x80, 0x80, 0x80));
+        QCOMPARE(QColor(shot.pixel(5, 5)), QColor(Qt::yellow));
+        QCOMPARE(QColor(shot.pixel(95, 95)), QColor(Qt::black));
+    }
+
+    // Nothing shows a capture without OpenGL: the hidden source stays drawn.
+    void hiddenSourceShowsWithoutOpenGL()
+    {
+        QQuickWindow window;
+        QScopedPointer<QObject> holder;
+        QQuickItem *item = place(window, Qt::white,
+            "Item { anchors.fill: parent\n"
+            "  Rectangle { id: red; width: 40; height: 40; color: '#ff0000' }\n"
+            "  ShaderEffectSource { id: src; sourceItem: red; hideSource: true }\n"
+            "  ShaderEffectItem { x: 50; y: 50; width: 40; height: 40; property variant source: src }\n"
+            "}", holder);
+        QVERIFY(item);
+        const bool software = window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL;
+        if (software)
+            QTest::ignoreMessage(QtWarningMsg, "ShaderEffectItem::paint - OpenGL not available");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (software) {
+            QTRY_COMPARE_WITH_TIMEOUT(QColor(window.grabWindow().pixel(20, 20)), QColor(Qt::red), 10000);
+            QCOMPARE(QColor(window.grabWindow().pixel(70, 70)), QColor(Qt::white));
+        } else {
+            // The effect item shows the capture and the source is hidden.
+            QTRY_COMPARE_WITH_TIMEOUT(QColor(window.grabWindow().pixel(70, 70)), QColor(Qt::red), 10000);
+            QCOMPARE(QColor(window.grabWindow().pixel(20, 20)), QColor(Qt::white));
+        }
     }
 
     void stillSourceChangesOnlyOnGrab()

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtGraphicalEffects 1.15 as Effects
 import "base"
 import "base/javascripts/framework.js" as Support
 
@@ -110,14 +109,9 @@ Item {
         property alias source: levelIcon.source
         width: 25
         height: 25
-        Effects.DropShadow {
+        PageShadow {
             anchors.fill: levelIcon
             source: levelIcon
-            radius: 10
-            samples: 21
-            color: "#60000000"
-            horizontalOffset: 3
-            verticalOffset: 3
         }
         Image { id: levelIcon; anchors.fill: parent; sourceSize: Qt.size(25, 25) }
     }
@@ -156,14 +150,9 @@ Item {
         Item {
             width: 222
             height: 124
-            Effects.DropShadow {
+            PageShadow {
                 anchors.fill: panel
                 source: panel
-                radius: 10
-                samples: 21
-                color: "#60000000"
-                horizontalOffset: 3
-                verticalOffset: 3
             }
 
         Rectangle {

@@ -62,6 +62,55 @@ TestCase {
         compare(createError("import " + (data.module || "com.meego 1.0") + "; " + data.source), "")
     }
 
+    // Every name of the old contacts and particle modules makes an object.
+    function test_old_module_types_data() {
+        var contacts = ["ContactModel", "Contact", "FetchHint", "Relationship", "SortOrder",
+            "ContactDetail", "Address", "Anniversary", "Avatar", "Birthday", "DisplayLabel",
+            "EmailAddress", "Family", "Favorite", "Gender", "Location", "GlobalPresence", "Guid",
+            "Name", "Nickname", "Note", "OnlineAccount", "Organization", "PhoneNumber", "Presence",
+            "Ringtone", "SyncTarget", "Tag", "Timestamp", "Url", "Hobby", "Filter", "ActionFilter",
+            "ChangeLogFilter", "DetailFilter", "DetailRangeFilter", "IdFilter",
+            "RelationshipFilter", "IntersectionFilter", "UnionFilter"]
+        var particles = ["ParticleMotion", "ParticleMotionGravity", "ParticleMotionLinear",
+            "ParticleMotionWander", "Particles"]
+        var rows = []
+        contacts.forEach(function (t) { rows.push({ tag: t, module: "QtMobility.contacts 1.2", type: t }) })
+        particles.forEach(function (t) { rows.push({ tag: t, module: "Qt.labs.particle 1.0", type: t }) })
+        return rows
+    }
+
+    function test_old_module_types(data) {
+        compare(createError("import " + data.module + "; " + data.type + " {}"), "")
+    }
+
+    // The old names are QtPim's contact types and Qt Quick's particles at work.
+    function test_old_module_types_behave() {
+        var book = Qt.createQmlObject(
+            "import QtMobility.contacts 1.2; ContactModel { manager: 'memory'; autoUpdate: true; "
+            + "filter: DetailFilter { detail: ContactDetail.PhoneNumber; field: PhoneNumber.Number; value: '5551234' } }",
+            this, "dynamic")
+        var person = Qt.createQmlObject(
+            "import QtMobility.contacts 1.2; Contact { Name { firstName: 'Ann' } PhoneNumber { number: '5551234' } }",
+            this, "dynamic")
+        compare(person.name.firstName, "Ann")
+        compare(person.phoneNumber.number, "5551234")
+        book.saveContact(person)
+        tryCompare(book.contacts, "length", 1)
+        compare(book.contacts[0].name.firstName, "Ann")
+        person.destroy()
+        book.destroy()
+
+        var cloud = Qt.createQmlObject(
+            "import QtQuick 2.15; import Qt.labs.particle 1.0; Item { width: 40; height: 40; "
+            + "property alias particles: p; "
+            + "Particles { id: p; anchors.fill: parent; count: 5; lifeSpan: 500; velocity: 20; "
+            + "motion: ParticleMotionWander { xvariance: 30 } } }",
+            this, "dynamic")
+        compare(cloud.particles.motion.parent, cloud.particles)
+        compare(cloud.particles.motion.xVariance, 30)
+        cloud.destroy()
+    }
+
     function test_shadow_and_folder_model() {
         var holder = Qt.createQmlObject(
             "import QtQuick 2.15; import Qt.labs.Mx 1.0; Item { "

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtGraphicalEffects 1.15 as Effects
 
 // Body of the incoming-call card; its state comes from the card.
 Item {
@@ -25,14 +24,9 @@ Item {
         callerLabelText = callMsisdn;
     }
 
-    Effects.DropShadow {
+    PageShadow {
         anchors.fill: plate
         source: plate
-        radius: 10
-        samples: 21
-        color: "#60000000"
-        horizontalOffset: 3
-        verticalOffset: 3
     }
 
     Rectangle {

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtGraphicalEffects 1.15
 import "javascripts/framework.js" as Support
 
 // Choice of the window background, stored per account at the click. A
@@ -46,22 +45,17 @@ ModalFog {
         width: dialog.width
         height: dialog.height
 
+        PageShadow {
+            anchors.fill: surfaceImage
+            source: surfaceImage
+            offset: Qt.point(2, 2)
+        }
+
         BorderImage {
             id: surfaceImage
             anchors.fill: parent
             source: "image://theme/menu-background"
             border { left: 10; top: 10; right: 10; bottom: 10 }
-            // The raster renderer draws no shader effects, and an item drawn
-            // only through one would vanish: there the surface goes without
-            // its shadow.
-            layer.enabled: GraphicsInfo.api === GraphicsInfo.OpenGL
-            layer.effect: DropShadow {
-                radius: 10
-                samples: 21
-                color: "#60000000"
-                horizontalOffset: 2
-                verticalOffset: 2
-            }
         }
 
         MouseArea {

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtGraphicalEffects 1.15 as Effects
 
 // Icon button of the in-call panel: the image floats on its shadow and
 // sinks onto it while pressed.
@@ -16,14 +15,10 @@ Item {
     width: 48
     height: 48
 
-    Effects.DropShadow {
+    PageShadow {
         anchors.fill: icon
         source: icon
-        radius: 10
-        samples: 21
-        color: "#60000000"
-        horizontalOffset: root.pressed ? 0 : 3
-        verticalOffset: root.pressed ? 0 : 3
+        offset: root.pressed ? Qt.point(0, 0) : Qt.point(3, 3)
     }
 
     Image {

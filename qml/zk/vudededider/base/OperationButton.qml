@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtGraphicalEffects 1.15 as Effects
 
 // Push button of the call views: a small image on a translucent plate.
 Item {
@@ -43,14 +42,10 @@ Item {
 
     // The shadow is a sibling rather than a layer effect, so the image
     // still shows where effects cannot be drawn.
-    Effects.DropShadow {
+    PageShadow {
         anchors.fill: face
         source: face
-        radius: 10
-        samples: 21
-        color: "#60000000"
-        horizontalOffset: root.down ? 0 : 2
-        verticalOffset: root.down ? 0 : 2
+        offset: root.down ? Qt.point(0, 0) : Qt.point(2, 2)
     }
 
     Image {

@@ -1,0 +1,2 @@
+// Straight lines at the speed of emission: what particles do untouched.
+ParticleMotion {}
