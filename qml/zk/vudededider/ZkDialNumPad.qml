@@ -83,11 +83,16 @@ FocusScope {
     function callStateChanged(invstate) {
         if (invstate !== 6)
             callerLine.open = true;
-        if (invstate === 2)
+        if (invstate === 2) {
+            rateText.text = "";
             Support.queryRate(window.currentUser, callerLabelText, rateText);
+        }
+        // The rate belongs to the call that asked for it: a call that
+        // comes in next must not show it under its own number.
         if (invstate === 7) {
             state = "";
             callerLine.open = false;
+            rateText.text = "";
         }
     }
 

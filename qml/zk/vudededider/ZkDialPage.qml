@@ -36,6 +36,9 @@ ZkLoggedInPage {
         callName = "";
         msisdn = "";
         callDirection = 1;
+        // The next call's state texts arrive before its number: they must
+        // not open the caller line on this call's number.
+        callNumber = "";
     }
 
     onCallDirectionChanged: if (callDirection === 3) stateInd = qsTr("Incoming Call")
@@ -110,6 +113,12 @@ ZkLoggedInPage {
         }
     }
 
+    // Held by Binding elements rather than plain bindings: the pad's
+    // own reset() assigns both, which would cut a plain binding and
+    // leave the DTMF caller line at zero from then on.
+    Binding { target: numPad; property: "callDuration"; value: page.callDuration }
+    Binding { target: numPad; property: "duration"; value: page.duration }
+
     Timer { id: firstTimer; interval: 1; running: true; onTriggered: page.state = "first" }
 
     MouseArea {
@@ -145,8 +154,6 @@ ZkLoggedInPage {
                 width: flipable.width
                 height: flipable.height
                 focus: true
-                callDuration: page.callDuration
-                duration: page.duration
                 callSideShown: flipable.state === "back"
             }
 
