@@ -8,8 +8,10 @@ import "../qmlrunner/geometry.js" as Geo
 // a user logs in with mouse and keyboard and visits every page. On each,
 // everything shown must lie in the window, have a size and, when it takes
 // clicks, not be covered by something else at its centre; the pages' main
-// actions are driven from the screen. The cases run in name order and
-// share one session, as a user's visit does.
+// actions are driven from the screen. The user logs in once, at the start;
+// every case sets up what it needs itself (its calls in the history, its
+// contacts), starts on the dial page at rest and leaves it so, so that a
+// failure names one fault and any case runs alone.
 TestCase {
     id: test
     name: "RealWindow"
@@ -276,9 +278,97 @@ TestCase {
         // places it: the pages measure the shell from there.
         shell = c.createObject(test.parent, { width: test.width, height: test.height });
         verify(shell !== null);
-        tryVerify(function () { return page() && page().objectName === "loginPage"; }, 10000);
+        waitForLoginPage();
+        logIn();
+        seedCalls();
+    }
+
+    function waitForLoginPage() {
+        tryVerify(function () { return page() && page().objectName === "loginPage" && !shell.pageStack.busy; },
+                  10000, "log-in page");
         tryCompare(page(), "state", "first", 5000);
         settle(page().usernameBox);
+    }
+
+    function loggedIn() {
+        return page() !== null && page().objectName !== "loginPage" && page().objectName !== "setupPage";
+    }
+
+    // Logs in through the form, as the user does.
+    function logIn() {
+        var login = page();
+        compare(login.objectName, "loginPage");
+        mouseClick(login.usernameBox);
+        login.usernameBox.current = "";
+        typeText(user);
+        mouseClick(login.passwordField);
+        login.passwordField.text = "";
+        typeText(password);
+        var options = sipRequests("OPTIONS").length;
+        keyClick(Qt.Key_Return);
+        tryVerify(function () { return page() && page().objectName === "dialPage"; }, 20000, "logged in");
+        tryVerify(function () { return sipRequests("OPTIONS").length > options; }, 10000, "credit query");
+        tryVerify(function () { return page().zkDialPage.flipable.opacity === 1; }, 3000);
+        settle(page().zkDialPage.flipable);
+    }
+
+    function logOut() {
+        hangUpAny();
+        shell.logout();
+        waitForLoginPage();
+    }
+
+    // The calls the history shows: one dialled, one received and one missed
+    // call of the same caller.
+    function seedCalls() {
+        var now = new Date().getTime();
+        for (var direction = 1; direction <= 3; ++direction)
+            Support.insertCalllog("export1_96", "", caller, direction, now - 60000 * direction, direction === 3 ? 0 : 7);
+        shell.callLogUpdated();
+    }
+
+    function hangUpAny() {
+        if (!loggedIn())
+            return;
+        var dp = page().zkDialPage;
+        if (dp && (dp.flipable.state !== "" || dp.numPad.callerLine.open || dp.callDirection === 3)) {
+            Dialer.hangupAll();
+            tryVerify(function () { return dp.flipable.state === "" && !dp.numPad.callerLine.open; }, 15000,
+                      "call ended");
+            waitForSide("");
+        }
+        tryVerify(function () { return callerState().state !== "running"; }, 20000, "the caller done");
+    }
+
+    // Each case starts logged in, on the dial page, with no call, no
+    // overlay and an empty entry.
+    function init() {
+        if (!loggedIn()) {
+            if (page().objectName === "setupPage")
+                shell.switchPage("loginPage");
+            waitForLoginPage();
+            logIn();
+        }
+        var open = ["pageMenu", "themeGrid", "missedCallDialog", "dialPicker", "receiverPicker", "contactPicker"];
+        for (var i = 0; i < open.length; ++i) {
+            var o = shownNamed(shell, open[i]);
+            for (var f = o; f; f = f.parent)
+                if (typeof f.hide === "function" && "fogClickable" in f) {
+                    f.hide();
+                    break;
+                }
+        }
+        tryVerify(function () {
+            for (var i = 0; i < open.length; ++i)
+                if (shownNamed(shell, open[i]) !== null)
+                    return false;
+            return true;
+        }, 5000, "overlays closed");
+        hangUpAny();
+        if (page().objectName !== "dialPage")
+            goTo("dialPage");
+        dialPage().numPad.entry.clear();
+        mouseMove(shell, test.width - 3, test.height - 3);
     }
 
     function cleanupTestCase() {
@@ -293,6 +383,7 @@ TestCase {
 
     // The tool bar's menu and the setup page it leads to, before log-in.
     function test_a0_menu_and_setup_before_login() {
+        logOut();
         var menu = openPageMenu();
         clickText(menu, "Setup", "Setup entry");
         tryVerify(function () { return page().objectName === "setupPage" && !shell.pageStack.busy; }, 5000);
@@ -315,28 +406,50 @@ TestCase {
     }
 
     function test_a_login() {
+        logOut();
         var login = page();
         checkAllShown(shell, "log-in page");
         checkContrast("log-in page");
         expectReachable(login.usernameBox, "user name box");
         expectReachable(login.passwordField, "password field");
-
-        mouseClick(login.usernameBox);
-        typeText(user);
-        mouseClick(login.passwordField);
-        typeText(password);
-        keyClick(Qt.Key_Return);
-
-        tryVerify(function () { return page() && page().objectName === "dialPage"; }, 20000, "logged in");
-        tryVerify(function () { return sipRequests("OPTIONS").length > 0; }, 10000, "credit query");
-        tryVerify(function () { return page().zkDialPage.flipable.opacity === 1; }, 3000);
-        settle(page().zkDialPage.flipable);
+        logIn();
+        // No click after log-in: the keyboard is the pad's.
+        typeText("12");
+        compare(page().zkDialPage.numPad.dialNumber, "12", "digits typed right after log-in");
     }
 
-    function test_b_keyboard_reaches_pad_after_login() {
+    // A press aimed at a key while the pad still slides in after log-in
+    // lands on that key.
+    function test_a1_press_while_the_pad_slides_in() {
+        logOut();
+        var login = page();
+        mouseClick(login.usernameBox);
+        login.usernameBox.current = "";
+        typeText(user);
+        mouseClick(login.passwordField);
+        login.passwordField.text = "";
+        typeText(password);
+        keyClick(Qt.Key_Return);
+        var dp = null;
+        tryVerify(function () {
+            dp = page() && page().objectName === "dialPage" ? page().zkDialPage : null;
+            return dp !== null;
+        }, 20000, "logged in");
+        var settledX = (dp.width - dp.flipable.width) / 2;
+        var key = dp.numPad.keyFor("2");
+        // Where key 2 comes to rest, in the page.
+        var aim = key.mapToItem(dp, key.width / 2, key.height / 2);
+        aim.x -= dp.flipable.x - settledX;
+        verify(dp.flipable.x > settledX + key.width / 2, "the pad is still on its way in");
+        mouseClick(dp, aim.x, aim.y);
+        settle(dp.flipable);
+        compare(dp.numPad.dialNumber, "2", "the press on the sliding pad");
+    }
+
+    function test_b_keyboard_reaches_pad() {
         var pad = page().zkDialPage.numPad;
         typeText("12");
-        compare(pad.dialNumber, "12", "digits typed right after log-in");
+        compare(pad.dialNumber, "12", "digits typed on the dial page");
         // A click on a key, then the keyboard again.
         mouseClick(pad.keyFor("3"));
         typeText("4");
@@ -390,9 +503,11 @@ TestCase {
         var hangupAtRest = rectOf(pad.hangupButton);
         var callAtRest = rectOf(pad.callButton);
 
+        var invites = sipRequests("INVITE").length, byes = sipRequests("BYE").length;
+        var dtmfBefore = dtmfDigits();
         keyClick(Qt.Key_Return);
-        tryVerify(function () { return sipRequests("INVITE").length === 1; }, 10000, "INVITE sent");
-        verify(JSON.stringify(sipRequests("INVITE")[0]).indexOf("sip:" + caller + "@") >= 0);
+        tryVerify(function () { return sipRequests("INVITE").length === invites + 1; }, 10000, "INVITE sent");
+        verify(JSON.stringify(sipRequests("INVITE")[invites]).indexOf("sip:" + caller + "@") >= 0);
         tryCompare(pad.callerLine, "height", 60, 3000);
         // The buttons stay under the pointer while the caller line opens.
         compare(JSON.stringify(rectOf(pad.hangupButton)), JSON.stringify(hangupAtRest),
@@ -415,19 +530,20 @@ TestCase {
 
         // Digits typed on the in-call side go into the call.
         typeText("5#");
-        tryVerify(function () {
-            return sipEvents(function (e) { return e.event === "dtmf"; })
-                .map(function (e) { return e.digit; }).join("") === "5#";
-        }, 10000, "DTMF 5 and # at the far end");
+        tryVerify(function () { return dtmfDigits() === dtmfBefore + "5#"; }, 10000, "DTMF 5 and # at the far end");
 
         keyClick(Qt.Key_Escape);
-        tryVerify(function () { return sipRequests("BYE").length === 1; }, 10000, "BYE after Escape");
+        tryVerify(function () { return sipRequests("BYE").length === byes + 1; }, 10000, "BYE after Escape");
         waitForSide("");
         compare(pad.dialNumber, pad.entry.placeHolderText);
         // Back on the pad the keyboard is the pad's again.
         typeText("7");
         compare(pad.dialNumber, "7");
         keyClick(Qt.Key_Backspace);
+    }
+
+    function dtmfDigits() {
+        return sipEvents(function (e) { return e.event === "dtmf"; }).map(function (e) { return e.digit; }).join("");
     }
 
     function callerState() {
@@ -475,7 +591,7 @@ TestCase {
     // Every page of the navigation bar, as the user reaches it.
     function test_g_pages_data() {
         return [
-            // The dialled, the answered and the missed call of the cases above.
+            // The dialled, the answered and the missed call seeded at the start.
             { tag: "history", page: "callHistoryPage", shows: caller },
             { tag: "contacts", page: "contactsPage" },
             { tag: "call-back", page: "callbackPage" },
@@ -616,9 +732,10 @@ TestCase {
         clickNamed(p, "contentEdit", "message field");
         typeText("Hello there");
         checkContrast("SMS page, filled in");
+        var before = webList("/sms").length;
         clickNamed(p, "sendButton", "Send");
-        tryVerify(function () { return webList("/sms").length === 1; }, 10000, "SMS at the web service");
-        var sent = JSON.stringify(webList("/sms")[0]);
+        tryVerify(function () { return webList("/sms").length === before + 1; }, 10000, "SMS at the web service");
+        var sent = JSON.stringify(webList("/sms")[before]);
         verify(sent.indexOf("13700001111") >= 0 && sent.indexOf("Hello there") >= 0, sent);
         // The second tab lists what was sent.
         clickTab(p, 1, "sent messages tab");
@@ -634,9 +751,10 @@ TestCase {
         typeText("02088887777");
         checkAllShown(shell, "call-back page, filled in");
         checkContrast("call-back page, filled in");
+        var before = webList("/callbacks").length;
         clickNamed(p, "dialButton", "call-back button");
-        tryVerify(function () { return webList("/callbacks").length === 1; }, 10000, "call-back request");
-        verify(JSON.stringify(webList("/callbacks")[0]).indexOf("02088887777") >= 0);
+        tryVerify(function () { return webList("/callbacks").length === before + 1; }, 10000, "call-back request");
+        verify(JSON.stringify(webList("/callbacks")[before]).indexOf("02088887777") >= 0);
     }
 
     function serverNames() {
@@ -771,7 +889,9 @@ TestCase {
     }
 
     function test_n_missed_calls_dialog() {
-        verify(shell.missedCallNum > 0);
+        Support.insertCalllog("export1_96", "", "02088887777", 3, new Date().getTime(), 0);
+        shell.callLogUpdated();
+        shell.missedCallNum = 1;
         clickNamed(shell, "missedCallsButton", "missed-calls button");
         var dialog = null;
         tryVerify(function () { dialog = shownNamed(shell, "missedCallDialog"); return dialog !== null; },
@@ -779,7 +899,6 @@ TestCase {
         settle(dialog);
         checkAllShown(dialog, "missed-calls dialog");
         checkContrast("missed-calls dialog", dialog);
-        // The latest calls: the call-back request came last.
         verify(shownTexts(dialog, "02088887777").length > 0, "the latest call listed");
         clickNamed(dialog, "ignoreAllButton", "Ignore all");
         tryVerify(function () { return shownNamed(shell, "missedCallDialog") === null; }, 5000, "dialog closed");

@@ -103,7 +103,20 @@ FocusScope {
         return null;
     }
 
+    // The key under a point of the pad, or null.
+    function keyAtPoint(x, y) {
+        for (var i = 0; i < keyTable.length; ++i) {
+            var key = keyRepeater.itemAt(i);
+            var p = key.mapFromItem(root, x, y);
+            if (p.x >= 0 && p.y >= 0 && p.x < key.width && p.y < key.height)
+                return key;
+        }
+        return null;
+    }
+
     function openPicker(history) {
+        // Emptied first: clearing the search fills the list with contacts.
+        picker.clearSearch();
         if (history)
             Support.incrementalSearchHistory(pickerModel, "");
         else
@@ -173,7 +186,12 @@ FocusScope {
 
                 Text {
                     id: nameText
+                    objectName: "callerNameText"
                     x: 24
+                    // A long name with its number ends in an ellipsis
+                    // inside the line, not at the window's edge.
+                    width: callerLine.width - x
+                    elide: Text.ElideRight
                     text: root.callName !== "" ? root.callName + "(" + root.callerLabelText + ")" : root.callerLabelText
                     color: "white"
                     font.pixelSize: 15

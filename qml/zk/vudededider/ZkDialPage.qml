@@ -126,6 +126,24 @@ ZkLoggedInPage {
         onClicked: numPad.forceActiveFocus()
     }
 
+    // While the card slides in, its keys are not yet where the user sees
+    // them land: a press aimed at the place a key settles on goes to that
+    // key, not to whatever passes under the pointer at the moment.
+    readonly property real settledCardX: (page.width - flipable.width) / 2
+    MouseArea {
+        objectName: "slideCatcher"
+        anchors.fill: parent
+        z: 1
+        enabled: flipable.x !== page.settledCardX && flipable.state === ""
+        onPressed: {
+            var p = numPad.mapFromItem(page, mouse.x - (flipable.x - page.settledCardX), mouse.y);
+            var key = numPad.keyAtPoint(p.x, p.y);
+            if (key)
+                key.click();
+            numPad.forceActiveFocus();
+        }
+    }
+
     // The pad takes the keyboard whenever the page comes up, after log-in
     // too, so digits typed go into the entry without a click first.
     onActivated: numPad.forceActiveFocus()

@@ -29,6 +29,11 @@ ModalFog {
         grid.currentIndex = index
     }
 
+    function takeCurrent() {
+        window.changeBackground(themes[grid.currentIndex].key)
+        choose(grid.currentIndex)
+    }
+
     onShowCalled: {
         var stored = storedTheme()
         for (var i = 0; i < themes.length; ++i) {
@@ -64,11 +69,16 @@ ModalFog {
             }
         }
 
+        // Keeps clicks on the margin from reaching the fog.
         MouseArea {
-            id: surfaceHover
             anchors.fill: parent
-            hoverEnabled: true
-            onExited: window.changeBackground(dialog.storedTheme())
+        }
+
+        // A hover handler still sees the pointer over the entries' own
+        // areas, so leaving straight from an entry undoes the preview too.
+        HoverHandler {
+            id: surfaceHover
+            onHoveredChanged: if (!hovered) window.changeBackground(dialog.storedTheme())
         }
 
         GridView {
@@ -82,6 +92,9 @@ ModalFog {
             clip: true
             focus: true
             model: dialog.themes
+            // The arrows move through the skins; Return takes the marked one.
+            Keys.onReturnPressed: dialog.takeCurrent()
+            Keys.onEnterPressed: dialog.takeCurrent()
             delegate: Item {
                 width: 65
                 height: 80
@@ -100,6 +113,7 @@ ModalFog {
                     width: 40
                     height: 60
                     source: style.icon(modelData.name)
+                    FocusMark { shown: grid.activeFocus && index === grid.currentIndex }
                 }
                 // The entry is wider than its cell; the click area keeps to
                 // the cell, so the right edge of one skin is not the next's.

@@ -84,6 +84,8 @@ FocusScope {
         }
     }
 
+    FocusMark { shown: input.activeFocus }
+
     Image {
         id: clear
         objectName: "clear"
