@@ -126,22 +126,24 @@ ZkLoggedInPage {
         onClicked: numPad.forceActiveFocus()
     }
 
-    // While the card slides in, its keys are not yet where the user sees
-    // them land: a press aimed at the place a key settles on goes to that
-    // key, not to whatever passes under the pointer at the moment.
+    // While the page and its card slide in, the keys are not yet where the
+    // user sees them land: a press aimed at the place a key settles on goes
+    // to that key, not to whatever passes under the pointer at the moment.
+    // (x, y) is the point in the page once it has arrived; the page stack
+    // calls this while the page itself is still on its way.
     readonly property real settledCardX: (page.width - flipable.width) / 2
+    function pressWhileArriving(x, y) {
+        var p = numPad.mapFromItem(page, x - (flipable.x - settledCardX), y);
+        var key = numPad.keyAtPoint(p.x, p.y);
+        if (key)
+            key.click();
+        numPad.forceActiveFocus();
+    }
     MouseArea {
-        objectName: "slideCatcher"
         anchors.fill: parent
         z: 1
         enabled: flipable.x !== page.settledCardX && flipable.state === ""
-        onPressed: {
-            var p = numPad.mapFromItem(page, mouse.x - (flipable.x - page.settledCardX), mouse.y);
-            var key = numPad.keyAtPoint(p.x, p.y);
-            if (key)
-                key.click();
-            numPad.forceActiveFocus();
-        }
+        onPressed: page.pressWhileArriving(mouse.x, mouse.y)
     }
 
     // The pad takes the keyboard whenever the page comes up, after log-in

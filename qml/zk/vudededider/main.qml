@@ -187,6 +187,9 @@ ZkWindow {
             var text = String(path)
             var number = text.substring(text.indexOf("<sip:") + 5, text.indexOf("@"))
             mainWindow.show()
+            // Shown is not yet focused: the keys (Return answers) must reach
+            // the window without a click first.
+            mainWindow.activate()
             mainWindow.flashAnimate()
             window.triggerIncomingCall(number)
         }

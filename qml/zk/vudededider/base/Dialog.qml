@@ -33,6 +33,12 @@ Popup {
     // even while it is still growing in. Whoever had the keyboard before
     // gets it back when it closes.
     property Item __focusBefore: null
+    // The fader that carries the dialog shows a moment after the status
+    // changes; an item not yet shown cannot take the keyboard.
+    onVisibleChanged: {
+        if (visible && (status === DialogStatus.Opening || status === DialogStatus.Open))
+            root.forceActiveFocus()
+    }
     Keys.onPressed: {
         if (status === DialogStatus.Opening) {
             openAnimation.complete()
@@ -72,7 +78,10 @@ Popup {
             root.opacity = 1
             openAnimation.start()
             var before = Window.activeFocusItem
-            __focusBefore = before && before !== root && !root.isAncestorOf(before) ? before : null
+            __focusBefore = null
+            for (var p = before; p && p !== root; p = p.parent) {}
+            if (before && !p)
+                __focusBefore = before
             root.forceActiveFocus()
         } else if (status === DialogStatus.Closing) {
             openAnimation.stop()

@@ -38,10 +38,17 @@ FocusScope {
         container.visible = true
         fadeIn.start()
         var before = Window.activeFocusItem
-        if (before && !container.isAncestorOf(before) && before !== container)
+        if (before && !__holds(before))
             __focusBefore = before
         container.forceActiveFocus()
         container.z = 0
+    }
+
+    function __holds(item) {
+        for (var p = item; p; p = p.parent)
+            if (p === container)
+                return true
+        return false
     }
 
     function hide() {
