@@ -117,9 +117,19 @@ def main():
                                                   method="POST"), timeout=5).read()
     wait_for("the window shown for the call", lambda: xdo("search", "--onlyvisible", "--name",
                                                           "^Zorvik Phone$", check=False).split())
-    card = wait_for("the incoming-call card", lambda: (lambda c: c if c != idle else None)(pixel(72, 463)))
+    last = [None]
+
+    def settled_away_from(before):
+        # A colour other than `before`, the same two looks in a row: the
+        # card (or the card's turn) has finished fading.
+        c = pixel(72, 463)
+        steady = c != before and c == last[0]
+        last[0] = c
+        return c if steady else None
+
+    card = wait_for("the incoming-call card", lambda: settled_away_from(idle))
     xdo("key", "Return")
-    wait_for("the call answered with Return", lambda: pixel(72, 463) != card)
+    wait_for("the call answered with Return", lambda: settled_away_from(card))
     xdo("key", "Escape")
     state = wait_for("the caller done", lambda: (lambda s: s if s["state"] == "done" else None)(
         json.loads(get(os.environ["ZK_FAKES_CONTROL"] + "/call"))))

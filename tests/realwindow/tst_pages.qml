@@ -309,7 +309,14 @@ TestCase {
 
     function logIn() {
         var options = sipRequests("OPTIONS").length;
+        var phoneBook = "handled /chs/phonebook/query-cus-phonebook.jsp";
+        var books = testHelper.countLines(phoneBook);
+        var firstTime = !Support.accountExists(user);
         submitLogin();
+        // A new account's phone book comes down at its first log-in and
+        // rebuilds the contact list: the cases start once that is through.
+        if (firstTime)
+            tryVerify(function () { return testHelper.countLines(phoneBook) > books; }, 20000, "phone book downloaded");
         tryVerify(function () { return page() && page().objectName === "dialPage"; }, 20000, "logged in");
         tryVerify(function () { return sipRequests("OPTIONS").length > options; }, 10000, "credit query");
         tryVerify(function () { return page().zkDialPage.flipable.opacity === 1; }, 3000);
@@ -326,9 +333,13 @@ TestCase {
     // call of the same caller.
     function seedCalls() {
         var now = new Date().getTime();
-        for (var direction = 1; direction <= 3; ++direction)
-            Support.insertCalllog("export1_96", "", caller, direction, now - 60000 * direction, direction === 3 ? 0 : 7);
-        shell.callLogUpdated();
+        // One at a time, as calls end: the history takes in the newest row
+        // at each update.
+        for (var direction = 1; direction <= 3; ++direction) {
+            Support.insertCalllogFor(user, "export1_96", "", caller, direction, now - 60000 * (4 - direction),
+                                     direction === 3 ? 0 : 7);
+            shell.callLogUpdated();
+        }
     }
 
     function hangUpAny() {
@@ -441,13 +452,16 @@ TestCase {
         }, 20000, "logged in");
         var settledX = (dp.width - dp.flipable.width) / 2;
         var key = dp.numPad.keyFor("2");
-        // Where key 2 comes to rest, in the page.
-        var aim = key.mapToItem(dp, key.width / 2, key.height / 2);
-        aim.x -= dp.flipable.x - settledX;
-        verify(dp.flipable.x > settledX + key.width / 2, "the pad is still on its way in");
+        // Where key 2 comes to rest in the window: the page at the stack's
+        // origin, the card at its place in the page.
+        var inPage = key.mapToItem(dp, key.width / 2, key.height / 2);
+        var origin = shell.pageStack.mapToItem(shell, 0, 0);
+        var aim = { x: origin.x + inPage.x - (dp.flipable.x - settledX), y: origin.y + inPage.y };
+        verify(dp.flipable.x > settledX + key.width / 2 || dp.mapToItem(shell, 0, 0).x !== origin.x,
+               "the pad is still on its way in");
         var seen = "card at " + dp.flipable.x + ", page at " + JSON.stringify(dp.mapToItem(shell, 0, 0))
                 + ", aim " + JSON.stringify(aim);
-        mouseClick(dp, aim.x, aim.y);
+        mouseClick(shell, aim.x, aim.y);
         settle(dp.flipable);
         compare(dp.numPad.dialNumber, "2", "the press on the sliding pad: " + seen);
     }
@@ -770,12 +784,27 @@ TestCase {
 
     function contactRow(p, name) {
         var t = shownTexts(p, name)[0];
-        if (t === undefined) {
-            // Groups start folded.
-            var group = shownNamed(p, "groupList");
-            clickText(group, "[", "contact group");
-            tryVerify(function () { t = shownTexts(p, name)[0]; return t !== undefined; }, 5000, name + " listed");
+        // Groups start folded: each in turn, until the contact shows.
+        var group = shownNamed(p, "groupList");
+        var headers = [];
+        tryVerify(function () { headers = shownTexts(group, "["); return headers.length > 0; }, 5000, "contact groups");
+        for (var h = 0; t === undefined && h < headers.length; ++h) {
+            // Opening a group rebuilds the headers: look them up anew.
+            mouseClick(shownTexts(group, "[")[h]);
+            // The group opens in an animation.
+            for (var tries = 0; tries < 20 && t === undefined; ++tries) {
+                wait(50);
+                t = shownTexts(p, name)[0];
+            }
+            if (t === undefined) {
+                mouseClick(shownTexts(group, "[")[h]);
+                settle(group);
+            }
         }
+        if (t === undefined)
+            keepScreenshot(name + " not listed");
+        verify(t !== undefined, name + " listed under one of "
+               + shownTexts(group, "[").map(function (x) { return x.text; }));
         // The group unfolds in an animation; the row is whole at its end.
         tryVerify(function () { return Geo.visibleRect(t.parent).height >= t.parent.height - 0.5; }, 3000,
                   name + " unfolded");
@@ -895,7 +924,7 @@ TestCase {
     }
 
     function test_n_missed_calls_dialog() {
-        Support.insertCalllog("export1_96", "", "02088887777", 3, new Date().getTime(), 0);
+        Support.insertCalllogFor(user, "export1_96", "", "02088887777", 3, new Date().getTime(), 0);
         shell.callLogUpdated();
         shell.missedCallNum = 1;
         clickNamed(shell, "missedCallsButton", "missed-calls button");
@@ -949,6 +978,10 @@ TestCase {
 
     function waitGone(item, what) {
         tryVerify(function () { return !item.visible || item.opacity === 0; }, 5000, what + " closed");
+        // The dimming behind a dialog fades after it.
+        if ("__fader" in item)
+            tryVerify(function () { return item.status === 3 && item.__fader.alpha === 0; }, 5000,
+                      what + ": dimming gone");
     }
 
     function openConfirm(kind) {
@@ -1058,7 +1091,7 @@ TestCase {
     // After "Ignore All" the page has the keyboard again: Return answers
     // the next call.
     function test_r_return_answers_after_ignore_all() {
-        Support.insertCalllog("export1_96", "", "02088880000", 3, new Date().getTime(), 0);
+        Support.insertCalllogFor(user, "export1_96", "", "02088880000", 3, new Date().getTime(), 0);
         shell.missedCallNum = 1;
         clickNamed(shell, "missedCallsButton", "missed-calls button");
         var dialog = waitShown("missedCallDialog");
@@ -1182,10 +1215,14 @@ TestCase {
     // hidden; the names of search results end in an ellipsis.
     function test_w_contact_rows_and_results() {
         var longName = "Bartholomew Maximilian Fitzgerald-Smythe";
-        Support.addContactLocal(1, Support.getAccountIdByName(user), "", "", "Fay", null, "13912340000", "", -1);
-        Support.addContactLocal(1, Support.getAccountIdByName(user), "", "", longName, null, "13912340001", "", -1);
         var p = goTo("contactsPage");
-        p.reloadModel();
+        var people = [["Fay", "13912340000"], [longName, "13912340001"]];
+        for (var i = 0; i < people.length; ++i) {
+            clickNamed(p, "addContactButton", "new contact button");
+            tryVerify(function () { return page().objectName === "newContactPage"; }, 5000);
+            fillEntry(people[i][0], people[i][1]);
+        }
+        p = page();
         contactRow(p, "Fay");
         mouseMove(shell, test.width - 3, test.height - 3);
         var number = null;
@@ -1199,9 +1236,12 @@ TestCase {
         typeText("Bartholomew");
         var result = null;
         tryVerify(function () { result = shownNamed(shell, "resultText"); return result !== null; }, 5000, "a result");
-        settle(shownNamed(shell, "resultList"));
-        verify(Geo.visibleRect(result).width + 0.5 >= Math.min(result.width, result.contentWidth),
-               "result cut: " + result.contentWidth + " wide in " + Geo.visibleRect(result).width);
+        var view = result;
+        while (view && view.objectName !== "resultView")
+            view = view.parent;
+        verify(view !== null, "the result list");
+        var end = result.mapToItem(view, result.width, 0);
+        verify(end.x <= view.width + 0.5, "the result runs " + (end.x - view.width) + " past its list");
         keyClick(Qt.Key_Escape);
         search.current = "";
     }
@@ -1218,7 +1258,11 @@ TestCase {
         tryVerify(function () { return webList("/sms").length === before + 1; }, 10000, "SMS at the web service");
         clickTab(p, 1, "sent messages tab");
         tryVerify(function () { return shownTexts(p, "To three").length > 0; }, 5000, "sent message listed");
-        var receivers = shownNamed(p, "rowReceivers"), date = shownNamed(p, "rowDate");
+        // The list slides in after the tab.
+        var receivers = findNamed(p, "rowReceivers");
+        settle(receivers);
+        var date = shownNamed(p, "rowDate");
+        verify(date !== null, "the date shown");
         var r = Geo.rectIn(receivers, Geo.rootOf(receivers)), d = Geo.rectIn(date, Geo.rootOf(date));
         verify(r.x + Math.min(receivers.width, receivers.contentWidth) <= d.x + 0.5,
                "receivers " + Geo.describe(r) + " run into the date " + Geo.describe(d));

@@ -133,7 +133,7 @@ ZkLoggedInPage {
     // calls this while the page itself is still on its way.
     readonly property real settledCardX: (page.width - flipable.width) / 2
     function pressWhileArriving(x, y) {
-        var p = numPad.mapFromItem(page, x - (flipable.x - settledCardX), y);
+        var p = numPad.mapFromItem(page, x + flipable.x - settledCardX, y);
         var key = numPad.keyAtPoint(p.x, p.y);
         if (key)
             key.click();

@@ -29,6 +29,13 @@ ModalFog {
         grid.currentIndex = index
     }
 
+    property int __entriesHovered: 0
+
+    function undoPreviewIfLeft() {
+        if (__entriesHovered === 0 && !surfaceHover.containsMouse)
+            window.changeBackground(storedTheme())
+    }
+
     function takeCurrent() {
         window.changeBackground(themes[grid.currentIndex].key)
         choose(grid.currentIndex)
@@ -69,16 +76,15 @@ ModalFog {
             }
         }
 
-        // Keeps clicks on the margin from reaching the fog.
+        // The surface loses the pointer to an entry it moves onto, so its
+        // own exit alone misses a pointer that leaves straight from an
+        // entry: every exit asks, once the events have settled, whether the
+        // pointer is still anywhere on the dialog.
         MouseArea {
-            anchors.fill: parent
-        }
-
-        // A hover handler still sees the pointer over the entries' own
-        // areas, so leaving straight from an entry undoes the preview too.
-        HoverHandler {
             id: surfaceHover
-            onHoveredChanged: if (!hovered) window.changeBackground(dialog.storedTheme())
+            anchors.fill: parent
+            hoverEnabled: true
+            onExited: Qt.callLater(dialog.undoPreviewIfLeft)
         }
 
         GridView {
@@ -123,7 +129,14 @@ ModalFog {
                     width: grid.cellWidth
                     height: parent.height
                     hoverEnabled: true
-                    onEntered: window.changeBackground(modelData.key)
+                    onEntered: {
+                        ++dialog.__entriesHovered
+                        window.changeBackground(modelData.key)
+                    }
+                    onExited: {
+                        dialog.__entriesHovered = Math.max(0, dialog.__entriesHovered - 1)
+                        Qt.callLater(dialog.undoPreviewIfLeft)
+                    }
                     onClicked: dialog.choose(index)
                 }
             }
