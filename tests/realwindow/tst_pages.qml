@@ -358,7 +358,8 @@ TestCase {
     // Each case starts logged in, on the dial page, with no call, no
     // overlay and an empty entry.
     function init() {
-        var open = ["pageMenu", "themeGrid", "missedCallDialog", "dialPicker", "receiverPicker", "contactPicker"];
+        var open = ["pageMenu", "themeGrid", "missedCallDialog", "dialPicker", "receiverPicker", "contactPicker",
+                    "deleteContactConfirm"];
         function overlays() {
             var found = [];
             for (var i = 0; i < open.length; ++i) {
@@ -378,7 +379,8 @@ TestCase {
             tryVerify(function () { return confirm.status === 1 || confirm.status === 3; }, 5000);
             if (confirm.status === 1)
                 confirm.reject();
-            tryVerify(function () { return confirm.status === 3; }, 5000, "confirmation closed");
+            tryVerify(function () { return confirm.status === 3 && confirm.__fader.alpha === 0; }, 5000,
+                      "confirmation closed");
         }
         if (!loggedIn()) {
             if (page().objectName === "setupPage")
@@ -445,22 +447,23 @@ TestCase {
     function test_a1_press_while_the_pad_slides_in() {
         logOut();
         submitLogin();
-        var dp = null;
+        // The page slides in from one side and the card within it from the
+        // other: the press is made at a moment the key is well away from
+        // where it comes to rest, aimed at where it rests.
+        var dp = null, aim = null, seen = "";
         tryVerify(function () {
             dp = page() && page().objectName === "dialPage" ? page().zkDialPage : null;
-            return dp !== null;
-        }, 20000, "logged in");
-        var settledX = (dp.width - dp.flipable.width) / 2;
-        var key = dp.numPad.keyFor("2");
-        // Where key 2 comes to rest in the window: the page at the stack's
-        // origin, the card at its place in the page.
-        var inPage = key.mapToItem(dp, key.width / 2, key.height / 2);
-        var origin = shell.pageStack.mapToItem(shell, 0, 0);
-        var aim = { x: origin.x + inPage.x - (dp.flipable.x - settledX), y: origin.y + inPage.y };
-        verify(dp.flipable.x > settledX + key.width / 2 || dp.mapToItem(shell, 0, 0).x !== origin.x,
-               "the pad is still on its way in");
-        var seen = "card at " + dp.flipable.x + ", page at " + JSON.stringify(dp.mapToItem(shell, 0, 0))
-                + ", aim " + JSON.stringify(aim);
+            if (!dp)
+                return false;
+            var key = dp.numPad.keyFor("2");
+            var settledX = (dp.width - dp.flipable.width) / 2;
+            var now = key.mapToItem(shell, key.width / 2, key.height / 2);
+            var inPage = key.mapToItem(dp, key.width / 2, key.height / 2);
+            var origin = shell.pageStack.mapToItem(shell, 0, 0);
+            aim = { x: origin.x + inPage.x - (dp.flipable.x - settledX), y: origin.y + inPage.y };
+            seen = "key at " + Math.round(now.x) + ", aim " + JSON.stringify(aim);
+            return Math.abs(now.x - aim.x) > key.width / 2;
+        }, 20000, "the pad on its way in");
         mouseClick(shell, aim.x, aim.y);
         settle(dp.flipable);
         compare(dp.numPad.dialNumber, "2", "the press on the sliding pad: " + seen);
@@ -1102,6 +1105,25 @@ TestCase {
         answerWithReturnAndHangUp();
     }
 
+    function callerLineTexts(pad) {
+        var out = [];
+        for (var i = 0; i < pad.callerLine.children.length; ++i) {
+            var c = pad.callerLine.children[i];
+            if (typeof c.text === "string" && "font" in c)
+                out.push(c.text);
+        }
+        return out;
+    }
+
+    function callerLineText(pad, start) {
+        for (var i = 0; i < pad.callerLine.children.length; ++i) {
+            var c = pad.callerLine.children[i];
+            if (typeof c.text === "string" && "font" in c && c.text.indexOf(start) === 0)
+                return c;
+        }
+        return null;
+    }
+
     function dialAndWaitConnected(number) {
         typeText(number);
         keyClick(Qt.Key_Return);
@@ -1120,9 +1142,8 @@ TestCase {
         fakes("POST", "/call/answered");
         var stale = [];
         tryVerify(function () {
-            var line = findNamed(pad, "callerNameText");
-            if (pad.callerLine.open && line.text.indexOf(before) >= 0)
-                stale.push(line.text);
+            if (pad.callerLine.open)
+                callerLineTexts(pad).forEach(function (t) { if (t.indexOf(before) >= 0) stale.push(t); });
             if (pad.callerLine.open && pad.rateText.text !== "")
                 stale.push(pad.rateText.text);
             var c = incomingCard();
@@ -1150,8 +1171,8 @@ TestCase {
         waitForSide("");
         compare(dp.numPad.state, "dtmf");
         tryVerify(function () { return dp.numPad.callDuration !== "00:00:00"; }, 10000, "the DTMF caller line counts");
-        var line = findNamed(dp.numPad, "callerNameText");
-        verify(line.text.indexOf("Maximiliana") === 0, line.text);
+        var line = callerLineText(dp.numPad, "Maximiliana");
+        verify(line !== null, "the caller's name: " + callerLineTexts(dp.numPad));
         verify(Geo.visibleRect(line).width + 0.5 >= Math.min(line.width, line.contentWidth),
                "caller line cut: " + line.contentWidth + " wide in " + Geo.visibleRect(line).width);
         checkAllShown(shell, "DTMF caller line");
@@ -1259,9 +1280,13 @@ TestCase {
         clickTab(p, 1, "sent messages tab");
         tryVerify(function () { return shownTexts(p, "To three").length > 0; }, 5000, "sent message listed");
         // The list slides in after the tab.
-        var receivers = findNamed(p, "rowReceivers");
+        var receivers = shownTexts(p, "13700001111,13700002222,13700003333")[0];
         settle(receivers);
-        var date = shownNamed(p, "rowDate");
+        // The row's date is its one text of its own.
+        var row = receivers.parent.parent, date = null;
+        for (var i = 0; i < row.children.length; ++i)
+            if (typeof row.children[i].text === "string" && "font" in row.children[i])
+                date = row.children[i];
         verify(date !== null, "the date shown");
         var r = Geo.rectIn(receivers, Geo.rootOf(receivers)), d = Geo.rectIn(date, Geo.rootOf(date));
         verify(r.x + Math.min(receivers.width, receivers.contentWidth) <= d.x + 0.5,
