@@ -7,6 +7,7 @@
 // is either atomic or handed over to the GUI thread (the recorder).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -267,4 +268,11 @@ private:
     int m_localAccId = sip::kInvalidId;    // the local account made at start
     std::atomic<unsigned> m_generation{0}; // counts tear-downs of the stack
     bool m_toldNoSoundDevice = false;
+    // A key tone sounds at least kKeyToneMs even when stopped at once; the
+    // serial tells a pending stop that the key was pressed again meanwhile.
+    struct KeyTone {
+        QElapsedTimer since;
+        unsigned serial = 0;
+    };
+    QHash<int, KeyTone> m_keyTones;
 };

@@ -4,23 +4,46 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
 using namespace engine;
 
+namespace {
+// Long enough for the shortest key press to be heard.
+constexpr qint64 kKeyToneMs = 100;
+} // namespace
+
 void CallManager::playtone(int i)
 {
-    // Each generator plays all the time; connecting it makes it audible, and
-    // the pause keeps even the shortest key press audible.
-    if (sip::conf_connect(i, 0) == sip::kOk)
-        QThread::msleep(100);
+    // Each generator plays all the time; connecting it makes it audible.
+    if (sip::conf_connect(i, 0) != sip::kOk)
+        return;
+    KeyTone &tone = m_keyTones[i];
+    tone.since.start();
+    ++tone.serial;
 }
 
 void CallManager::stoptone(int i)
 {
-    sip::conf_disconnect(i, 0);
+    const auto it = m_keyTones.constFind(i);
+    const qint64 left = it == m_keyTones.constEnd() || !it->since.isValid()
+                            ? 0
+                            : kKeyToneMs - it->since.elapsed();
+    if (left <= 0) {
+        sip::conf_disconnect(i, 0);
+        return;
+    }
+    // The GUI thread must not wait for the tone's end: typed digits show
+    // as they are typed. The stop is put off instead, unless the key is
+    // pressed again or the stack restarted in the meantime.
+    const unsigned serial = it->serial;
+    const unsigned generation = m_generation.load();
+    QTimer::singleShot(int(left), this, [this, i, serial, generation] {
+        if (m_keyTones.value(i).serial == serial && m_generation.load() == generation)
+            sip::conf_disconnect(i, 0);
+    });
 }
 
 void CallManager::sendDTMF(QString code)

@@ -170,9 +170,21 @@ void TestEngineSetup::keyToneConnectsToTheSoundDevice()
     for (int slot : {int(KeyTone1), int(KeyToneHash), int(KeyToneDevice)}) {
         m_engine.playtone(slot);
         QVERIFY(sip::conf_is_connected(slot, 0));
+        // The pad stops a tone right after starting it: the tone still
+        // sounds then (the GUI thread did not wait for it) and ends soon.
         m_engine.stoptone(slot);
-        QVERIFY(!sip::conf_is_connected(slot, 0));
+        QVERIFY(sip::conf_is_connected(slot, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(!sip::conf_is_connected(slot, 0), 5000);
     }
+    // Pressed again while the first stop is pending: the first stop does
+    // not cut the second tone short.
+    m_engine.playtone(KeyTone5);
+    m_engine.stoptone(KeyTone5);
+    m_engine.playtone(KeyTone5);
+    QTest::qWait(300);
+    QVERIFY(sip::conf_is_connected(KeyTone5, 0));
+    m_engine.stoptone(KeyTone5);
+    QVERIFY(!sip::conf_is_connected(KeyTone5, 0));
     m_engine.playtone(200); // no such slot: nothing happens
     QVERIFY(!sip::conf_is_connected(200, 0));
 }

@@ -107,18 +107,18 @@ TestCase {
         compare([page.receivers.current, page.contentText.text, page.signature.current], ["", "", ""]);
     }
 
-    function test_refused_message_is_not_stored() {
+    // The service's refusal is shown, and the message is kept in the sent
+    // list all the same, where the user can send it again.
+    function test_refused_message_is_stored_all_the_same() {
         testHelper.control("POST", "/rule", JSON.stringify({
             role: "related", path: smsPath(), body: "3,Not enough balance", times: 1 }));
         page.receivers.current = "1001";
         page.contentText.text = "hello";
         page.send();
         tryCompare(page.infoBar, "text", "Not enough balance", 20000);
-        wait(200);
-        compare(storedCount(), 0);
-        compare(page.smsHistoryModel.count, 0);
-        // The form stays filled for another try.
-        compare([page.receivers.current, page.contentText.text], ["1001", "hello"]);
+        tryCompare(page.smsHistoryModel, "count", 1, 20000);
+        compare(storedCount(), 1);
+        compare([page.smsHistoryModel.get(0).receiver, page.smsHistoryModel.get(0).content], ["1001", "hello"]);
     }
 
     function test_resent_history_row_is_stored_again() {

@@ -2,7 +2,8 @@
 """The keyboard in the real program's window, as a user types (xdotool):
 digits typed right after log-in reach the dial pad, Enter dials them, digits
 typed during the call go out as DTMF and Escape hangs up; after a key of the
-pad was clicked with the mouse the keyboard still dials.
+pad was clicked with the mouse the keyboard still dials; when a call pops the
+window up from the tray, Return answers it.
 
 Runs under tools/withfakes.py inside the GUI harness; every process it starts
 is stopped by PID."""
@@ -104,6 +105,35 @@ def main():
     wait_for("the second call answered", lambda: len(requests_of("ACK")) >= 2)
     xdo("key", "Escape")
     wait_for("the second BYE", lambda: len(requests_of("BYE")) >= 2)
+
+    # Closed to the tray, the window pops up for the next call, and Return
+    # answers it without a click first.
+    wait_for("the pad after the second call", lambda: (lambda c: c[1] > c[0] + 60)(pixel(72, 463)))
+    idle = pixel(72, 463)
+    click(240, 11)          # the title bar's close button
+    wait_for("the window hidden", lambda: not xdo("search", "--onlyvisible", "--name", "^Zorvik Phone$",
+                                                  check=False).split())
+    urllib.request.urlopen(urllib.request.Request(os.environ["ZK_FAKES_CONTROL"] + "/call/answered",
+                                                  method="POST"), timeout=5).read()
+    wait_for("the window shown for the call", lambda: xdo("search", "--onlyvisible", "--name",
+                                                          "^Zorvik Phone$", check=False).split())
+    last = [None]
+
+    def settled_away_from(before):
+        # A colour other than `before`, the same two looks in a row: the
+        # card (or the card's turn) has finished fading.
+        c = pixel(72, 463)
+        steady = c != before and c == last[0]
+        last[0] = c
+        return c if steady else None
+
+    card = wait_for("the incoming-call card", lambda: settled_away_from(idle))
+    xdo("key", "Return")
+    wait_for("the call answered with Return", lambda: settled_away_from(card))
+    xdo("key", "Escape")
+    state = wait_for("the caller done", lambda: (lambda s: s if s["state"] == "done" else None)(
+        json.loads(get(os.environ["ZK_FAKES_CONTROL"] + "/call"))))
+    assert state["status"] == 0, "the caller was not answered: %r" % state
     bad = [l for l in open(log_path, errors="replace")
            if re.search(r"TypeError|ReferenceError|[Bb]inding loop", l)]
     assert not bad, "script errors in the program's output:\n" + "".join(bad[:10])

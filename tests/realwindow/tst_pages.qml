@@ -8,8 +8,10 @@ import "../qmlrunner/geometry.js" as Geo
 // a user logs in with mouse and keyboard and visits every page. On each,
 // everything shown must lie in the window, have a size and, when it takes
 // clicks, not be covered by something else at its centre; the pages' main
-// actions are driven from the screen. The cases run in name order and
-// share one session, as a user's visit does.
+// actions are driven from the screen. The user logs in once, at the start;
+// every case sets up what it needs itself (its calls in the history, its
+// contacts), starts on the dial page at rest and leaves it so, so that a
+// failure names one fault and any case runs alone.
 TestCase {
     id: test
     name: "RealWindow"
@@ -276,9 +278,121 @@ TestCase {
         // places it: the pages measure the shell from there.
         shell = c.createObject(test.parent, { width: test.width, height: test.height });
         verify(shell !== null);
-        tryVerify(function () { return page() && page().objectName === "loginPage"; }, 10000);
+        waitForLoginPage();
+        logIn();
+        seedCalls();
+    }
+
+    function waitForLoginPage() {
+        tryVerify(function () { return page() && page().objectName === "loginPage" && !shell.pageStack.busy; },
+                  10000, "log-in page");
         tryCompare(page(), "state", "first", 5000);
         settle(page().usernameBox);
+    }
+
+    function loggedIn() {
+        return page() !== null && page().objectName !== "loginPage" && page().objectName !== "setupPage";
+    }
+
+    // Logs in through the form, as the user does.
+    function submitLogin() {
+        var login = page();
+        compare(login.objectName, "loginPage");
+        mouseClick(login.usernameBox);
+        login.usernameBox.current = "";
+        typeText(user);
+        mouseClick(login.passwordField);
+        login.passwordField.text = "";
+        typeText(password);
+        keyClick(Qt.Key_Return);
+    }
+
+    function logIn() {
+        var options = sipRequests("OPTIONS").length;
+        var phoneBook = "handled /chs/phonebook/query-cus-phonebook.jsp";
+        var books = testHelper.countLines(phoneBook);
+        var firstTime = !Support.accountExists(user);
+        submitLogin();
+        // A new account's phone book comes down at its first log-in and
+        // rebuilds the contact list: the cases start once that is through.
+        if (firstTime)
+            tryVerify(function () { return testHelper.countLines(phoneBook) > books; }, 20000, "phone book downloaded");
+        tryVerify(function () { return page() && page().objectName === "dialPage"; }, 20000, "logged in");
+        tryVerify(function () { return sipRequests("OPTIONS").length > options; }, 10000, "credit query");
+        tryVerify(function () { return page().zkDialPage.flipable.opacity === 1; }, 3000);
+        settle(page().zkDialPage.flipable);
+    }
+
+    function logOut() {
+        hangUpAny();
+        shell.logout();
+        waitForLoginPage();
+    }
+
+    // The calls the history shows: one dialled, one received and one missed
+    // call of the same caller.
+    function seedCalls() {
+        var now = new Date().getTime();
+        // One at a time, as calls end: the history takes in the newest row
+        // at each update.
+        for (var direction = 1; direction <= 3; ++direction) {
+            Support.insertCalllogFor(user, "export1_96", "", caller, direction, now - 60000 * (4 - direction),
+                                     direction === 3 ? 0 : 7);
+            shell.callLogUpdated();
+        }
+    }
+
+    function hangUpAny() {
+        if (!loggedIn())
+            return;
+        var dp = page().zkDialPage;
+        if (dp && (dp.flipable.state !== "" || dp.numPad.callerLine.open || dp.callDirection === 3)) {
+            Dialer.hangupAll();
+            tryVerify(function () { return dp.flipable.state === "" && !dp.numPad.callerLine.open; }, 15000,
+                      "call ended");
+            waitForSide("");
+        }
+        tryVerify(function () { return callerState().state !== "running"; }, 20000, "the caller done");
+    }
+
+    // Each case starts logged in, on the dial page, with no call, no
+    // overlay and an empty entry.
+    function init() {
+        var open = ["pageMenu", "themeGrid", "missedCallDialog", "dialPicker", "receiverPicker", "contactPicker",
+                    "deleteContactConfirm"];
+        function overlays() {
+            var found = [];
+            for (var i = 0; i < open.length; ++i) {
+                for (var f = findNamed(shell, open[i]); f; f = f.parent)
+                    if (typeof f.hide === "function" && "fogClickable" in f) {
+                        if (f.visible)
+                            found.push(f);
+                        break;
+                    }
+            }
+            return found;
+        }
+        overlays().forEach(function (f) { f.hide(); });
+        tryVerify(function () { return overlays().length === 0; }, 5000, "overlays closed");
+        var confirm = page().confirmDialog;
+        if (confirm && confirm.status !== 3 /* closed */) {
+            tryVerify(function () { return confirm.status === 1 || confirm.status === 3; }, 5000);
+            if (confirm.status === 1)
+                confirm.reject();
+            tryVerify(function () { return confirm.status === 3 && confirm.__fader.alpha === 0; }, 5000,
+                      "confirmation closed");
+        }
+        if (!loggedIn()) {
+            if (page().objectName === "setupPage")
+                shell.switchPage("loginPage");
+            waitForLoginPage();
+            logIn();
+        }
+        hangUpAny();
+        if (page().objectName !== "dialPage")
+            goTo("dialPage");
+        dialPage().numPad.entry.clear();
+        mouseMove(shell, test.width - 3, test.height - 3);
     }
 
     function cleanupTestCase() {
@@ -293,6 +407,7 @@ TestCase {
 
     // The tool bar's menu and the setup page it leads to, before log-in.
     function test_a0_menu_and_setup_before_login() {
+        logOut();
         var menu = openPageMenu();
         clickText(menu, "Setup", "Setup entry");
         tryVerify(function () { return page().objectName === "setupPage" && !shell.pageStack.busy; }, 5000);
@@ -315,28 +430,49 @@ TestCase {
     }
 
     function test_a_login() {
+        logOut();
         var login = page();
         checkAllShown(shell, "log-in page");
         checkContrast("log-in page");
         expectReachable(login.usernameBox, "user name box");
         expectReachable(login.passwordField, "password field");
-
-        mouseClick(login.usernameBox);
-        typeText(user);
-        mouseClick(login.passwordField);
-        typeText(password);
-        keyClick(Qt.Key_Return);
-
-        tryVerify(function () { return page() && page().objectName === "dialPage"; }, 20000, "logged in");
-        tryVerify(function () { return sipRequests("OPTIONS").length > 0; }, 10000, "credit query");
-        tryVerify(function () { return page().zkDialPage.flipable.opacity === 1; }, 3000);
-        settle(page().zkDialPage.flipable);
+        logIn();
+        // No click after log-in: the keyboard is the pad's.
+        typeText("12");
+        compare(page().zkDialPage.numPad.dialNumber, "12", "digits typed right after log-in");
     }
 
-    function test_b_keyboard_reaches_pad_after_login() {
+    // A press aimed at a key while the pad still slides in after log-in
+    // lands on that key.
+    function test_a1_press_while_the_pad_slides_in() {
+        logOut();
+        submitLogin();
+        // The page slides in from one side and the card within it from the
+        // other: the press is made at a moment the key is well away from
+        // where it comes to rest, aimed at where it rests.
+        var dp = null, aim = null, seen = "";
+        tryVerify(function () {
+            dp = page() && page().objectName === "dialPage" ? page().zkDialPage : null;
+            if (!dp)
+                return false;
+            var key = dp.numPad.keyFor("2");
+            var settledX = (dp.width - dp.flipable.width) / 2;
+            var now = key.mapToItem(shell, key.width / 2, key.height / 2);
+            var inPage = key.mapToItem(dp, key.width / 2, key.height / 2);
+            var origin = shell.pageStack.mapToItem(shell, 0, 0);
+            aim = { x: origin.x + inPage.x - (dp.flipable.x - settledX), y: origin.y + inPage.y };
+            seen = "key at " + Math.round(now.x) + ", aim " + JSON.stringify(aim);
+            return Math.abs(now.x - aim.x) > key.width / 2;
+        }, 20000, "the pad on its way in");
+        mouseClick(shell, aim.x, aim.y);
+        settle(dp.flipable);
+        compare(dp.numPad.dialNumber, "2", "the press on the sliding pad: " + seen);
+    }
+
+    function test_b_keyboard_reaches_pad() {
         var pad = page().zkDialPage.numPad;
         typeText("12");
-        compare(pad.dialNumber, "12", "digits typed right after log-in");
+        compare(pad.dialNumber, "12", "digits typed on the dial page");
         // A click on a key, then the keyboard again.
         mouseClick(pad.keyFor("3"));
         typeText("4");
@@ -390,9 +526,11 @@ TestCase {
         var hangupAtRest = rectOf(pad.hangupButton);
         var callAtRest = rectOf(pad.callButton);
 
+        var invites = sipRequests("INVITE").length, byes = sipRequests("BYE").length;
+        var dtmfBefore = dtmfDigits();
         keyClick(Qt.Key_Return);
-        tryVerify(function () { return sipRequests("INVITE").length === 1; }, 10000, "INVITE sent");
-        verify(JSON.stringify(sipRequests("INVITE")[0]).indexOf("sip:" + caller + "@") >= 0);
+        tryVerify(function () { return sipRequests("INVITE").length === invites + 1; }, 10000, "INVITE sent");
+        verify(JSON.stringify(sipRequests("INVITE")[invites]).indexOf("sip:" + caller + "@") >= 0);
         tryCompare(pad.callerLine, "height", 60, 3000);
         // The buttons stay under the pointer while the caller line opens.
         compare(JSON.stringify(rectOf(pad.hangupButton)), JSON.stringify(hangupAtRest),
@@ -415,19 +553,20 @@ TestCase {
 
         // Digits typed on the in-call side go into the call.
         typeText("5#");
-        tryVerify(function () {
-            return sipEvents(function (e) { return e.event === "dtmf"; })
-                .map(function (e) { return e.digit; }).join("") === "5#";
-        }, 10000, "DTMF 5 and # at the far end");
+        tryVerify(function () { return dtmfDigits() === dtmfBefore + "5#"; }, 10000, "DTMF 5 and # at the far end");
 
         keyClick(Qt.Key_Escape);
-        tryVerify(function () { return sipRequests("BYE").length === 1; }, 10000, "BYE after Escape");
+        tryVerify(function () { return sipRequests("BYE").length === byes + 1; }, 10000, "BYE after Escape");
         waitForSide("");
         compare(pad.dialNumber, pad.entry.placeHolderText);
         // Back on the pad the keyboard is the pad's again.
         typeText("7");
         compare(pad.dialNumber, "7");
         keyClick(Qt.Key_Backspace);
+    }
+
+    function dtmfDigits() {
+        return sipEvents(function (e) { return e.event === "dtmf"; }).map(function (e) { return e.digit; }).join("");
     }
 
     function callerState() {
@@ -475,7 +614,7 @@ TestCase {
     // Every page of the navigation bar, as the user reaches it.
     function test_g_pages_data() {
         return [
-            // The dialled, the answered and the missed call of the cases above.
+            // The dialled, the answered and the missed call seeded at the start.
             { tag: "history", page: "callHistoryPage", shows: caller },
             { tag: "contacts", page: "contactsPage" },
             { tag: "call-back", page: "callbackPage" },
@@ -616,9 +755,10 @@ TestCase {
         clickNamed(p, "contentEdit", "message field");
         typeText("Hello there");
         checkContrast("SMS page, filled in");
+        var before = webList("/sms").length;
         clickNamed(p, "sendButton", "Send");
-        tryVerify(function () { return webList("/sms").length === 1; }, 10000, "SMS at the web service");
-        var sent = JSON.stringify(webList("/sms")[0]);
+        tryVerify(function () { return webList("/sms").length === before + 1; }, 10000, "SMS at the web service");
+        var sent = JSON.stringify(webList("/sms")[before]);
         verify(sent.indexOf("13700001111") >= 0 && sent.indexOf("Hello there") >= 0, sent);
         // The second tab lists what was sent.
         clickTab(p, 1, "sent messages tab");
@@ -634,9 +774,10 @@ TestCase {
         typeText("02088887777");
         checkAllShown(shell, "call-back page, filled in");
         checkContrast("call-back page, filled in");
+        var before = webList("/callbacks").length;
         clickNamed(p, "dialButton", "call-back button");
-        tryVerify(function () { return webList("/callbacks").length === 1; }, 10000, "call-back request");
-        verify(JSON.stringify(webList("/callbacks")[0]).indexOf("02088887777") >= 0);
+        tryVerify(function () { return webList("/callbacks").length === before + 1; }, 10000, "call-back request");
+        verify(JSON.stringify(webList("/callbacks")[before]).indexOf("02088887777") >= 0);
     }
 
     function serverNames() {
@@ -646,12 +787,27 @@ TestCase {
 
     function contactRow(p, name) {
         var t = shownTexts(p, name)[0];
-        if (t === undefined) {
-            // Groups start folded.
-            var group = shownNamed(p, "groupList");
-            clickText(group, "[", "contact group");
-            tryVerify(function () { t = shownTexts(p, name)[0]; return t !== undefined; }, 5000, name + " listed");
+        // Groups start folded: each in turn, until the contact shows.
+        var group = shownNamed(p, "groupList");
+        var headers = [];
+        tryVerify(function () { headers = shownTexts(group, "["); return headers.length > 0; }, 5000, "contact groups");
+        for (var h = 0; t === undefined && h < headers.length; ++h) {
+            // Opening a group rebuilds the headers: look them up anew.
+            mouseClick(shownTexts(group, "[")[h]);
+            // The group opens in an animation.
+            for (var tries = 0; tries < 20 && t === undefined; ++tries) {
+                wait(50);
+                t = shownTexts(p, name)[0];
+            }
+            if (t === undefined) {
+                mouseClick(shownTexts(group, "[")[h]);
+                settle(group);
+            }
         }
+        if (t === undefined)
+            keepScreenshot(name + " not listed");
+        verify(t !== undefined, name + " listed under one of "
+               + shownTexts(group, "[").map(function (x) { return x.text; }));
         // The group unfolds in an animation; the row is whole at its end.
         tryVerify(function () { return Geo.visibleRect(t.parent).height >= t.parent.height - 0.5; }, 3000,
                   name + " unfolded");
@@ -771,7 +927,9 @@ TestCase {
     }
 
     function test_n_missed_calls_dialog() {
-        verify(shell.missedCallNum > 0);
+        Support.insertCalllogFor(user, "export1_96", "", "02088887777", 3, new Date().getTime(), 0);
+        shell.callLogUpdated();
+        shell.missedCallNum = 1;
         clickNamed(shell, "missedCallsButton", "missed-calls button");
         var dialog = null;
         tryVerify(function () { dialog = shownNamed(shell, "missedCallDialog"); return dialog !== null; },
@@ -779,7 +937,6 @@ TestCase {
         settle(dialog);
         checkAllShown(dialog, "missed-calls dialog");
         checkContrast("missed-calls dialog", dialog);
-        // The latest calls: the call-back request came last.
         verify(shownTexts(dialog, "02088887777").length > 0, "the latest call listed");
         clickNamed(dialog, "ignoreAllButton", "Ignore all");
         tryVerify(function () { return shownNamed(shell, "missedCallDialog") === null; }, 5000, "dialog closed");
@@ -812,6 +969,393 @@ TestCase {
             settle(shell.background);
             checkContrast("skin " + names[i]);
         }
+    }
+
+    // --- keys, stale texts, spilled texts -------------------------------
+
+    function waitShown(name, root) {
+        var item = null;
+        tryVerify(function () { item = shownNamed(root || shell, name); return item !== null; }, 5000, name + " shown");
+        return item;
+    }
+
+    function waitGone(item, what) {
+        tryVerify(function () { return !item.visible || item.opacity === 0; }, 5000, what + " closed");
+        // The dimming behind a dialog fades after it.
+        if ("__fader" in item)
+            tryVerify(function () { return item.status === 3 && item.__fader.alpha === 0; }, 5000,
+                      what + ": dimming gone");
+    }
+
+    function openConfirm(kind) {
+        var p = page();
+        if (kind === "delete contact") {
+            p = goTo("contactsPage");
+            contactRow(p, "Erin");
+            clickNamed(p, "deleteButton", "delete button of a contact");
+            var box = waitShown("deleteContactConfirm");
+            settle(box);
+            return box;
+        }
+        if (kind === "save recording") {
+            dialPage().recordingPrompt.show();
+            settle(dialPage().recordingPrompt);
+            return dialPage().recordingPrompt;
+        }
+        var menu = openPageMenu();
+        clickText(menu, kind === "log-out" ? "Logout" : "Quit", kind + " entry");
+        var confirm = page().confirmDialog;
+        tryCompare(confirm, "opacity", 1, 5000);
+        return confirm;
+    }
+
+    function test_p_dialogs_take_their_keys_data() {
+        return [
+            { tag: "delete contact" },
+            { tag: "log-out" },
+            { tag: "quit" },
+            { tag: "save recording" },
+        ];
+    }
+
+    // Escape leaves each dialog untouched, Return accepts it; while it is
+    // open its default button wears the focus mark.
+    function test_p_dialogs_take_their_keys(data) {
+        if (data.tag === "delete contact") {
+            Support.addContactLocal(1, Support.getAccountIdByName(user), "", "", "Erin", null, "13700003333", "", -1);
+            goTo("contactsPage").reloadModel();
+        }
+        var calls = mainWindow.recorder.calls.length;
+        var dialog = openConfirm(data.tag);
+        tryVerify(function () { return shownNamed(dialog, "focusMark") !== null; }, 5000,
+                  data.tag + ": the default button shows the focus");
+        keyClick(Qt.Key_Escape);
+        waitGone(dialog, data.tag);
+        compare(page().objectName, data.tag === "delete contact" ? "contactsPage" : "dialPage",
+                "Escape changed nothing");
+        compare(mainWindow.recorder.calls.slice(calls).filter(function (c) {
+            return c.indexOf("quitApp") === 0 || c.indexOf("setSaveFileDialog") === 0; }), []);
+
+        dialog = openConfirm(data.tag);
+        keyClick(Qt.Key_Return);
+        if (data.tag === "delete contact") {
+            tryVerify(function () { return shownTexts(page(), "Erin").length === 0; }, 5000, "contact deleted");
+        } else if (data.tag === "log-out") {
+            tryVerify(function () { return page().objectName === "loginPage"; }, 5000, "logged out");
+        } else if (data.tag === "quit") {
+            tryVerify(function () { return mainWindow.recorder.lastCall.indexOf("quitApp") === 0; }, 5000,
+                      "quit asked for");
+        } else {
+            tryVerify(function () { return mainWindow.recorder.lastCall.indexOf("setSaveFileDialog") === 0; },
+                      5000, "save dialog asked for");
+        }
+        waitGone(dialog, data.tag);
+    }
+
+    // The dial pad's picker from the keyboard: Escape closes it, it opens
+    // with an empty search, Return in the search leads into the list and
+    // Return there takes the row.
+    function test_q_picker_keys() {
+        var pad = dialPage().numPad;
+        clickNamed(pad.entry, "historyButton", "history button");
+        tryVerify(function () { return pad.picker.visible && pad.pickerModel.count > 0; }, 5000, "history picker");
+        settle(pad.picker.surface);
+        verify(pad.pickerSearch.activeFocus, "the search has the keyboard");
+        verify(shownNamed(pad.picker, "focusMark") !== null, "the search shows the focus");
+        typeText("139");
+        keyClick(Qt.Key_Escape);
+        tryCompare(pad.picker, "visible", false, 3000);
+        keyClick("5");
+        compare(pad.dialNumber, "5", "the keyboard is the pad's again");
+        pad.entry.clear();
+
+        clickNamed(pad.entry, "historyButton", "history button");
+        tryVerify(function () { return pad.picker.visible && pad.pickerModel.count > 0; }, 5000, "history picker again");
+        compare(pad.pickerSearch.current, "", "the search starts empty");
+        var first = String(pad.pickerModel.get(0).e164);
+        keyClick(Qt.Key_Return);
+        verify(pad.picker.list.activeFocus, "Return in the search leads into the list");
+        compare(pad.picker.list.currentIndex, 0);
+        keyClick(Qt.Key_Return);
+        tryCompare(pad, "dialNumber", first, 3000);
+        tryCompare(pad.picker, "visible", false, 3000);
+    }
+
+    function answerWithReturnAndHangUp() {
+        tryVerify(function () { var c = incomingCard(); return c && c.visible && c.state === "incoming"; },
+                  15000, "incoming-call card");
+        keyClick(Qt.Key_Return);
+        waitForSide("back");
+        keyClick(Qt.Key_Escape);
+        tryVerify(function () { return callerState().state === "done"; }, 15000, "caller got BYE");
+        waitForSide("");
+    }
+
+    // After "Ignore All" the page has the keyboard again: Return answers
+    // the next call.
+    function test_r_return_answers_after_ignore_all() {
+        Support.insertCalllogFor(user, "export1_96", "", "02088880000", 3, new Date().getTime(), 0);
+        shell.missedCallNum = 1;
+        clickNamed(shell, "missedCallsButton", "missed-calls button");
+        var dialog = waitShown("missedCallDialog");
+        settle(dialog);
+        clickNamed(dialog, "ignoreAllButton", "Ignore all");
+        tryVerify(function () { return shownNamed(shell, "missedCallDialog") === null; }, 5000, "dialog closed");
+        fakes("POST", "/call/answered");
+        answerWithReturnAndHangUp();
+    }
+
+    function callerLineTexts(pad) {
+        var out = [];
+        for (var i = 0; i < pad.callerLine.children.length; ++i) {
+            var c = pad.callerLine.children[i];
+            if (typeof c.text === "string" && "font" in c)
+                out.push(c.text);
+        }
+        return out;
+    }
+
+    function callerLineText(pad, start) {
+        for (var i = 0; i < pad.callerLine.children.length; ++i) {
+            var c = pad.callerLine.children[i];
+            if (typeof c.text === "string" && "font" in c && c.text.indexOf(start) === 0)
+                return c;
+        }
+        return null;
+    }
+
+    function dialAndWaitConnected(number) {
+        typeText(number);
+        keyClick(Qt.Key_Return);
+        waitForSide("back");
+    }
+
+    // The card of an incoming call shows neither the number nor the rate
+    // of the call before.
+    function test_s_incoming_card_after_a_call() {
+        var pad = dialPage().numPad;
+        var before = "13700005555";
+        dialAndWaitConnected(before);
+        tryVerify(function () { return pad.rateText.text !== ""; }, 10000, "the rate of the first call");
+        keyClick(Qt.Key_Escape);
+        waitForSide("");
+        fakes("POST", "/call/answered");
+        var stale = [];
+        tryVerify(function () {
+            if (pad.callerLine.open)
+                callerLineTexts(pad).forEach(function (t) { if (t.indexOf(before) >= 0) stale.push(t); });
+            if (pad.callerLine.open && pad.rateText.text !== "")
+                stale.push(pad.rateText.text);
+            var c = incomingCard();
+            return c && c.visible && c.state === "incoming";
+        }, 15000, "incoming-call card");
+        compare(pad.rateText.text, "", "no rate under the card");
+        compare(stale, [], "texts of the previous call");
+        answerWithReturnAndHangUp();
+    }
+
+    // The pad's caller line counts the call in DTMF mode, on a second call
+    // after the pad's own hang-up, and a long caller name ends inside it.
+    function test_t_dtmf_timer_on_a_second_call() {
+        var number = "13700006666";
+        Support.addContactLocal(1, Support.getAccountIdByName(user), "", "", "Maximiliana Bartholomew-Smythe", null,
+                                number, "", -1);
+        var dp = dialPage();
+        dialAndWaitConnected("12");
+        // The pad's hang-up: Escape.
+        keyClick(Qt.Key_Escape);
+        waitForSide("");
+        dialAndWaitConnected(number);
+        expectReachable(dp.inCallPad.dtmfButton, "DTMF button");
+        mouseClick(dp.inCallPad.dtmfButton);
+        waitForSide("");
+        compare(dp.numPad.state, "dtmf");
+        tryVerify(function () { return dp.numPad.callDuration !== "00:00:00"; }, 10000, "the DTMF caller line counts");
+        var line = callerLineText(dp.numPad, "Maximiliana");
+        verify(line !== null, "the caller's name: " + callerLineTexts(dp.numPad));
+        verify(Geo.visibleRect(line).width + 0.5 >= Math.min(line.width, line.contentWidth),
+               "caller line cut: " + line.contentWidth + " wide in " + Geo.visibleRect(line).width);
+        checkAllShown(shell, "DTMF caller line");
+        keyClick(Qt.Key_Escape);
+        waitForSide("");
+    }
+
+    function fieldInput(field) {
+        return findNamed(field, "input");
+    }
+
+    function test_u_long_text_stays_in_its_field_data() {
+        return [
+            { tag: "SMS receivers", page: "smsPage", field: "receiverField", text: "13700001111,13700002222,13700003333" },
+            { tag: "call-back number", page: "callbackPage", field: "destinationField", text: "1234567890123456789" },
+            { tag: "contact search", page: "contactsPage", field: "contactSearch", text: "somebody with a long name" },
+            { tag: "picker search", page: "dialPage", field: "pickerSearch", text: "13912345678901234567" },
+        ];
+    }
+
+    function test_u_long_text_stays_in_its_field(data) {
+        var p = goTo(data.page);
+        if (data.field === "pickerSearch")
+            clickNamed(p, "addressBookButton", "address book button");
+        var field = waitShown(data.field, shell);
+        settle(field);
+        var input = fieldInput(field);
+        input.text = "";
+        mouseClick(field);
+        typeText(data.text);
+        compare(input.text, data.text);
+        var frame = Geo.rectIn(field, Geo.rootOf(field));
+        var r = Geo.rectIn(input, Geo.rootOf(input));
+        verify(r.x >= frame.x - 0.5 && r.x + r.width <= frame.x + frame.width + 0.5,
+               data.tag + ": the text reaches " + Geo.describe(r) + " past its frame " + Geo.describe(frame));
+        var cursor = input.mapToItem(Geo.rootOf(input), input.cursorRectangle.x, 0);
+        verify(cursor.x >= frame.x && cursor.x <= frame.x + frame.width, data.tag + ": the cursor is in sight");
+        checkAllShown(field, data.tag + " with a long text");
+        input.text = "";
+    }
+
+    // A number too long for the entry loses its first digits, at a size
+    // still read at a glance.
+    function test_v_dial_entry_long_number() {
+        var pad = dialPage().numPad;
+        typeText("0012345678901234567890");
+        var label = pad.entry.textInput;
+        verify(label.truncated, "elided: " + pad.dialNumber + " " + label.contentWidth + " in " + label.width);
+        verify(label.contentHeight >= readable.height - 1,
+               "text " + label.contentHeight + " high, readable from " + readable.height);
+    }
+
+    FontMetrics {
+        id: readable
+        font.family: "Arial"
+        font.bold: true
+        font.pixelSize: 13
+    }
+
+    // The number of a contact shows whole while the row's buttons are
+    // hidden; the names of search results end in an ellipsis.
+    function test_w_contact_rows_and_results() {
+        var longName = "Bartholomew Maximilian Fitzgerald-Smythe";
+        var p = goTo("contactsPage");
+        var people = [["Fay", "13912340000"], [longName, "13912340001"]];
+        for (var i = 0; i < people.length; ++i) {
+            clickNamed(p, "addContactButton", "new contact button");
+            tryVerify(function () { return page().objectName === "newContactPage"; }, 5000);
+            fillEntry(people[i][0], people[i][1]);
+        }
+        p = page();
+        contactRow(p, "Fay");
+        mouseMove(shell, test.width - 3, test.height - 3);
+        var number = null;
+        tryVerify(function () {
+            number = shownTexts(p, "13912340000")[0];
+            return number !== undefined && !number.truncated;
+        }, 3000, "the whole number " + (number ? number.width + " wide" : ""));
+
+        var search = shownNamed(p, "contactSearch");
+        mouseClick(search);
+        typeText("Bartholomew");
+        var result = null;
+        tryVerify(function () { result = shownNamed(shell, "resultText"); return result !== null; }, 5000, "a result");
+        var view = result;
+        while (view && view.objectName !== "resultView")
+            view = view.parent;
+        verify(view !== null, "the result list");
+        var end = result.mapToItem(view, result.width, 0);
+        verify(end.x <= view.width + 0.5, "the result runs " + (end.x - view.width) + " past its list");
+        keyClick(Qt.Key_Escape);
+        search.current = "";
+    }
+
+    // A long list of receivers ends before the date of its row.
+    function test_x_sms_history_long_receivers() {
+        var p = goTo("smsPage");
+        clickNamed(p, "receiverField", "receiver field");
+        typeText("13700001111,13700002222,13700003333");
+        clickNamed(p, "contentEdit", "message field");
+        typeText("To three");
+        var before = webList("/sms").length;
+        clickNamed(p, "sendButton", "Send");
+        tryVerify(function () { return webList("/sms").length === before + 1; }, 10000, "SMS at the web service");
+        clickTab(p, 1, "sent messages tab");
+        tryVerify(function () { return shownTexts(p, "To three").length > 0; }, 5000, "sent message listed");
+        // The list slides in after the tab.
+        var receivers = shownTexts(p, "13700001111,13700002222,13700003333")[0];
+        settle(receivers);
+        // The row's date is its one text of its own.
+        var row = receivers.parent.parent, date = null;
+        for (var i = 0; i < row.children.length; ++i)
+            if (typeof row.children[i].text === "string" && "font" in row.children[i])
+                date = row.children[i];
+        verify(date !== null, "the date shown");
+        var r = Geo.rectIn(receivers, Geo.rootOf(receivers)), d = Geo.rectIn(date, Geo.rootOf(date));
+        verify(r.x + Math.min(receivers.width, receivers.contentWidth) <= d.x + 0.5,
+               "receivers " + Geo.describe(r) + " run into the date " + Geo.describe(d));
+        checkAllShown(shell, "SMS history, long receivers");
+        clickTab(p, 0, "new message tab");
+    }
+
+    // The avatar list of the contact entry opens inside the window.
+    function test_x1_avatar_list_inside_the_window() {
+        var p = goTo("contactsPage");
+        clickNamed(p, "addContactButton", "new contact button");
+        tryVerify(function () { return page().objectName === "newContactPage" && !shell.pageStack.busy; }, 5000);
+        settle(page());
+        var combo = null;
+        tryVerify(function () { combo = shownNamed(page(), "avatarCombo"); return combo !== null; }, 5000, "avatar combo");
+        clickNamed(combo, "marker", "avatar list marker");
+        var list = waitShown("dropDown", shell);
+        settle(list);
+        var r = Geo.rectIn(list, Geo.rootOf(list));
+        verify(r.y >= 0 && r.y + r.height <= test.height + 0.5, "avatar list at " + Geo.describe(r));
+        clickNamed(combo, "marker", "avatar list marker");
+        clickNamed(page(), "backButton", "Back");
+        tryVerify(function () { return page().objectName === "contactsPage" && !shell.pageStack.busy; }, 5000);
+    }
+
+    // Leaving the skins dialog straight from an entry undoes the preview.
+    function test_y_skins_preview_undone_from_an_entry() {
+        var stored = style.icon(Support.getAccountTheme(user));
+        clickNamed(shell, "skinsButton", "skins button");
+        var grid = waitShown("themeGrid");
+        settle(grid);
+        var entry = shownNamed(grid, stored === style.icon("f") ? "theme_d" : "theme_f");
+        var key = entry.objectName.substring(6);
+        hover(entry);
+        tryCompare(shell.background, "pendingSource", style.icon(key), 3000);
+        // Straight from the entry to the page below the dialog.
+        var below = entry.mapToItem(shell, entry.width / 2, grid.parent.height + 40);
+        mouseMove(shell, below.x, below.y);
+        tryCompare(shell.background, "pendingSource", stored, 3000);
+        mouseClick(shell, 5, 450);
+        tryVerify(function () { return shownNamed(shell, "themeGrid") === null; }, 5000, "skins closed");
+    }
+
+    // The skins from the keyboard: the arrows move, Return takes the skin,
+    // Escape closes.
+    function test_y1_skins_keys() {
+        var stored = Support.getAccountTheme(user);
+        clickNamed(shell, "skinsButton", "skins button");
+        var grid = waitShown("themeGrid");
+        settle(grid);
+        verify(grid.activeFocus, "the skins have the keyboard");
+        verify(shownNamed(grid, "focusMark") !== null, "the current skin shows the focus");
+        var start = grid.currentIndex;
+        keyClick(start + 1 < grid.count ? Qt.Key_Right : Qt.Key_Left);
+        var index = grid.currentIndex;
+        verify(index !== start);
+        keyClick(Qt.Key_Return);
+        var key = ["", "c", "f", "d", "h"][index];
+        tryCompare(shell.background, "pendingSource", style.icon(key), 3000);
+        compare(Support.getAccountTheme(user), key);
+        keyClick(Qt.Key_Escape);
+        tryVerify(function () { return shownNamed(shell, "themeGrid") === null; }, 5000, "skins closed by Escape");
+        Support.updateAccountTheme(user, stored);
+        shell.changeBackground(stored);
+    }
+
+    readonly property QtObject style: QtObject {
+        function icon(key) { return "image://theme/" + key; }
     }
 
     // Last: nothing the visit did raised a script error or a binding loop.

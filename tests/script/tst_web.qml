@@ -245,7 +245,7 @@ TestCase {
 
     function test_sms_answers_data() {
         return [
-            { tag: "refused", body: "3,No credit", expect: "No credit", shown: 1, stored: 0 },
+            { tag: "refused, stored all the same", body: "3,No credit", expect: "No credit", shown: 1, stored: 1 },
             { tag: "no comma", body: "0 Sent", expect: "untouched", shown: 0, stored: 0 },
             { tag: "non-200", status: 502, body: "0,Sent", expect: "untouched", shown: 0, stored: 0 },
             { tag: "network failure", drop: true, expect: "untouched", shown: 0, stored: 0 }
@@ -301,8 +301,9 @@ TestCase {
         compare(sent[0].body, "text");
     }
 
-    // Refusals that arrive after a log-out record nothing.
-    function test_refusals_after_session_end_record_nothing() {
+    // A refused call-back that arrives after a log-out records nothing; a
+    // refused message is stored as any answered one.
+    function test_refusals_after_session_end() {
         Support.addAccount(H.user, "", false, false, false, "sip.example");
         H.rule({ role: "related", path: "/wap/interface/SmsInterface.jsp", body: "3,No credit" });
         H.rule({ role: "related", path: "/chs/directloginc.jsp", body: "1|Refused|" });
@@ -315,7 +316,7 @@ TestCase {
             return H.handledCount(paths[0]) > before[0] && H.handledCount(paths[1]) > before[1];
         }, 30000, "both answers arrived");
         compare(H.rows(H.sqlRows("SELECT id FROM calllog")).length, 0);
-        compare(H.rows(H.sqlRows("SELECT id FROM message")).length, 0);
+        compare(H.rows(H.sqlRows("SELECT id FROM message")).length, 1);
         compare(info.text, "untouched");
     }
 

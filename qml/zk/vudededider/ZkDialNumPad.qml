@@ -83,11 +83,16 @@ FocusScope {
     function callStateChanged(invstate) {
         if (invstate !== 6)
             callerLine.open = true;
-        if (invstate === 2)
+        if (invstate === 2) {
+            rateText.text = "";
             Support.queryRate(window.currentUser, callerLabelText, rateText);
+        }
+        // The rate belongs to the call that asked for it: a call that
+        // comes in next must not show it under its own number.
         if (invstate === 7) {
             state = "";
             callerLine.open = false;
+            rateText.text = "";
         }
     }
 
@@ -98,7 +103,20 @@ FocusScope {
         return null;
     }
 
+    // The key under a point of the pad, or null.
+    function keyAtPoint(x, y) {
+        for (var i = 0; i < keyTable.length; ++i) {
+            var key = keyRepeater.itemAt(i);
+            var p = key.mapFromItem(root, x, y);
+            if (p.x >= 0 && p.y >= 0 && p.x < key.width && p.y < key.height)
+                return key;
+        }
+        return null;
+    }
+
     function openPicker(history) {
+        // Emptied first: clearing the search fills the list with contacts.
+        picker.clearSearch();
         if (history)
             Support.incrementalSearchHistory(pickerModel, "");
         else
@@ -168,8 +186,11 @@ FocusScope {
 
                 Text {
                     id: nameText
+                    objectName: "callerNameText"
                     x: 24
-                    width: Math.min(implicitWidth, callerLine.width - x - 4)
+                    // A long name with its number ends in an ellipsis
+                    // inside the line, not at the window's edge.
+                    width: callerLine.width - x
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
                     text: root.callName !== "" ? root.callName + "(" + root.callerLabelText + ")" : root.callerLabelText

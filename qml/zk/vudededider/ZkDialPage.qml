@@ -36,6 +36,9 @@ ZkLoggedInPage {
         callName = "";
         msisdn = "";
         callDirection = 1;
+        // The next call's state texts arrive before its number: they must
+        // not open the caller line on this call's number.
+        callNumber = "";
     }
 
     onCallDirectionChanged: if (callDirection === 3) stateInd = qsTr("Incoming Call")
@@ -110,11 +113,37 @@ ZkLoggedInPage {
         }
     }
 
+    // Held by Binding elements rather than plain bindings: the pad's
+    // own reset() assigns both, which would cut a plain binding and
+    // leave the DTMF caller line at zero from then on.
+    Binding { target: numPad; property: "callDuration"; value: page.callDuration }
+    Binding { target: numPad; property: "duration"; value: page.duration }
+
     Timer { id: firstTimer; interval: 1; running: true; onTriggered: page.state = "first" }
 
     MouseArea {
         anchors.fill: parent
         onClicked: numPad.forceActiveFocus()
+    }
+
+    // While the page and its card slide in, the keys are not yet where the
+    // user sees them land: a press aimed at the place a key settles on goes
+    // to that key, not to whatever passes under the pointer at the moment.
+    // (x, y) is the point in the page once it has arrived; the page stack
+    // calls this while the page itself is still on its way.
+    readonly property real settledCardX: (page.width - flipable.width) / 2
+    function pressWhileArriving(x, y) {
+        var p = numPad.mapFromItem(page, x + flipable.x - settledCardX, y);
+        var key = numPad.keyAtPoint(p.x, p.y);
+        if (key)
+            key.click();
+        numPad.forceActiveFocus();
+    }
+    MouseArea {
+        anchors.fill: parent
+        z: 1
+        enabled: flipable.x !== page.settledCardX && flipable.state === ""
+        onPressed: page.pressWhileArriving(mouse.x, mouse.y)
     }
 
     // The pad takes the keyboard whenever the page comes up, after log-in
@@ -145,8 +174,6 @@ ZkLoggedInPage {
                 width: flipable.width
                 height: flipable.height
                 focus: true
-                callDuration: page.callDuration
-                duration: page.duration
                 callSideShown: flipable.state === "back"
             }
 

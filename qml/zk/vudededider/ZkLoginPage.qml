@@ -515,7 +515,12 @@ AppPage {
         buttons: Row {
             anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
             spacing: 10
-            DialogButton { text: qsTr("OK"); onClicked: quitDialog.accept() }
+            DialogButton {
+                objectName: "quitOk"
+                text: qsTr("OK")
+                focusMarked: quitDialog.activeFocus
+                onClicked: quitDialog.accept()
+            }
             DialogButton { text: qsTr("Cancel"); onClicked: quitDialog.reject() }
         }
         onAccepted: mainWindow.quitApp()

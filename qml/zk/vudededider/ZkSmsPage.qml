@@ -327,10 +327,12 @@ ZkLoggedInPage {
                             height: 16
                             source: style.icon("smallsms")
                         }
+                        // Both end before the date, however narrow the row.
                         Text {
+                            objectName: "rowReceivers"
                             x: smsIcon.x + smsIcon.width + 10
                             y: 10
-                            width: 100
+                            width: Math.max(0, Math.min(100, shortDate.x - 5 - x))
                             elide: Text.ElideRight
                             font.pixelSize: 12
                             textFormat: Text.PlainText
@@ -339,7 +341,7 @@ ZkLoggedInPage {
                         Text {
                             x: smsIcon.x + smsIcon.width + 10
                             y: 30
-                            width: 100
+                            width: Math.max(0, Math.min(100, shortDate.x - 5 - x))
                             elide: Text.ElideRight
                             font.pixelSize: 12
                             textFormat: Text.PlainText
@@ -348,6 +350,7 @@ ZkLoggedInPage {
                     }
                     Text {
                         id: shortDate
+                        objectName: "rowDate"
                         anchors.right: parent.right
                         anchors.rightMargin: 65
                         y: 25 - height / 2

@@ -187,6 +187,9 @@ ZkWindow {
         function onIncomingCall(path) {
             var number = Outside.callerNumber(path)
             mainWindow.show()
+            // Shown is not yet focused: the keys (Return answers) must reach
+            // the window without a click first.
+            mainWindow.activate()
             mainWindow.flashAnimate()
             window.triggerIncomingCall(number)
         }

@@ -23,6 +23,13 @@ FocusScope {
             dropDown.state = "";
         } else {
             list.currentIndex = lastIndex;
+            // Opens upwards where the window ends too close below the box.
+            var root = combo;
+            while (root.parent)
+                root = root.parent;
+            var bottom = combo.mapToItem(root, 0, combo.height).y;
+            dropDown.y = bottom + dropDown.height > root.height && bottom - combo.height >= dropDown.height
+                    ? -dropDown.height : combo.height;
             dropDown.state = "shown";
             list.forceActiveFocus();
         }

@@ -28,6 +28,18 @@ ModalFog {
         grid.currentIndex = index
     }
 
+    property int __entriesHovered: 0
+
+    function undoPreviewIfLeft() {
+        if (__entriesHovered === 0 && !surfaceHover.containsMouse)
+            window.changeBackground(storedTheme())
+    }
+
+    function takeCurrent() {
+        window.changeBackground(themes[grid.currentIndex].key)
+        choose(grid.currentIndex)
+    }
+
     onShowCalled: {
         var stored = storedTheme()
         for (var i = 0; i < themes.length; ++i) {
@@ -58,11 +70,15 @@ ModalFog {
             border { left: 10; top: 10; right: 10; bottom: 10 }
         }
 
+        // The surface loses the pointer to an entry it moves onto, so its
+        // own exit alone misses a pointer that leaves straight from an
+        // entry: every exit asks, once the events have settled, whether the
+        // pointer is still anywhere on the dialog.
         MouseArea {
             id: surfaceHover
             anchors.fill: parent
             hoverEnabled: true
-            onExited: window.changeBackground(dialog.storedTheme())
+            onExited: Qt.callLater(dialog.undoPreviewIfLeft)
         }
 
         GridView {
@@ -76,6 +92,9 @@ ModalFog {
             clip: true
             focus: true
             model: dialog.themes
+            // The arrows move through the skins; Return takes the marked one.
+            Keys.onReturnPressed: dialog.takeCurrent()
+            Keys.onEnterPressed: dialog.takeCurrent()
             delegate: Item {
                 width: 65
                 height: 80
@@ -94,6 +113,7 @@ ModalFog {
                     width: 40
                     height: 60
                     source: style.icon(modelData.name)
+                    FocusMark { shown: grid.activeFocus && index === grid.currentIndex }
                 }
                 // The entry is wider than its cell; the click area keeps to
                 // the cell, so the right edge of one skin is not the next's.
@@ -103,7 +123,14 @@ ModalFog {
                     width: grid.cellWidth
                     height: parent.height
                     hoverEnabled: true
-                    onEntered: window.changeBackground(modelData.key)
+                    onEntered: {
+                        ++dialog.__entriesHovered
+                        window.changeBackground(modelData.key)
+                    }
+                    onExited: {
+                        dialog.__entriesHovered = Math.max(0, dialog.__entriesHovered - 1)
+                        Qt.callLater(dialog.undoPreviewIfLeft)
+                    }
                     onClicked: dialog.choose(index)
                 }
             }

@@ -47,6 +47,11 @@ ListModalFog {
         pickerSearch.current = ""
     }
 
+    function enterList() {
+        pickerList.currentIndex = 0
+        pickerList.forceActiveFocus()
+    }
+
     Item {
         id: pickerSurface
         objectName: "pickerSurface"
@@ -143,10 +148,10 @@ ListModalFog {
                 width: parent.width - 10
                 anchors.centerIn: parent
                 onInputChanged: if (picker.model) Support.incrementalSearchContactsEx(picker.model, text)
-                onEnterPressed: {
-                    pickerList.currentIndex = 0
-                    pickerList.forceActiveFocus()
-                }
+                onEnterPressed: picker.enterList()
+                // Return passes the field by; in the picker it leads into
+                // the list as Enter does.
+                Keys.onReturnPressed: picker.enterList()
             }
         }
     }

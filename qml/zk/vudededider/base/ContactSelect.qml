@@ -65,7 +65,10 @@ FocusScope {
     TextInput {
         id: input
         objectName: "input"
-        x: 8
+        // Held at both ends, so a long text scrolls inside the frame
+        // instead of growing past it.
+        anchors.left: parent.left
+        anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         anchors.right: clear.left
         anchors.rightMargin: 8
@@ -80,6 +83,8 @@ FocusScope {
             event.accepted = true
         }
     }
+
+    FocusMark { shown: input.activeFocus }
 
     Image {
         id: clear

@@ -68,11 +68,11 @@ Item {
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
         horizontalAlignment: Text.AlignHCenter
-        // The user checks the whole number before calling: the font shrinks
-        // until it fits, and only a number too long even for the smallest
-        // size loses its first digits.
+        // The user checks the number before calling: the font shrinks a
+        // little to fit, but never below a size still read at a glance; a
+        // longer number loses its first digits, the last ones stay.
         fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: 8
+        minimumPixelSize: 13
         elide: Text.ElideLeft
         text: root.text
         color: "white"

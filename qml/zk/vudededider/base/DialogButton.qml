@@ -16,6 +16,8 @@ ImplicitSizeItem {
     property QtObject platformStyle: ButtonStyle {}
     property alias style: button.platformStyle
 
+    // Worn by the button that Return presses while its dialog has the keyboard.
+    property bool focusMarked: false
     property string __buttonType: "dialog"
     property bool __dialogButton: false
 
@@ -69,6 +71,8 @@ ImplicitSizeItem {
                                                                      : button.platformStyle.textColor
         }
     }
+
+    FocusMark { shown: button.focusMarked }
 
     MouseArea {
         id: mouseArea

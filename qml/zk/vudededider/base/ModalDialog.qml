@@ -37,6 +37,21 @@ ModalFog {
     readonly property real topH: topItemHelper.topHeight - topItemHelper.topDecorationHeight
 
     fogClickable: false
+
+    // Return is OK and Escape is Cancel, as on the buttons; OK wears the
+    // focus mark while the dialog has the keyboard.
+    function handleKey(event) {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && acceptButton.visible
+                && acceptButton.enabled) {
+            dialog.accepted()
+            dialog.hide()
+            event.accepted = true
+        } else if (event.key === Qt.Key_Escape && cancelButton.visible && cancelButton.enabled) {
+            dialog.rejected()
+            dialog.hide()
+            event.accepted = true
+        }
+    }
     width: sizeHintWidth < 0.95 * topW ? Math.max(sizeHintWidth, 0.2 * topW) : 0.95 * topW
     height: sizeHintHeight < 0.95 * topH ? Math.max(sizeHintHeight, decorationHeight) : 0.95 * topH
     x: (topW - width) / 2
@@ -101,6 +116,7 @@ ModalFog {
                     width: Math.max(dialog.buttonMinWidth, Math.min(dialog.buttonMaxWidth, implicitWidth))
                     bgSourceUp: dialog.acceptButtonImage
                     bgSourceDn: dialog.acceptButtonImagePressed
+                    FocusMark { shown: dialog.activeFocus }
                     onClicked: {
                         dialog.accepted()
                         dialog.hide()

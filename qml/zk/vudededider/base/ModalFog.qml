@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 
 // A fading layer over the whole window that dims what lies behind and holds
 // a surface for a dialog or menu. The root item is the container: it is
@@ -27,20 +28,50 @@ FocusScope {
     visible: false
     opacity: 0
 
+    // Whoever had the keyboard before the overlay took it gets it back when
+    // the overlay goes: Return on the page must work again without a click.
+    property Item __focusBefore: null
+
     function show() {
         showCalled()
         fadeOut.stop()
         container.visible = true
         fadeIn.start()
+        var before = Window.activeFocusItem
+        if (before && !__holds(before))
+            __focusBefore = before
         container.forceActiveFocus()
         container.z = 0
+    }
+
+    function __holds(item) {
+        for (var p = item; p; p = p.parent)
+            if (p === container)
+                return true
+        return false
     }
 
     function hide() {
         fadeIn.stop()
         fadeOut.start()
+        var had = container.activeFocus
         container.focus = false
+        var back = __focusBefore
+        __focusBefore = null
+        if (had && back && back.visible)
+            back.forceActiveFocus()
     }
+
+    // The keys an overlay serves: Escape leaves it as a click on the fog
+    // does. Dialogs built on it serve more.
+    function handleKey(event) {
+        if (event.key === Qt.Key_Escape && container.fogClickable) {
+            container.hide()
+            container.rejected()
+            event.accepted = true
+        }
+    }
+    Keys.onPressed: container.handleKey(event)
 
     function coveredItem() {
         if (targetContainer)

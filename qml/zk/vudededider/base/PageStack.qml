@@ -48,6 +48,16 @@ Item {
             currentPage.actionMenuIconClicked(mouseX, mouseY)
     }
 
+    // A press while the current page slides in goes where it lands once the
+    // page has arrived, for pages that take such presses (the dial pad).
+    MouseArea {
+        anchors.fill: parent
+        z: 1000
+        enabled: root.currentSlot !== null && root.currentSlot.x !== 0 && root.currentPage !== null
+                 && typeof root.currentPage.pressWhileArriving === "function"
+        onPressed: root.currentPage.pressWhileArriving(mouse.x, mouse.y)
+    }
+
     onVisibleChanged: {
         if (currentPage)
             Engine.signalPage(currentPage, visible ? ["activating", "activated"]

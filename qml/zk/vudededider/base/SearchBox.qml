@@ -85,7 +85,7 @@ FocusScope {
                 }
 
                 delegate: Item {
-                    width: 250
+                    width: listView.width
                     height: 28
                     Row {
                         anchors.fill: parent
@@ -95,9 +95,13 @@ FocusScope {
                             height: 28
                             source: avatar ? box.themeIcon(avatar) : ""
                         }
+                        // A long name ends in an ellipsis inside the list.
                         Text {
+                            objectName: "resultText"
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
+                            width: Math.max(0, parent.width - 28 - 4 - 5)
+                            elide: Text.ElideRight
                             text: name + "(" + e164 + ")"
                             color: common.fontColor
                             font.pixelSize: common.fontSize

@@ -104,6 +104,7 @@ AppPage {
             DialogButton {
                 objectName: "confirmOk"
                 text: qsTr("OK")
+                focusMarked: confirm.activeFocus
                 onClicked: confirm.accept()
             }
             DialogButton {

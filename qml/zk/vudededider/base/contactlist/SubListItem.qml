@@ -50,13 +50,13 @@ FocusScope {
         textFormat: Text.PlainText
         text: row.name
     }
-    // The buttons share the number's line; the number ends before them,
-    // faded or not.
+    // The buttons share the number's line: the number ends before them
+    // while they show, and has the whole line while they are faded out.
     Text {
         objectName: "numberText"
         x: nameText.x
         y: nameText.y + 16
-        width: Math.max(0, buttons.x - 5 - x)
+        width: Math.max(0, (buttons.opacity > 0 ? buttons.x - 5 : row.width - 10) - x)
         elide: Text.ElideRight
         font.pixelSize: 13
         textFormat: Text.PlainText

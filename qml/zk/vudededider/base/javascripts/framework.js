@@ -1302,17 +1302,16 @@ function sendSms(toNumber, signedName, content, infoObj) {
                 return;
             infoObj.text = Outside.escaped(cut(status.message));
             infoObj.show();
-            // A message the service refused was not sent; keep it out of the sent list.
-            if (status.code !== "0")
-                return;
+            // The leading code is not examined: whatever the service says,
+            // the user finds the message in the list again and can send it
+            // once more from there; the service's own text tells the outcome.
             record();
             var w = shell();
             if (w)
                 w.smsMessagesUpdated();
         },
         afterEnd: function (text) {
-            var status = Answers.smsStatusText(text);
-            if (status && status.code === "0")
+            if (Answers.smsStatusText(text))
                 record();
         }
     });
