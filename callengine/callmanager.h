@@ -11,8 +11,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <atomic>
+#include <thread>
 
 #include "sipstack/ua.h"
 
@@ -181,6 +183,11 @@ public slots:
 
     void querycredit();
     int transport_send_recv_time(int network);
+    // The same probes, one after the other in the order given, on a thread
+    // of their own so that the window goes on while routes stay silent;
+    // `routesProbed` brings their results in that order. A new batch ends
+    // one still running (its results never come). Returns the batch number.
+    int probeRoutes(const QVariantList &networks);
 
     // Call model (fed by incoming calls).
     void addCall(QString path);
@@ -224,6 +231,7 @@ signals:
     void incomingCall(QString path);
     void setCallState(QString path);
     void queryState(QString text);
+    void routesProbed(int batch, QVariantList results);
 
     void callAdded(QString path);
     void callRemoved(QString path);
@@ -255,6 +263,7 @@ private:
     pj_status_t createRings();
     void teardown();
     int send_recv_probe(int network, uint64_t *usec);
+    void stopProbes();
 
     QHash<QString, CallItem *> *m_callItems;
     bool m_initialised = false;
@@ -264,4 +273,7 @@ private:
     int m_loginAccId = sip::kInvalidId;    // the account our log-in added
     int m_localAccId = sip::kInvalidId;    // the local account made at start
     std::atomic<unsigned> m_generation{0}; // counts tear-downs of the stack
+    std::thread m_probeThread;             // the running batch of probes
+    std::atomic<bool> m_probeStop{false};
+    int m_probeBatch = 0;
 };
