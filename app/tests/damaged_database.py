@@ -32,26 +32,7 @@ PAGE = 4096
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
 from drive import procs, start, stop, stop_all, wait_for, xdo  # noqa: E402
-
-
-def windows(pid, name=None):
-    args = ["search", "--all", "--onlyvisible", "--pid", pid]
-    if name:
-        args += ["--name", name]
-    return xdo(*args, check=False).split()
-
-
-def geometry(win):
-    return {k: int(v) for k, v in (l.split("=") for l in xdo("getwindowgeometry", "--shell", win).split())
-            if k in ("X", "Y", "WIDTH", "HEIGHT")}
-
-
-def main_window(pid):
-    for w in windows(pid):
-        g = geometry(w)
-        if (g["WIDTH"], g["HEIGHT"]) == (260, 590):
-            return w, g
-    return None
+from program import dump_logs, main_window, windows  # noqa: E402
 
 
 class Services:
@@ -236,10 +217,7 @@ if __name__ == "__main__":
     try:
         main()
     except Exception:
-        for name in sorted(os.listdir(WORK)):
-            if name.startswith("program-"):
-                sys.stderr.write("--- %s\n" % name)
-                sys.stderr.write(open(os.path.join(WORK, name), errors="replace").read()[-3000:])
+        dump_logs(WORK)
         raise
     finally:
         stop_all()
