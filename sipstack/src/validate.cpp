@@ -551,19 +551,12 @@ using namespace detail;
 
 status_t set_dialog_peers(const std::vector<std::string> &hosts)
 {
-    {
-        Lock lk;
-        if (!g)
-            return kErrNotCreated;
-        g->dialog_peers = hosts;
-    }
-    // The names are looked up now, long before the first call comes.
-    for (const std::string &host : hosts) {
-        struct sa addr;
-        const std::string name = host_part(host);
-        if (!name.empty() && sa_set_str(&addr, name.c_str(), 0))
-            lookup_host(name, 0, nullptr);
-    }
+    // Names are looked up when first needed; the registration with the same
+    // host has done it long before the first call comes.
+    Lock lk;
+    if (!g)
+        return kErrNotCreated;
+    g->dialog_peers = hosts;
     return kOk;
 }
 
