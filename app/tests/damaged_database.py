@@ -31,8 +31,8 @@ BOX_TITLE = "Local data reset"
 PAGE = 4096
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import procs, start, stop, stop_all, wait_for, xdo  # noqa: E402
-from program import dump_logs, main_window, windows  # noqa: E402
+from drive import procs, start, stop, wait_for, xdo  # noqa: E402
+from program import logged_requests, main_window, run_script, windows  # noqa: E402
 
 
 class Services:
@@ -65,12 +65,7 @@ class Services:
             return [q for q in json.loads(r.read()) if q["path"] == path]
 
     def sip_requests(self, method):
-        try:
-            with open(self.sip_log) as f:
-                entries = [json.loads(l) for l in f if l.endswith("\n") and l.strip()]
-        except OSError:
-            return []
-        return [e for e in entries if e.get("dir") == "rx" and e.get("method") == method]
+        return logged_requests(self.sip_log, method)
 
 
 def start_program(services, tag):
@@ -214,10 +209,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Exception:
-        dump_logs(WORK)
-        raise
-    finally:
-        stop_all()
+    run_script(main, WORK)

@@ -27,9 +27,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import stop, stop_all, wait_for, xdo  # noqa: E402
-from program import (FakeSip, Service, database_path, dump_logs, main_window, missed_call,  # noqa: E402
-                     program_log, run_program, seed_database, steady_image, window_image, windows)
+from drive import stop, wait_for, xdo  # noqa: E402
+from program import (FakeSip, Service, database_path, main_window, missed_call, program_log,  # noqa: E402
+                     run_program, run_script, seed_database, steady_image, window_image, windows)
 
 WORK = tempfile.mkdtemp(prefix="storage.", dir=os.environ.get("ZK_TEST_TMP"))
 SKIP = 77
@@ -207,12 +207,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        rc = main()
-    except Exception:
-        dump_logs(WORK)
-        raise
-    finally:
-        stop_all()
-        unmount_all()
-    sys.exit(rc)
+    sys.exit(run_script(main, WORK, unmount_all))

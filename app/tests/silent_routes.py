@@ -14,9 +14,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import stop_all, wait_for  # noqa: E402
+from drive import wait_for  # noqa: E402
 from eventloop import Pinger  # noqa: E402
-from program import FakeSip, Service, dump_logs, main_window, run_program, seed_database  # noqa: E402
+from program import FakeSip, Service, main_window, run_program, run_script, seed_database  # noqa: E402
 
 WORK = tempfile.mkdtemp(prefix="routes.", dir=os.environ.get("ZK_TEST_TMP"))
 
@@ -63,10 +63,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Exception:
-        dump_logs(WORK)
-        raise
-    finally:
-        stop_all()
+    run_script(main, WORK)

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from drive import start, wait_for, xdo
+from drive import start, stop_all, wait_for, xdo
 
 SOURCE = os.environ["ZK_SOURCE_DIR"]
 BIN = os.environ["ZK_HARNESS_BIN"]
@@ -62,12 +62,18 @@ class FakeSip:
         self.host = "%s:%d" % (addr, port)
 
     def requests(self, method):
-        try:
-            with open(self.log) as f:
-                entries = [json.loads(l) for l in f if l.endswith("\n") and l.strip()]
-        except OSError:
-            return []
-        return [e for e in entries if e.get("dir") == "rx" and e.get("method") == method]
+        return logged_requests(self.log, method)
+
+
+def logged_requests(log, method):
+    """The requests of `method` a fake SIP server logged in `log` so far."""
+    try:
+        with open(log) as f:
+            # The server may be half-way through its last line.
+            entries = [json.loads(l) for l in f if l.endswith("\n") and l.strip()]
+    except OSError:
+        return []
+    return [e for e in entries if e.get("dir") == "rx" and e.get("method") == method]
 
 
 class Service:
@@ -116,12 +122,22 @@ def steady_image(win):
     return wait_for("the window to come to rest", same)
 
 
-def dump_logs(work):
-    """The end of every program log in `work`, to standard error."""
-    for name in sorted(os.listdir(work)):
-        if name.startswith("program-"):
-            sys.stderr.write("--- %s\n" % name)
-            sys.stderr.write(open(os.path.join(work, name), errors="replace").read()[-3000:])
+def run_script(main, work, cleanup=None):
+    """Runs a script's main(): on a failure the end of every program log in
+    `work` goes to standard error; every process started is stopped, then
+    cleanup() runs. Gives main()'s result."""
+    try:
+        return main()
+    except Exception:
+        for name in sorted(os.listdir(work)):
+            if name.startswith("program-"):
+                sys.stderr.write("--- %s\n" % name)
+                sys.stderr.write(open(os.path.join(work, name), errors="replace").read()[-3000:])
+        raise
+    finally:
+        stop_all()
+        if cleanup:
+            cleanup()
 
 
 def program_log(work, tag):
