@@ -4,6 +4,8 @@
 - a folder where the database file belongs, and a read-only HOME: a message
   names the database and why it cannot be had, and the program ends (1)
   instead of standing there with its logo;
+- a database file that cannot be written: the first write refused brings
+  the message, the log-in goes on;
 - HOME on a small tmpfs that fills up while the user is logged in: the
   missed call that cannot be saved brings one message (once, not per
   write), the session goes on, and once there is room again the next call
@@ -169,6 +171,26 @@ def full_home(service):
     assert p.returncode == 0 or p.returncode == -15, p.returncode
 
 
+def readonly_database(service):
+    """A database file that cannot be written: the log-in's own write (the
+    account's last log-in) is refused, the user is told, the session goes on."""
+    env = home_env(fresh_home("readonly-db"))
+    db = seed_database(env["XDG_DATA_HOME"], network=1)
+    folder = os.path.dirname(db)
+    mount("--bind", folder, folder)
+    subprocess.run(["mount", "-o", "remount,bind,ro", folder], check=True)
+    p = run_program(WORK, service.env(**env), "readonly-db")
+    box = wait_for("the box about the lost write", lambda: windows(p.pid, "^Local data not saved$"),
+                   timeout=60)
+    assert "readonly database" in program_log(WORK, "readonly-db")
+    xdo("windowfocus", "--sync", box[0])
+    xdo("key", "Return")
+    # Logged in all the same: the credit is asked once registered.
+    wait_for("the credit query", lambda: [r for r in service.sip1.requests("OPTIONS")
+                                          if "queryaccount" in r.get("uri", "")], timeout=60)
+    stop(p)
+
+
 def fresh_start(service):
     """No password saved yet, and the data folder is already private."""
     env = home_env(fresh_home("fresh"))
@@ -195,8 +217,8 @@ def main():
         print("SKIP: no mount namespace of our own here")
         return SKIP
     service = Service(WORK, "127.0.24.10", FakeSip(WORK, "127.0.24.20"))
-    cases = {"unopenable": unopenable_database, "fresh": fresh_start, "full": full_home,
-             "runtime": full_runtime_folder}
+    cases = {"unopenable": unopenable_database, "fresh": fresh_start, "readonly-db": readonly_database,
+             "full": full_home, "runtime": full_runtime_folder}
     only = sys.argv[1:]
     for name, case in cases.items():
         if only and name not in only:
