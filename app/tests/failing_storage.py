@@ -30,8 +30,8 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
 from drive import stop, wait_for, xdo  # noqa: E402
-from program import (FakeSip, Service, database_path, main_window, missed_call, program_log,  # noqa: E402
-                     run_program, run_script, seed_database, steady_image, window_image, windows)
+from program import (FakeSip, Service, database_path, main_window, program_log, run_program,  # noqa: E402
+                     run_script, seed_database, unanswered_call, windows)
 
 WORK = tempfile.mkdtemp(prefix="storage.", dir=os.environ.get("ZK_TEST_TMP"))
 SKIP = 77
@@ -112,6 +112,11 @@ def fill(folder):
     return filler
 
 
+def credit_queries(service):
+    """How many credit queries the SIP server has had: one follows each log-in."""
+    return len([r for r in service.sip1.requests("OPTIONS") if "queryaccount" in r.get("uri", "")])
+
+
 def call_rows(db):
     con = sqlite3.connect("file:%s?mode=ro" % db, uri=True, timeout=5)
     try:
@@ -127,27 +132,26 @@ def full_home(service):
     mount("-t", "tmpfs", "-o", "size=2m", "tmpfs", home)
     env = home_env(home)
     db = seed_database(env["XDG_DATA_HOME"], network=1)
-    p = run_program(WORK, service.env(**env), "full")
-    win = wait_for("the main window", lambda: main_window(p.pid))[0]
-    # Registered and the credit asked: the dial page is up.
-    wait_for("the auto log-in", lambda: [r for r in service.sip1.requests("OPTIONS")
-                                         if "queryaccount" in r.get("uri", "")], timeout=60)
+    asked = credit_queries(service)
+    # The phone ends a call nobody answers after 2 s instead of 120 s.
+    p = run_program(WORK, service.env(ZK_SIP_UNANSWERED_MS="2000", **env), "full")
+    wait_for("the main window", lambda: main_window(p.pid))
+    # Logged in, and the pages after log-in are up: calls are shown and logged.
+    wait_for("the auto log-in", lambda: credit_queries(service) > asked, timeout=60)
+    wait_for("the dial page", lambda: "current page: dialPage" in program_log(WORK, "full"))
     phone = service.phone + ":5060"
 
     def call(tag):
-        """A missed call once the window is at rest; the caller gives up
-        once the incoming-call card is drawn."""
-        idle = steady_image(win)
-        return missed_call(service.sip1.addr, phone, tag,
-                           lambda: wait_for("the incoming-call card", lambda: window_image(win) != idle))
+        """A call nobody answers: missed, once the phone gives up on it."""
+        return unanswered_call(service.sip1.addr, phone, tag)
 
     # One missed call while there is room: saved.
-    assert call("before") == 487
+    assert call("before") == 480
     wait_for("the first call's row", lambda: call_rows(db) == 1)
 
     filler = fill(home)
     for n in range(2):
-        assert call("full%d" % n) == 487
+        assert call("full%d" % n) == 480
         wait_for("the lost write %d reported" % n,
                  lambda: len(re.findall(r"Local database \S+ refused a write", program_log(WORK, "full"))) > n)
     box = wait_for("the box about the lost write", lambda: windows(p.pid, "^Local data not saved$"))
@@ -161,7 +165,7 @@ def full_home(service):
 
     # Room again: the session went on, and the next call is saved.
     os.remove(filler)
-    assert call("after") == 487
+    assert call("after") == 480
     wait_for("the row of the call after", lambda: call_rows(db) == 2)
     stop(p)
     con = sqlite3.connect(db)
@@ -179,6 +183,7 @@ def readonly_database(service):
     folder = os.path.dirname(db)
     mount("--bind", folder, folder)
     subprocess.run(["mount", "-o", "remount,bind,ro", folder], check=True)
+    asked = credit_queries(service)
     p = run_program(WORK, service.env(**env), "readonly-db")
     box = wait_for("the box about the lost write", lambda: windows(p.pid, "^Local data not saved$"),
                    timeout=60)
@@ -186,8 +191,7 @@ def readonly_database(service):
     xdo("windowfocus", "--sync", box[0])
     xdo("key", "Return")
     # Logged in all the same: the credit is asked once registered.
-    wait_for("the credit query", lambda: [r for r in service.sip1.requests("OPTIONS")
-                                          if "queryaccount" in r.get("uri", "")], timeout=60)
+    wait_for("the credit query", lambda: credit_queries(service) > asked, timeout=60)
     stop(p)
 
 

@@ -6,6 +6,7 @@ by itself, the program's windows found by their process and name."""
 import hashlib
 import json
 import os
+import re
 import socket
 import sqlite3
 import subprocess
@@ -105,23 +106,6 @@ def run_program(work, env, tag):
     return start([os.path.join(BIN, "zorvikphone")], cwd=BIN, env=env, stdout=log, stderr=log)
 
 
-def window_image(win):
-    """The window's pixels as they are drawn now."""
-    return subprocess.run(["import", "-silent", "-window", str(win), "rgb:-"], capture_output=True).stdout
-
-
-def steady_image(win):
-    """The window's pixels once two looks in a row agree (animations over)."""
-    last = [None]
-
-    def same():
-        now = window_image(win)
-        done = now == last[0]
-        last[0] = now
-        return done and now
-    return wait_for("the window to come to rest", same)
-
-
 def run_script(main, work, cleanup=None):
     """Runs a script's main(): on a failure the end of every program log in
     `work` goes to standard error; every process started is stopped, then
@@ -170,10 +154,10 @@ def seed_database(data_home, network):
     return path
 
 
-def missed_call(caller_addr, phone, call_id, ring=None):
-    """An INVITE from `caller_addr` to the phone (ip:port), cancelled once the
-    phone has taken it (100 Trying) and ring() has returned; returns the
-    INVITE's final answer."""
+def unanswered_call(caller_addr, phone, call_id):
+    """An INVITE from `caller_addr` to the phone (ip:port) that nobody
+    answers or cancels, until the phone ends it itself (ZK_SIP_UNANSWERED_MS
+    in its environment shortens that); returns the INVITE's final answer."""
     host, port = phone.split(":")
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
         s.bind((caller_addr, 0))
@@ -187,22 +171,19 @@ def missed_call(caller_addr, phone, call_id, ring=None):
         s.sendto(("INVITE %s SIP/2.0\r\n%sCSeq: 1 INVITE\r\nContact: <sip:5551234@%s:%d>\r\n"
                   "Content-Type: application/sdp\r\nContent-Length: %d\r\n\r\n%s"
                   % (uri, common, la, lp, len(sdp), sdp)).encode(), (host, int(port)))
-
-        def answer(final):
-            deadline = time.monotonic() + 30
-            while time.monotonic() < deadline:
-                s.settimeout(max(0.1, deadline - time.monotonic()))
-                try:
-                    data = s.recv(65535).decode("latin-1")
-                except socket.timeout:
-                    break
-                code = int(data.split(" ", 2)[1])
-                if "CSeq: 1 INVITE" in data and (code >= 200) == final:
-                    return code
-            raise AssertionError("no %s answer to the INVITE" % ("final" if final else "provisional"))
-        answer(False)
-        if ring:
-            ring()
-        s.sendto(("CANCEL %s SIP/2.0\r\n%sCSeq: 1 CANCEL\r\nContent-Length: 0\r\n\r\n"
-                  % (uri, common)).encode(), (host, int(port)))
-        return answer(True)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            s.settimeout(max(0.1, deadline - time.monotonic()))
+            try:
+                data = s.recv(65535).decode("latin-1")
+            except socket.timeout:
+                break
+            code = int(data.split(" ", 2)[1])
+            if code < 200:
+                continue
+            to = re.search(r"\r\nTo: ([^\r]*)", data).group(1)
+            s.sendto(("ACK %s SIP/2.0\r\n%sCSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n"
+                      % (uri, common.replace("To: <sip:%s@%s>" % (USER, phone), "To: " + to))).encode(),
+                     (host, int(port)))
+            return code
+    raise AssertionError("no final answer to the INVITE")
