@@ -3,6 +3,8 @@
 #include "singleinstance.h"
 #include "window.h"
 
+#include <QDir>
+#include <QMessageBox>
 #include <QQuickWindow>
 
 #ifdef ZK_HAVE_CALLENGINE
@@ -47,6 +49,16 @@ const bool resourcesRegistered = registerAppResources();
 DialerApplication::DialerApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     m_instance = new SingleInstance(SingleInstance::defaultKey(), this);
+    if (!m_instance->failure().isEmpty()) {
+        // Nobody is known to run, yet the guard cannot be had: taking that
+        // for a second instance would end the program without a word.
+        QMessageBox::critical(nullptr, tr("Cannot start"),
+                              tr("The program could not create its lock file:\n%1\n\n%2")
+                                  .arg(QDir::toNativeSeparators(m_instance->lockFilePath()),
+                                       m_instance->failure()));
+        m_startFailed = true;
+        return;
+    }
 #ifdef ZK_HAVE_CALLENGINE
     // Creates the CallManager; the SIP stack starts later, from the QML
     // start-up handler.
@@ -54,6 +66,10 @@ DialerApplication::DialerApplication(int &argc, char **argv) : QApplication(argc
 #endif
     Window::setCheckLocalDatabase(!m_instance->isRunning());
     m_mainWindow = Window::instance();
+    if (!m_mainWindow->localDataUsable()) {
+        m_startFailed = true;
+        return;
+    }
     m_mainWindow->setVisible(true);
 }
 

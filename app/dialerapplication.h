@@ -31,6 +31,9 @@ public:
 
     // True when another instance of this program runs for this user.
     bool isRunning() const;
+    // True when start-up could not go on (the lock or the local database
+    // could not be had); the user has been told why.
+    bool startFailed() const { return m_startFailed; }
 
     // Stops what start-up began: the SIP stack (when there is an engine) and
     // the main window with the QML engine and its threads. Every way out of
@@ -41,6 +44,7 @@ private:
     void stopEngine();
 
     bool m_isConnected = false;
+    bool m_startFailed = false;
     Window *m_mainWindow = nullptr;
     ManagerProxy *m_engineOwner = nullptr;
     SingleInstance *m_instance = nullptr;

@@ -1,12 +1,19 @@
 #include "localdatabase.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QVariant>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace LocalDatabase {
 
@@ -39,13 +46,25 @@ QString filePath(const QString &offlineStoragePath)
 State check(const QString &path, QString *why)
 {
     const QFileInfo info(path);
-    if (!info.exists())
-        return State::Missing;
-    auto damaged = [why](const QString &reason) {
+    auto found = [why](State state, const QString &reason) {
         if (why)
             *why = reason;
-        return State::Damaged;
+        return state;
     };
+    auto damaged = [&found](const QString &reason) { return found(State::Damaged, reason); };
+    if (!info.exists()) {
+        // SQLite would make the file at the first statement; find out now
+        // whether it can.
+        QTemporaryFile probe(path + QStringLiteral(".probe-XXXXXX"));
+        if (!probe.open())
+            return found(State::Unavailable,
+                         QStringLiteral("no file can be made in %1: %2")
+                             .arg(QDir::toNativeSeparators(info.absolutePath()), probe.errorString()));
+        return State::Missing;
+    }
+    if (!info.isFile())
+        return found(State::Unavailable, info.isDir() ? QStringLiteral("a folder is in its place")
+                                                      : QStringLiteral("it is not a regular file"));
     // SQLite takes an empty file for a new database; here it can only be one
     // whose contents were lost.
     if (info.size() == 0)
@@ -59,8 +78,8 @@ State check(const QString &path, QString *why)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(path);
         if (!db.open()) {
-            if (meansDamage(db.lastError()))
-                state = damaged(db.lastError().text());
+            state = meansDamage(db.lastError()) ? damaged(db.lastError().text())
+                                                : found(State::Unavailable, db.lastError().text());
         } else {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("PRAGMA quick_check"))) {
@@ -79,6 +98,34 @@ State check(const QString &path, QString *why)
     }
     QSqlDatabase::removeDatabase(connection);
     return state;
+}
+
+bool prepareFolders(const QString &dataFolder, const QString &path, QString *why)
+{
+    // Made one level at a time so that the reason of a failure is known;
+    // new levels are private, as the data folder must be.
+    const QString target = QFileInfo(path).absolutePath();
+    const QStringList parts = QDir::cleanPath(target).split(QLatin1Char('/'));
+    QString at;
+    for (const QString &part : parts) {
+        at += part.isEmpty() && at.isEmpty() ? QStringLiteral("/") : part + QLatin1Char('/');
+        if (part.isEmpty())
+            continue;
+        const QByteArray name = QFile::encodeName(at);
+        if (::mkdir(name.constData(), 0700) == 0 || errno == EEXIST) {
+            if (QFileInfo(at).isDir())
+                continue;
+            errno = ENOTDIR;
+        }
+        if (why)
+            *why = QStringLiteral("the folder %1 cannot be made: %2")
+                       .arg(QDir::toNativeSeparators(at), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    // A folder made by an earlier version, or by the offline storage
+    // itself, was open to everyone.
+    ::chmod(QFile::encodeName(dataFolder).constData(), 0700);
+    return true;
 }
 
 QString moveAside(const QString &path, const QDateTime &when)

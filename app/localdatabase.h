@@ -14,13 +14,20 @@ namespace LocalDatabase {
 // storage path.
 QString filePath(const QString &offlineStoragePath);
 
-enum class State { Missing, Healthy, Damaged };
+enum class State { Missing, Healthy, Damaged, Unavailable };
 
-// Missing when there is no file; Damaged when it is empty, is no database
-// or fails SQLite's quick check (`why` then says what was found). A file
-// that cannot be looked at for other reasons (locked, no permission) counts
-// as healthy: nothing is known against it.
+// Missing when there is no file (and one can be made in its folder);
+// Damaged when it is empty, is no database or fails SQLite's quick check;
+// Unavailable when it cannot be opened at all (a folder in its place, no
+// file can be made, SQLite refuses to open it). `why` then says what was
+// found. A file held by a writer counts as healthy: nothing is known
+// against it.
 State check(const QString &path, QString *why = nullptr);
+
+// Makes the program's data folder, private to the user (the database and
+// the password key live below it), and the database's folder inside it.
+// False, with `why` naming the folder and the reason, when one cannot be made.
+bool prepareFolders(const QString &dataFolder, const QString &path, QString *why = nullptr);
 
 // Renames the file, and a journal beside it, to "<name>.damaged-<time>"
 // (a counter added if that exists). Returns the new path, empty on failure.

@@ -8,6 +8,10 @@ int main(int argc, char **argv)
     registerAppResources();
     chooseRenderer();
     DialerApplication app(argc, argv);
+    if (app.startFailed()) {
+        app.shutdown();
+        return 1;
+    }
 
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         QMessageBox::critical(nullptr, QObject::tr("Systray"),

@@ -6,6 +6,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <unistd.h>
 
@@ -21,6 +22,19 @@ QString runtimeDir()
     return dir;
 }
 
+// QLockFile keeps the system's reason to itself; a file written beside the
+// lock meets the same one.
+QString lockFailure(const QString &lockPath, QLockFile::LockError error)
+{
+    QTemporaryFile probe(lockPath + QLatin1String(".probe-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    if (probe.write(QByteArray(256, '\n')) != 256 || !probe.flush())
+        return probe.errorString();
+    return error == QLockFile::PermissionError ? QStringLiteral("Permission denied")
+                                               : QStringLiteral("Unknown error");
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &key, QObject *parent) : QObject(parent)
@@ -33,8 +47,13 @@ SingleInstance::SingleInstance(const QString &key, QObject *parent) : QObject(pa
     // keep its lock.
     m_lock->setStaleLockTime(0);
     m_primary = m_lock->tryLock(0);
-    if (m_primary)
+    if (m_primary) {
         listen();
+    } else if (m_lock->error() != QLockFile::LockFailedError) {
+        m_failure = lockFailure(m_lockPath, m_lock->error());
+        qWarning("SingleInstance: cannot create the lock file %s: %s", qPrintable(m_lockPath),
+                 qPrintable(m_failure));
+    }
 }
 
 SingleInstance::~SingleInstance()

@@ -24,7 +24,10 @@ public:
     static QString defaultKey();
 
     // True when another process holds the lock.
-    bool isRunning() const { return !m_primary; }
+    bool isRunning() const { return !m_primary && m_failure.isEmpty(); }
+    // Why the lock could not be taken although nobody holds it (a full or
+    // unwritable runtime folder); empty when it was taken or is held.
+    QString failure() const { return m_failure; }
 
     QString lockFilePath() const { return m_lockPath; }
     QString serverName() const { return m_serverName; }
@@ -39,6 +42,7 @@ private:
     QLocalServer *m_server = nullptr;
     QString m_serverName;
     QString m_lockPath;
+    QString m_failure;
     bool m_primary = false;
 };
 

@@ -126,8 +126,9 @@ Window::Window(QWidget *parent) : QWidget(parent), savedPosition(0, 0), savedSiz
 #endif
     createView(dialer);
     loadTranslation();
-    checkLocalDatabase();
-    loadSource();
+    dataUsable = checkLocalDatabase();
+    if (dataUsable)
+        loadSource();
 
     setWindowFlags(frameFlags);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -141,10 +142,12 @@ Window::Window(QWidget *parent) : QWidget(parent), savedPosition(0, 0), savedSiz
     setLayout(mainLayout);
 
     setIcon();
-    trayIcon->show();
-    if (trayIcon->isVisible())
-        trayIcon->showMessage(tr("Zk"), tr("Ro Ruzed is running"), QSystemTrayIcon::Information,
-                              5000);
+    if (dataUsable) {
+        trayIcon->show();
+        if (trayIcon->isVisible())
+            trayIcon->showMessage(tr("Zk"), tr("Ro Ruzed is running"), QSystemTrayIcon::Information,
+                                  5000);
+    }
 
     setMinimumSize(260, 590);
     resize(260, 590);
@@ -175,16 +178,33 @@ void Window::loadTranslation()
 #endif
 }
 
-void Window::checkLocalDatabase()
+bool Window::checkLocalDatabase()
 {
 #ifdef ZK_HAVE_QMLREGISTRATION
     if (!checkDatabaseAtStart)
-        return;
-    const QString path = LocalDatabase::filePath(
-        static_cast<QmlApplicationViewer *>(viewer)->engine()->offlineStoragePath());
+        return true;
+    const QString storage =
+        static_cast<QmlApplicationViewer *>(viewer)->engine()->offlineStoragePath();
+    const QString path = LocalDatabase::filePath(storage);
+    // The offline storage lies two levels below the program's data folder.
+    const QString dataFolder = QDir::cleanPath(storage + QStringLiteral("/../.."));
     QString why;
-    if (LocalDatabase::check(path, &why) != LocalDatabase::State::Damaged)
-        return;
+    LocalDatabase::State state = LocalDatabase::State::Unavailable;
+    if (LocalDatabase::prepareFolders(dataFolder, path, &why))
+        state = LocalDatabase::check(path, &why);
+    if (state == LocalDatabase::State::Unavailable) {
+        // Without its database the interface cannot even show the log-in
+        // page; better to say so and leave than to stand there empty.
+        qWarning("Local database %s cannot be opened: %s", qPrintable(path), qPrintable(why));
+        QMessageBox::critical(nullptr, tr("Local data unavailable"),
+                              tr("The local database of call history, contacts and saved "
+                                 "accounts cannot be opened:\n%1\n\n%2\n\n"
+                                 "The program cannot run without it and will close.")
+                                  .arg(QDir::toNativeSeparators(path), why));
+        return false;
+    }
+    if (state != LocalDatabase::State::Damaged)
+        return true;
     qWarning("Local database %s cannot be used: %s", qPrintable(path), qPrintable(why));
     const QString kept = LocalDatabase::moveAside(path, QDateTime::currentDateTime());
     if (kept.isEmpty()) {
@@ -193,7 +213,7 @@ void Window::checkLocalDatabase()
                              tr("The local database of call history, contacts and saved accounts "
                                 "is damaged and could not be moved aside:\n%1")
                                  .arg(QDir::toNativeSeparators(path)));
-        return;
+        return true;
     }
     qWarning("Local database moved aside to %s; starting with a fresh one", qPrintable(kept));
     QMessageBox::warning(nullptr, tr("Local data reset"),
@@ -202,6 +222,7 @@ void Window::checkLocalDatabase()
                             "The old file was kept as:\n%1")
                              .arg(QDir::toNativeSeparators(kept)));
 #endif
+    return true;
 }
 
 void Window::loadSource()
@@ -425,6 +446,28 @@ void Window::loadqml()
     trayIcon->hide();
     trayIcon->show();
     setWindowTitle(tr("Ro Ruzed"));
+}
+
+void Window::reportStorageFailure(const QString &error)
+{
+    QString path;
+#ifdef ZK_HAVE_QMLREGISTRATION
+    path = LocalDatabase::filePath(
+        static_cast<QmlApplicationViewer *>(viewer)->engine()->offlineStoragePath());
+#endif
+    qWarning("Local database %s refused a write: %s", qPrintable(path), qPrintable(error));
+    if (storageFailureShown)
+        return;
+    storageFailureShown = true;
+    // Not modal: it may come from a handler in the middle of a call's end.
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Local data not saved"),
+                                tr("Call history, contacts or settings could not be saved in the "
+                                   "local database:\n%1\n\n%2\n\nThe program goes on; what "
+                                   "could not be saved is lost.")
+                                    .arg(QDir::toNativeSeparators(path), error),
+                                QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 void Window::setIcon()

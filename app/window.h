@@ -37,6 +37,10 @@ public:
 
     void setVisible(bool visible) override;
 
+    // False when the local database cannot be had at all; the interface is
+    // then not loaded and the program ends.
+    bool localDataUsable() const { return dataUsable; }
+
 public slots:
     void setSaveFileDialog(const QString &path);
     int getVersionCode();
@@ -56,6 +60,9 @@ public slots:
                          const QString &windowTitle);
     void reload();
     void loadqml();
+    // The local database refused a write (`error` is SQLite's text): logged
+    // each time, told to the user once a run.
+    void reportStorageFailure(const QString &error);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -77,9 +84,12 @@ private:
     void loadTranslation();
     void loadSource();
     // A damaged database file is put aside before the interface opens it,
-    // and the user is told where it went.
-    void checkLocalDatabase();
+    // and the user is told where it went; one that cannot be opened at all
+    // is reported (false).
+    bool checkLocalDatabase();
 
+    bool dataUsable = true;
+    bool storageFailureShown = false;
     QPoint savedPosition;
     QSize savedSize;
     QWidget *viewer = nullptr;

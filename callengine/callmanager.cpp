@@ -197,6 +197,7 @@ CallManager::CallManager(QObject *parent)
 
 CallManager::~CallManager()
 {
+    stopProbes();
     qDebug() << "Destroying VoiceCallManager";
     qDebug() << "Purging all CallItems";
     for (CallItem *item : qAsConst(*m_callItems)) {
@@ -373,6 +374,13 @@ pj_status_t CallManager::init(int udp_port, int capture_port, int playback_port)
     if (status != sip::kOk)
         return fail("module registration", status);
 
+    // Calls reach subscribers only through the service's SIP hosts; anyone
+    // else could fill the call slots with calls nobody ever ends.
+    status = sip::set_dialog_peers(
+        {sipHost(1).toLatin1().toStdString(), sipHost(2).toLatin1().toStdString()});
+    if (status != sip::kOk)
+        return fail("dialog peers", status);
+
     for (auto &slot : g_config.call_data) {
         slot.ringback_on = false;
         slot.ring_on = false;
@@ -465,6 +473,8 @@ void CallManager::teardown()
 
 pj_status_t CallManager::app_destroy()
 {
+    // A batch of probes must not outlive the stack it pumps.
+    stopProbes();
     if (!m_initialised && !sip::is_created())
         return sip::kOk;
 

@@ -12,8 +12,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <atomic>
+#include <thread>
 
 #include "sipstack/ua.h"
 
@@ -182,6 +184,11 @@ public slots:
 
     void querycredit();
     int transport_send_recv_time(int network);
+    // The same probes, one after the other in the order given, on a thread
+    // of their own so that the window goes on while routes stay silent;
+    // `routesProbed` brings their results in that order. A new batch ends
+    // one still running (its results never come). Returns the batch number.
+    int probeRoutes(const QVariantList &networks);
 
     // Call model (fed by incoming calls).
     void addCall(QString path);
@@ -227,6 +234,7 @@ signals:
     void queryState(QString text);
     // Once per run: the chosen sound devices cannot be used; calls go on without sound.
     void noSoundDevice();
+    void routesProbed(int batch, QVariantList results);
 
     void callAdded(QString path);
     void callRemoved(QString path);
@@ -258,6 +266,7 @@ private:
     pj_status_t createRings();
     void teardown();
     int send_recv_probe(int network, uint64_t *usec);
+    void stopProbes();
 
     QHash<QString, CallItem *> *m_callItems;
     bool m_initialised = false;
@@ -275,4 +284,7 @@ private:
         unsigned serial = 0;
     };
     QHash<int, KeyTone> m_keyTones;
+    std::thread m_probeThread;             // the running batch of probes
+    std::atomic<bool> m_probeStop{false};
+    int m_probeBatch = 0;
 };

@@ -63,9 +63,24 @@ std::string probeTag(unsigned seq)
     return buf;
 }
 
-std::string contactOf(const QString &host)
+// The credit query and the probe share all but their Request-URI, From and
+// Call-ID: an OPTIONS with CSeq 100, a plain "test" body, and To and
+// Contact user 0001 at `host`.
+sip::StatelessRequest optionsRequest(const std::string &requestUri, const std::string &from,
+                                     const QString &host, const char *callId)
 {
-    return "\"test\" <sip:0001@" + host.toLatin1().toStdString() + ">";
+    const std::string h = host.toLatin1().toStdString();
+    sip::StatelessRequest req;
+    req.method = "OPTIONS";
+    req.request_uri = requestUri;
+    req.from = from;
+    req.to = "<sip:0001@" + h + ">";
+    req.contact = "\"test\" <sip:0001@" + h + ">";
+    req.call_id = callId;
+    req.cseq = 100;
+    req.content_type = "text/plain";
+    req.body = "test";
+    return req;
 }
 
 } // namespace
@@ -84,16 +99,8 @@ void CallManager::querycredit()
     char tag[32];
     std::snprintf(tag, sizeof tag, "cq%08x", QRandomGenerator::global()->generate());
 
-    sip::StatelessRequest req;
-    req.method = "OPTIONS";
-    req.request_uri = "sip:queryaccount@" + h;
-    req.from = "<" + acc.id + ">;tag=" + tag;
-    req.to = "<sip:0001@" + h + ">";
-    req.contact = contactOf(host);
-    req.call_id = kCreditCallId;
-    req.cseq = 100;
-    req.content_type = "text/plain";
-    req.body = "test";
+    const sip::StatelessRequest req = optionsRequest(
+        "sip:queryaccount@" + h, "<" + acc.id + ">;tag=" + tag, host, kCreditCallId);
 
     {
         std::lock_guard<std::mutex> lock(g_creditLock);
@@ -116,24 +123,50 @@ int CallManager::transport_send_recv_time(int network)
     return usec > uint64_t(kProbeFailed) ? kProbeFailed : int(usec);
 }
 
+int CallManager::probeRoutes(const QVariantList &networks)
+{
+    stopProbes();
+    m_probeStop = false;
+    const int batch = ++m_probeBatch;
+    QList<int> order;
+    for (const QVariant &n : networks)
+        order << n.toInt();
+    m_probeThread = std::thread([this, batch, order] {
+        QVariantList results;
+        for (int network : order) {
+            const int usec = transport_send_recv_time(network);
+            if (m_probeStop)
+                return;
+            results << usec;
+        }
+        emit routesProbed(batch, results);
+    });
+    return batch;
+}
+
+void CallManager::stopProbes()
+{
+    if (!m_probeThread.joinable())
+        return;
+    m_probeStop = true;
+    m_probeThread.join();
+    m_probeStop = false;
+}
+
 int CallManager::send_recv_probe(int network, uint64_t *usec)
 {
+    // One probe at a time: the status words and stamps are process-wide.
+    static std::mutex running;
+    std::lock_guard<std::mutex> lock(running);
     if (!sip::is_created())
         return kProbeMakeFailed;
     const QString host1 = sipHost(1);
     const std::string h1 = host1.toLatin1().toStdString();
     const unsigned seq = ++g_probeSeq;
 
-    sip::StatelessRequest req;
-    req.method = "OPTIONS";
-    req.request_uri = "sip:0001@" + sipHost(network == 1 ? 1 : 2).toLatin1().toStdString();
-    req.from = "<sip:0001@" + h1 + ">;tag=" + probeTag(seq);
-    req.to = "<sip:0001@" + h1 + ">";
-    req.contact = contactOf(host1);
-    req.call_id = kProbeCallId;
-    req.cseq = 100;
-    req.content_type = "text/plain";
-    req.body = "test";
+    const sip::StatelessRequest req = optionsRequest(
+        "sip:0001@" + sipHost(network == 1 ? 1 : 2).toLatin1().toStdString(),
+        "<sip:0001@" + h1 + ">;tag=" + probeTag(seq), host1, kProbeCallId);
 
     g_probeSend = kProbeNotYet;
     g_probeRecv = kProbeNotYet;
@@ -147,6 +180,8 @@ int CallManager::send_recv_probe(int network, uint64_t *usec)
 
     for (;;) {
         const qint64 left = kProbeTimeoutMs - clock.elapsed();
+        if (m_probeStop)
+            return kProbeTimeout;
         if (left <= 0) {
             sip::log_write(1, kSender, "  error:timeout in send/recv test");
             return kProbeTimeout;

@@ -168,6 +168,15 @@ int QMLDialer::transport_send_recv_time(int network)
     return m ? m->transport_send_recv_time(network) : 0;
 }
 
+int QMLDialer::probeRoutes(QVariantList networks)
+{
+    CallManager *m = engine();
+    if (!m)
+        return 0;
+    connect(m, &CallManager::routesProbed, this, &QMLDialer::routesProbed, Qt::UniqueConnection);
+    return m->probeRoutes(networks);
+}
+
 void QMLDialer::playtone(int i)
 {
     ZK_FORWARD(playtone(i));

@@ -49,6 +49,9 @@ public slots:
     bool getEncryptEnable();
     void querycredit();
     int transport_send_recv_time(int network);
+    // The probes of the routes listed, in that order, off the GUI thread;
+    // `routesProbed` brings the results. 0 when there is no engine.
+    int probeRoutes(QVariantList networks);
     void playtone(int i);
     void stoptone(int i);
     void sendDTMF(QString code);
@@ -86,6 +89,7 @@ signals:
     void disconnected();
     void regStateChanged(int acc_id);
     void incomingCall(QString callid);
+    void routesProbed(int batch, QVariantList results);
 
 private slots:
     void connectAll() {}

@@ -11,7 +11,8 @@ Starts, all on 127.x addresses:
   with a small RSS document of its own;
 - a control server on BASE+12 for tests: GET /siplog gives the SIP server's
   log (one JSON object a line), POST /call/NAME starts SIPp with the scenario
-  NAME.xml of --scenarios against the phone (ZK_SIP_BIND:5060) and GET /call
+  NAME.xml of --scenarios against the phone (ZK_SIP_BIND:5060), from the SIP
+  server's address as the service's calls come, and GET /call
   tells whether that caller has finished and how. A scenario may name the
   product web host as [fakeweb] (e.g. in a display name that must never be
   fetched).
@@ -207,7 +208,8 @@ def main():
     procs = []
     servers = []
     control = Control(work, args.scenarios and os.path.abspath(args.scenarios), phone_addr)
-    control.caller_addr = shifted(base, 14)
+    # Calls reach the phone through the service's SIP host, as they do in use.
+    control.caller_addr = sip_addr
     try:
         web = subprocess.Popen([sys.executable, os.path.join(HERE, "fakeweb", "fakeweb.py"),
                                 "--base-addr", base, "--watch-stdin"],

@@ -31,27 +31,8 @@ BOX_TITLE = "Local data reset"
 PAGE = 4096
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import procs, start, stop, stop_all, wait_for, xdo  # noqa: E402
-
-
-def windows(pid, name=None):
-    args = ["search", "--all", "--onlyvisible", "--pid", pid]
-    if name:
-        args += ["--name", name]
-    return xdo(*args, check=False).split()
-
-
-def geometry(win):
-    return {k: int(v) for k, v in (l.split("=") for l in xdo("getwindowgeometry", "--shell", win).split())
-            if k in ("X", "Y", "WIDTH", "HEIGHT")}
-
-
-def main_window(pid):
-    for w in windows(pid):
-        g = geometry(w)
-        if (g["WIDTH"], g["HEIGHT"]) == (260, 590):
-            return w, g
-    return None
+from drive import procs, start, stop, wait_for, xdo  # noqa: E402
+from program import logged_requests, main_window, run_script, windows  # noqa: E402
 
 
 class Services:
@@ -84,12 +65,7 @@ class Services:
             return [q for q in json.loads(r.read()) if q["path"] == path]
 
     def sip_requests(self, method):
-        try:
-            with open(self.sip_log) as f:
-                entries = [json.loads(l) for l in f if l.endswith("\n") and l.strip()]
-        except OSError:
-            return []
-        return [e for e in entries if e.get("dir") == "rx" and e.get("method") == method]
+        return logged_requests(self.sip_log, method)
 
 
 def start_program(services, tag):
@@ -233,13 +209,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Exception:
-        for name in sorted(os.listdir(WORK)):
-            if name.startswith("program-"):
-                sys.stderr.write("--- %s\n" % name)
-                sys.stderr.write(open(os.path.join(WORK, name), errors="replace").read()[-3000:])
-        raise
-    finally:
-        stop_all()
+    run_script(main, WORK)

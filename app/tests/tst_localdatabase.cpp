@@ -2,7 +2,9 @@
 // damaged, and that putting one aside keeps it (and its journal) whole.
 #include "localdatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -78,6 +80,7 @@ private slots:
         // Held by a writer (another instance mid-transaction): nothing is
         // known against the file, so it stays where it is.
         QTest::newRow("locked by a writer") << "locked" << healthy;
+        QTest::newRow("a folder in its place") << "folder" << int(LocalDatabase::State::Unavailable);
     }
 
     void states()
@@ -101,6 +104,8 @@ private slots:
             writeAll(path, data.replace((data.size() / 4096 / 2) * 4096, 4096, noise(4096)));
         else if (damage == QLatin1String("all"))
             writeAll(path, noise(data.size()));
+        else if (damage == QLatin1String("folder"))
+            QVERIFY(QFile::remove(path) && QDir().mkpath(path));
 
         QSqlDatabase holder;
         if (damage == QLatin1String("locked")) {
@@ -114,7 +119,7 @@ private slots:
         const QByteArray before = readAll(path);
         QString why;
         QCOMPARE(int(LocalDatabase::check(path, &why)), state);
-        if (state == int(LocalDatabase::State::Damaged))
+        if (state == int(LocalDatabase::State::Damaged) || state == int(LocalDatabase::State::Unavailable))
             QVERIFY(!why.isEmpty());
         if (holder.isOpen()) {
             QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
@@ -126,6 +131,33 @@ private slots:
         if (state == int(LocalDatabase::State::Damaged))
             QVERIFY(readAll(path) == before);
         QCOMPARE(QFile::exists(path), damage != QLatin1String("missing"));
+    }
+
+    // The folders are made private from the first start on, and one made
+    // open by an earlier run is closed; a file in the way is named.
+    void foldersPrivateFromTheStart()
+    {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("share/zorvikphone"));
+        const QString path = data + QStringLiteral("/QML/OfflineStorage/Databases/db.sqlite");
+        QString why;
+        QVERIFY(LocalDatabase::prepareFolders(data, path, &why));
+        QVERIFY(QFileInfo(path).dir().exists());
+        const auto privateOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                 QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        QCOMPARE(QFile::permissions(data), privateOnly);
+        QCOMPARE(QFile::permissions(QFileInfo(path).absolutePath()), privateOnly);
+        QVERIFY(QFile::setPermissions(data, privateOnly | QFile::ReadGroup | QFile::ExeGroup |
+                                                QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(LocalDatabase::prepareFolders(data, path, &why));
+        QCOMPARE(QFile::permissions(data), privateOnly);
+        QCOMPARE(int(LocalDatabase::check(path, &why)), int(LocalDatabase::State::Missing));
+
+        writeAll(dir.filePath(QStringLiteral("file")), "x");
+        const QString blocked = dir.filePath(QStringLiteral("file/zorvikphone"));
+        QVERIFY(!LocalDatabase::prepareFolders(blocked, blocked + QStringLiteral("/db.sqlite"), &why));
+        QVERIFY2(why.contains(dir.filePath(QStringLiteral("file"))) && why.contains(QStringLiteral("Not a directory")),
+                 qPrintable(why));
     }
 
     void movedAsideWithItsJournalAndNeverOverwritten()

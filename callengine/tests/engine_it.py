@@ -531,17 +531,17 @@ class DefaultModuleTest(EngineCase):
 
 def invite_from(sock, port, call_id, codecs=((0, "PCMU/8000"),)):
     """Sends an INVITE with an audio offer of `codecs` from `sock` to the engine."""
-    lp = sock.getsockname()[1]
-    sdp = ("v=0\r\no=caller 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+    la, lp = sock.getsockname()
+    sdp = ("v=0\r\no=caller 1 1 IN IP4 %s\r\ns=-\r\nc=IN IP4 %s\r\nt=0 0\r\n" % (la, la) +
            "m=audio %d RTP/AVP %s\r\n" % (lp + 2, " ".join(str(pt) for pt, _ in codecs)) +
            "".join("a=rtpmap:%d %s\r\n" % (pt, name) for pt, name in codecs))
     msg = ("INVITE sip:alice@127.0.0.1:%d SIP/2.0\r\n"
-           "Via: SIP/2.0/UDP 127.0.0.1:%d;rport;branch=z9hG4bK%s\r\n"
-           "Max-Forwards: 70\r\nFrom: \"Caller\" <sip:%s@127.0.0.1:%d>;tag=%s\r\n"
+           "Via: SIP/2.0/UDP %s:%d;rport;branch=z9hG4bK%s\r\n"
+           "Max-Forwards: 70\r\nFrom: \"Caller\" <sip:%s@%s:%d>;tag=%s\r\n"
            "To: <sip:alice@127.0.0.1:%d>\r\nCall-ID: %s\r\nCSeq: 1 INVITE\r\n"
-           "Contact: <sip:%s@127.0.0.1:%d>\r\nContent-Type: application/sdp\r\n"
-           "Content-Length: %d\r\n\r\n%s" % (port, lp, call_id, call_id, lp, call_id, port, call_id,
-                                              call_id, lp, len(sdp), sdp))
+           "Contact: <sip:%s@%s:%d>\r\nContent-Type: application/sdp\r\n"
+           "Content-Length: %d\r\n\r\n%s" % (port, la, lp, call_id, call_id, la, lp, call_id, port,
+                                              call_id, call_id, la, lp, len(sdp), sdp))
     sock.sendto(msg.encode(), ("127.0.0.1", port))
 
 
@@ -571,18 +571,24 @@ def final_answer(sock, timeout=TIMEOUT):
     return None
 
 
+def callers(case, addr, n):
+    """`n` UDP sockets on `addr`, closed when the test ends."""
+    socks = []
+    for _ in range(n):
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        case.addCleanup(s.close)
+        s.bind((addr, 0))
+        socks.append(s)
+    return socks
+
+
 class IncomingCallLimitsTest(EngineCase):
     def extra_env(self):
         # Test-only: the limit for an unanswered call, shortened from 120 s.
         return {"ZK_SIP_UNANSWERED_MS": "5000"}
 
     def test_vanished_callers_are_released_and_the_next_caller_rings(self):
-        socks = []
-        for i in range(5):
-            s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-            self.addCleanup(s.close)
-            s.bind(("127.0.0.1", 0))
-            socks.append(s)
+        socks = callers(self, "127.0.0.1", 5)
         for i, s in enumerate(socks[:4]):
             invite_from(s, self.sip_port, "vanished%d" % i)
             self.engine.wait_line(r"^incomingCall ")
@@ -613,6 +619,28 @@ class IncomingCallLimitsTest(EngineCase):
         self.engine.call("getEncryptEnable")
         self.assertEqual(self.engine.signals("incomingCall"), [])
         self.assertEqual(self.engine.signals("invstateChanged"), [])
+
+
+class StrangerCallTest(EngineCase):
+    """Calls come through the service's SIP hosts; anyone else is refused
+    before a call slot is taken."""
+
+    def test_strangers_are_refused_and_the_service_still_rings(self):
+        strangers = callers(self, "127.0.0.66", 5)
+        # More than the four slots, never cancelled.
+        for i, s in enumerate(strangers):
+            invite_from(s, self.sip_port, "stranger%d" % i)
+            self.assertEqual(final_answer(s), 403)
+        self.engine.call("getEncryptEnable")
+        self.assertEqual(self.engine.signals("incomingCall"), [])
+        self.assertEqual(self.engine.signals("invstateChanged"), [])
+        # The SIP host's call rings and is answered.
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.bind((self.route1.addr, 0))
+            invite_from(s, self.sip_port, "service")
+            self.engine.wait_line(r"^incomingCall .*service@")
+            self.engine.send("answerCall")
+            self.assertEqual(final_answer(s), 200)
 
 
 class KamailioNonceTest(unittest.TestCase):

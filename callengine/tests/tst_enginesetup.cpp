@@ -68,6 +68,7 @@ private slots:
     void levelsAndDevicesAreStored();
     void logLinesHaveNoTrailingNewline();
     void failuresOnAStoppedEngine();
+    void probeBatchAnswersLaterAndEndsWithTheStack();
     void defaultPortIs5060();
 
 private:
@@ -228,6 +229,29 @@ void TestEngineSetup::failuresOnAStoppedEngine()
     QCOMPARE(reg.size(), 1);
     QVERIFY(reg.at(0).at(0).toInt() != 200);
     QCOMPARE(m_engine.transport_send_recv_time(1), 0x0FFFFFFF);
+}
+
+// Routes that never answer: the batch comes back later, in its order, while
+// the caller goes on; a stack torn down meanwhile ends it without a word.
+void TestEngineSetup::probeBatchAnswersLaterAndEndsWithTheStack()
+{
+    BusyPort route1, route2;
+    qputenv("ZK_SIP_HOST_1", "127.0.0.1:" + QByteArray::number(route1.port()));
+    qputenv("ZK_SIP_HOST_2", "127.0.0.1:" + QByteArray::number(route2.port()));
+    QCOMPARE(m_engine.init(freePort(), -1, -1), 0);
+    QSignalSpy done(&m_engine, &CallManager::routesProbed);
+    const int batch = m_engine.probeRoutes({2, 1});
+    QCOMPARE(done.size(), 0);
+    QVERIFY(done.wait(20000));
+    QCOMPARE(done.at(0).at(0).toInt(), batch);
+    QCOMPARE(done.at(0).at(1).toList(), (QVariantList{0x0FFFFFFF, 0x0FFFFFFF}));
+
+    m_engine.probeRoutes({1, 1, 1});
+    QCOMPARE(m_engine.app_destroy(), 0);
+    QVERIFY(!done.wait(3000));
+    QCOMPARE(done.size(), 1);
+    qunsetenv("ZK_SIP_HOST_1");
+    qunsetenv("ZK_SIP_HOST_2");
 }
 
 void TestEngineSetup::defaultPortIs5060()

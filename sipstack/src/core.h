@@ -142,6 +142,9 @@ struct Stack {
 
     std::vector<Module> modules;
 
+    // Hosts whose addresses may open dialogs (empty: anyone).
+    std::vector<std::string> dialog_peers;
+
     // Lets handle_events() sleep until the worker has handled something.
     std::mutex ev_mu;
     std::condition_variable ev_cv;

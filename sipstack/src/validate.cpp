@@ -322,10 +322,56 @@ Verdict check_request(const struct sip_msg *msg)
     return v;
 }
 
+// The host of "host" or "host:port", empty when it is none.
+std::string host_part(const std::string &hostport)
+{
+    const std::string text = "sip:" + hostport;
+    struct pl pl;
+    struct uri u;
+    pl_set_str(&pl, text.c_str());
+    return uri_decode(&u, &pl) ? std::string() : pl_str(u.host);
+}
+
+// Whether `src` is an address the host ("host" or "host:port") stands for.
+// Runs on the worker, so a name is never waited for: one whose lookup has
+// not answered yet stands for no address.
+bool is_host_address(const std::string &hostport, const struct sa *src)
+{
+    const std::string host = host_part(hostport);
+    struct sa addr;
+    if (host.empty())
+        return false;
+    if (sa_set_str(&addr, host.c_str(), 0)) {
+        std::string ip;
+        if (lookup_host(host, 0, &ip) != Lookup::Done || sa_set_str(&addr, ip.c_str(), 0))
+            return false;
+    }
+    return sa_cmp(&addr, src, SA_ADDR);
+}
+
+// A request that would open a dialog (or reach the user outside one) from
+// an address none of the dialog peers stands for.
+bool from_stranger(const struct sip_msg *msg)
+{
+    if (g->dialog_peers.empty() || pl_isset(&msg->to.tag))
+        return false;
+    for (const char *m : {"ACK", "CANCEL", "OPTIONS"})
+        if (!pl_strcmp(&msg->met, m))
+            return false;
+    for (const std::string &host : g->dialog_peers)
+        if (is_host_address(host, &msg->src))
+            return false;
+    return true;
+}
+
 bool request_guard(const struct sip_msg *msg, void *arg)
 {
     (void)arg;
     Verdict v = check_request(msg);
+    if (!v.code && from_stranger(msg)) {
+        v.code = 403;
+        v.reason = "Forbidden";
+    }
     if (!v.code)
         return false;
     logf(4, kSender, "Rejecting %.*s from %s: %u %s", int(msg->met.l), msg->met.p,
@@ -498,6 +544,23 @@ void add_missing_branch(struct mbuf *mb)
     }
     mb->pos = start;
 }
+
+}  // namespace detail
+
+using namespace detail;
+
+status_t set_dialog_peers(const std::vector<std::string> &hosts)
+{
+    // Names are looked up when first needed; the registration with the same
+    // host has done it long before the first call comes.
+    Lock lk;
+    if (!g)
+        return kErrNotCreated;
+    g->dialog_peers = hosts;
+    return kOk;
+}
+
+namespace detail {
 
 int guard_listen(struct re_sip_stack *sip, struct sip_lsnr **req, struct sip_lsnr **resp)
 {

@@ -301,6 +301,66 @@ TEST(SipStackStateless, UnknownMethodGetsTheEngineAnswerAndAckNone)
     stop_stack();
 }
 
+// Requests that open a dialog or reach the user outside one come only from
+// the addresses the dialog peers stand for; the rest of the traffic is as
+// before, from anyone.
+TEST(SipStackPeers, OnlyDialogPeersMayOpenDialogs)
+{
+    ASSERT_EQ(sip::kOk, start_stack());
+    register_modules();
+    const int port = int(sip::transport_local_port());
+    int n = 0;
+    auto ask = [&](const char *from, const std::string &method, bool tagged) {
+        UdpPeer peer(from, 5);
+        const std::string id = "p" + std::to_string(++n);
+        const std::string sdp = "v=0\r\no=x 1 1 IN IP4 " + std::string(from) +
+                                "\r\ns=-\r\nc=IN IP4 " + from + "\r\nt=0 0\r\n"
+                                "m=audio 9 RTP/AVP 0\r\n";
+        const bool invite = method == "INVITE";
+        peer.send_to(port, method + " sip:x@127.0.0.1 SIP/2.0\r\n"
+                     "Via: SIP/2.0/UDP " + from + ":" + std::to_string(peer.port) + ";rport;branch=z9hG4bK" + id + "\r\n"
+                     "From: <sip:a@" + from + ">;tag=1\r\nTo: <sip:x@127.0.0.1>" + (tagged ? ";tag=2" : "") + "\r\n"
+                     "Call-ID: " + id + "\r\nCSeq: 1 " + method + "\r\nMax-Forwards: 70\r\n" +
+                     (invite ? "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) +
+                                   "\r\n\r\n" + sdp
+                             : std::string("Content-Length: 0\r\n\r\n")));
+        std::string a = peer.recv();
+        while (a.rfind("SIP/2.0 1", 0) == 0)
+            a = peer.recv();
+        return a.substr(0, 11);   // "SIP/2.0 NNN"
+    };
+    // Nobody named: anyone may.
+    EXPECT_EQ("SIP/2.0 405", ask("127.0.0.3", "MESSAGE", false));
+
+    ASSERT_EQ(sip::kOk, sip::set_dialog_peers({"127.0.0.2:5999", "localhost"}));
+    struct Case {
+        const char *from;
+        const char *method;
+        bool tagged;
+        const char *answer;
+    } cases[] = {
+        {"127.0.0.3", "INVITE", false, "SIP/2.0 403"},
+        {"127.0.0.3", "MESSAGE", false, "SIP/2.0 403"},
+        {"127.0.0.3", "SUBSCRIBE", false, "SIP/2.0 403"},
+        {"127.0.0.3", "REFER", false, "SIP/2.0 403"},
+        // A question, no dialog: answered to anyone.
+        {"127.0.0.3", "OPTIONS", false, "SIP/2.0 200"},
+        // Inside a dialog (none here): the sessions' answer, not ours.
+        {"127.0.0.3", "BYE", true, "SIP/2.0 481"},
+        // The peers, by address whatever the port; localhost by its name,
+        // looked up on a helper thread.
+        {"127.0.0.2", "MESSAGE", false, "SIP/2.0 405"},
+        {"127.0.0.1", "MESSAGE", false, "SIP/2.0 405"},
+    };
+    for (const Case &c : cases) {
+        std::string a;
+        wait_for([&] { return (a = ask(c.from, c.method, c.tagged)) == c.answer; }, 3000);
+        EXPECT_EQ(c.answer, a) << c.method << " from " << c.from;
+    }
+    EXPECT_EQ(0u, sip::call_get_count());
+    stop_stack();
+}
+
 TEST(SipStackLifecycle, DestroyWhileCallsAndRegistrationsAreUnderWay)
 {
     // The peers never answer: the stack is torn down with an incoming call

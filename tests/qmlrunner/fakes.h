@@ -2,6 +2,7 @@
 
 #include "callrecorder.h"
 
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QWidget>
@@ -54,6 +55,7 @@ public slots:
     }
     void reload() { rec("reload"); }
     void loadqml() { rec("loadqml"); }
+    void reportStorageFailure(const QString &error) { rec("reportStorageFailure", {error}); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -129,6 +131,16 @@ public slots:
     {
         return record("transport_send_recv_time", {network}, 0).toInt();
     }
+    // Answers later, as the engine does: every probe 0.
+    int probeRoutes(const QVariantList &networks)
+    {
+        const int batch = record("probeRoutes", {networks}, ++m_batch).toInt();
+        QVariantList results;
+        for (int i = 0; i < networks.size(); ++i)
+            results << 0;
+        QTimer::singleShot(0, this, [this, batch, results] { emit routesProbed(batch, results); });
+        return batch;
+    }
     void playtone(int i) { record("playtone", {i}); }
     void stoptone(int i) { record("stoptone", {i}); }
     void sendDTMF(const QString &code) { record("sendDTMF", {code}); }
@@ -172,10 +184,12 @@ signals:
     void disconnected();
     void regStateChanged(int acc_id);
     void incomingCall(QString callid);
+    void routesProbed(int batch, QVariantList results);
 
 private:
     QObject *m_manager;
     QVariantList m_devices;
+    int m_batch = 0;
 };
 
 // Stand-in for the dialer façade as the log-in chain sees it: keeps every
@@ -216,8 +230,22 @@ public:
             return 0x0FFFFFFF;
         return figures.takeFirst().toInt();
     }
+    // The same probes, answered later as the engine does.
+    Q_INVOKABLE int probeRoutes(const QVariantList &routes)
+    {
+        QVariantList results;
+        for (const QVariant &route : routes)
+            results << transport_send_recv_time(route.toInt());
+        const int batch = ++m_batch;
+        QTimer::singleShot(0, this, [this, batch, results] { emit routesProbed(batch, results); });
+        return batch;
+    }
+
+signals:
+    void routesProbed(int batch, QVariantList results);
 
 private:
+    int m_batch = 0;
     QVariantList m_probes1;
     QVariantList m_probes2;
     QVariantList m_calls;

@@ -55,6 +55,7 @@ TestCase {
         Dialer.probes1 = d.p1;
         Dialer.probes2 = d.p2;
         runLogin(testHelper.canary, true);
+        tryVerify(function () { return logins().length > 0; }, 5000, "the SIP log-in after the probes");
         compare(probes(), [1, 1, 1, 2, 2, 2]);
         compare(status.text, "Checking Network");
         var l = logins();
@@ -83,6 +84,8 @@ TestCase {
         Dialer.probes1 = [20, 20, 20];
         Dialer.probes2 = [20, 20, 20];
         runLogin(testHelper.canary, false);
+        if (d.route !== undefined)
+            tryVerify(function () { return logins().length > 0; }, 5000, "the SIP log-in");
         var l = logins();
         if (d.route === undefined) {
             compare(l.length, 0);

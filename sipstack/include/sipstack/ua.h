@@ -375,6 +375,16 @@ struct Module {
 };
 status_t register_module(const Module &mod);
 
+// ---------------------------------------------------------------- peers
+// The service routes every call through its SIP hosts. With a list set, a
+// request that opens a dialog or reaches the user outside one (anything
+// without a To tag but ACK, CANCEL and OPTIONS) is taken only from the
+// addresses these hosts ("host" or "host:port"; a name counts once its
+// lookup, on a helper thread, has answered) resolve to; any other sender
+// gets 403 and nothing is reported or counted. An empty list (the default)
+// takes them from anyone.
+status_t set_dialog_peers(const std::vector<std::string> &hosts);
+
 // ---------------------------------------------------------------- hooks
 // The obfuscation layer's view into the stack. All hooks are optional and are
 // kept across create/destroy; `on_stack_created` runs inside every `create`.

@@ -169,21 +169,57 @@ function ensureTables(tx, names) {
         tx.executeSql(tableDefinitions[names[i]]);
 }
 
+// SQLite's own words for a store that cannot take a write: a full disk, a
+// read-only file or folder, a failing device; and the engine's for a commit
+// that did not go through.
+var storageRefusal = /database or disk is full|readonly database|disk I\/O error|unable to open database file|SQL transaction failed/i;
+
+// A write the store refused is lost whatever the caller does; the caller's
+// handler goes on (a call that ended must still leave the in-call side), the
+// log gets SQLite's error and the user hears of it from the main window,
+// once a run.
+function storageRefused(e) {
+    if (!e || typeof e.code !== "number" || !storageRefusal.test(String(e.message)))
+        return false;
+    console.warn("Support: the local database refused a write:", e.message);
+    if (typeof mainWindow !== "undefined" && mainWindow && mainWindow.reportStorageFailure)
+        mainWindow.reportStorageFailure(String(e.message));
+    return true;
+}
+
 // Runs fn(tx) in one transaction. The engine commits whatever ran before an
 // error unless told otherwise, so the work sits in a savepoint that is
-// rolled back before the error travels on to the caller.
+// rolled back before the error travels on to the caller. Errors that mean
+// the store refused the write do not travel on: the result is undefined.
 function write(tables, fn) {
     var out;
-    openDb().transaction(function (tx) {
-        tx.executeSql("SAVEPOINT zk_work");
-        try {
-            ensureTables(tx, tables);
-            out = fn(tx);
-        } catch (e) {
-            tx.executeSql("ROLLBACK TO zk_work");
-            throw e;
-        }
-    });
+    var failure = null;
+    try {
+        openDb().transaction(function (tx) {
+            tx.executeSql("SAVEPOINT zk_work");
+            try {
+                ensureTables(tx, tables);
+                out = fn(tx);
+            } catch (e) {
+                failure = e;
+                // After a full disk or an I/O error SQLite has rolled the
+                // whole transaction back itself; the savepoint is gone then,
+                // and its error must not hide the one that counts.
+                try {
+                    tx.executeSql("ROLLBACK TO zk_work");
+                } catch (gone) {
+                }
+                throw e;
+            }
+        });
+    } catch (e) {
+        // The engine's complaint about the commit that follows a failure
+        // may have taken the place of the failure itself.
+        var error = failure || e;
+        if (storageRefused(error))
+            return undefined;
+        throw error;
+    }
     return out;
 }
 
@@ -1178,14 +1214,27 @@ function queryRate(username, dialnumber, obj) {
 }
 
 // The route whose three probes add up to less; a tie goes to route 2.
-function chooseRoute() {
-    var sum1 = 0;
-    var sum2 = 0;
-    for (var i = 0; i < 3; ++i)
-        sum1 += Number(Dialer.transport_send_recv_time(1));
-    for (var j = 0; j < 3; ++j)
-        sum2 += Number(Dialer.transport_send_recv_time(2));
-    return sum1 < sum2 ? 1 : 2;
+// The probes (route 1's three, then route 2's) run off the GUI thread, since
+// silent routes take 2 s each; done(route) is called once all have ended.
+function chooseRoute(done) {
+    var order = [1, 1, 1, 2, 2, 2];
+    var batch = -1;
+    function probed(id, results) {
+        if (id !== batch)
+            return;
+        Dialer.routesProbed.disconnect(probed);
+        var sums = { 1: 0, 2: 0 };
+        for (var i = 0; i < order.length; ++i)
+            sums[order[i]] += Number(results[i]);
+        done(sums[1] < sums[2] ? 1 : 2);
+    }
+    Dialer.routesProbed.connect(probed);
+    batch = Dialer.probeRoutes(order);
+    if (!batch) {
+        // No engine: no probe can answer, and a tie goes to route 2.
+        Dialer.routesProbed.disconnect(probed);
+        done(2);
+    }
 }
 
 // onFailed(message), when given, is told that the log-in has ended without
@@ -1211,21 +1260,22 @@ function login(username, password, encrypt, freedaysobj, windowObj, textstatusOb
         }
         queryFreeDays(username, password, freedaysobj, epoch);
         queryUserUrls(username, password, windowObj, epoch);
+        function sipLogin(route) {
+            Dialer.login(username, password, route, encrypt === true || encrypt === "true");
+            windowObj.network = route;
+        }
         var stored = String(getConfigValue("network", -1));
-        var route;
         if (stored === "-1") {
             textstatusObj.text = qsTr("Checking Network");
-            route = chooseRoute();
-            // The probes block; a cancel cannot arrive meanwhile, but check anyway.
-            if (epoch !== sessionEpoch())
-                return;
+            var shellNow = shell();
+            chooseRoute(function (route) {
+                // A cancel, or a new shell, while the probes ran.
+                if (epoch === sessionEpoch() && shell() === shellNow)
+                    sipLogin(route);
+            });
         } else if (stored === "1" || stored === "2") {
-            route = Number(stored);
-        } else {
-            return;
+            sipLogin(Number(stored));
         }
-        Dialer.login(username, password, route, encrypt === true || encrypt === "true");
-        windowObj.network = route;
     }, function (reason) {
         if (reason === "network" || reason === "timeout")
             fail(qsTr("Cannot reach the service. Check the network connection and try again."));
