@@ -1,6 +1,7 @@
 // Cost of one 20 ms frame on one core: each codec's encode+decode, a bridge
 // tick with 19 ports (the engine's 18 tones plus a call), and the whole media
 // path of one call (bridge, encode, RTP out, RTP in, jitter buffer, decode).
+#include "ilbc.h"
 #include "internal.h"
 #include "stream.h"
 
@@ -36,6 +37,31 @@ void BM_Codec(benchmark::State &st, const char *id) {
         codec->decode(payload, len, out.data());
         benchmark::DoNotOptimize(out.data());
     }
+}
+
+// iLBC on its own, encode and decode apart; "xRT" is seconds of audio per
+// second of CPU (its inverse is the share of one core a stream takes).
+void BM_Ilbc(benchmark::State &st, ilbc::Mode mode, bool encode) {
+    const size_t fs = ilbc::frame_samples(mode), fb = ilbc::frame_bytes(mode);
+    constexpr size_t kFrames = 50;
+    std::vector<int16_t> pcm(fs * kFrames), out(fs);
+    fill_speech_like(pcm, 8000);
+    ilbc::Encoder enc(mode);
+    std::vector<uint8_t> bits(fb * kFrames);
+    for (size_t f = 0; f < kFrames; ++f)
+        enc.encode(pcm.data() + f * fs, bits.data() + f * fb);
+    ilbc::Decoder dec(mode);
+    size_t f = 0;
+    for (auto _ : st) {
+        const size_t i = f++ % kFrames;
+        if (encode)
+            enc.encode(pcm.data() + i * fs, bits.data() + i * fb);
+        else
+            dec.decode(bits.data() + i * fb, fb, out.data());
+        benchmark::DoNotOptimize(bits.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    st.counters["xRT"] = benchmark::Counter(double(st.iterations()) * double(fs) / 8000.0, benchmark::Counter::kIsRate);
 }
 
 // 18 tone generators (16 key tones at 8 kHz, two ring tones at 16 kHz) and one
@@ -80,6 +106,10 @@ BENCHMARK_CAPTURE(BM_Codec, pcmu, "PCMU/8000/1");
 BENCHMARK_CAPTURE(BM_Codec, pcma, "PCMA/8000/1");
 BENCHMARK_CAPTURE(BM_Codec, gsm, "GSM/8000/1");
 BENCHMARK_CAPTURE(BM_Codec, speex_wb, "speex/16000/1");
+BENCHMARK_CAPTURE(BM_Ilbc, ilbc20_encode, ilbc::Mode::ms20, true);
+BENCHMARK_CAPTURE(BM_Ilbc, ilbc20_decode, ilbc::Mode::ms20, false);
+BENCHMARK_CAPTURE(BM_Ilbc, ilbc30_encode, ilbc::Mode::ms30, true);
+BENCHMARK_CAPTURE(BM_Ilbc, ilbc30_decode, ilbc::Mode::ms30, false);
 BENCHMARK(BM_BridgeTick19);
 
 }  // namespace
