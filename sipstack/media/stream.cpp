@@ -85,7 +85,8 @@ private:
     status_t encode_sdp(bool offer, std::string *out);
     status_t decode_sdp(const std::string &text, bool offer);
     void add_formats(const std::vector<const CodecDesc *> &codecs, bool telev, int telev_pt,
-                     const std::vector<int> *pts, const char *offered_fmtp = nullptr);
+                     const std::vector<int> *pts);
+    std::vector<int> offer_pts(const std::vector<const CodecDesc *> &codecs, int *telev_pt) const;
     status_t start(const sdp_format *fmt, int telev_pt, sdp_dir negotiated);
     const sdp_format *first_common() const;
     int remote_telev_pt() const;
@@ -114,6 +115,11 @@ private:
     std::atomic<int> rx_pt_{-1}, rx_telev_pt_{-1};
     std::atomic<bool> rx_on_{false};
     const CodecDesc *desc_ = nullptr;
+    // The codec the other side last gave format parameters for, and those
+    // parameters: our fmtp for it answers them, or keeps a running call's
+    // settlement in a new offer (iLBC's mode). Worker thread only.
+    const CodecDesc *theirs_codec_ = nullptr;
+    std::string theirs_fmtp_;
     std::unique_ptr<Codec> codec_;
     SpeexResamplerState *up_ = nullptr, *down_ = nullptr;
     int tx_pt_ = -1, tx_telev_pt_ = -1;
@@ -195,14 +201,15 @@ status_t CallStream::open(const RtpConfig &cfg, const std::string &addr) {
 }
 
 void CallStream::add_formats(const std::vector<const CodecDesc *> &codecs, bool telev, int telev_pt,
-                             const std::vector<int> *pts, const char *offered_fmtp) {
+                             const std::vector<int> *pts) {
     for (auto *f : fmts_) mem_deref(f);
     fmts_.clear();
     for (size_t i = 0; i < codecs.size(); ++i) {
         const CodecDesc *d = codecs[i];
         char id[8];
         std::snprintf(id, sizeof id, "%d", pts ? (*pts)[i] : d->pt);
-        const std::string fmtp = d->local_fmtp ? d->local_fmtp(pts ? offered_fmtp : nullptr) : d->fmtp ? d->fmtp : "";
+        const char *theirs = d == theirs_codec_ ? theirs_fmtp_.c_str() : nullptr;
+        const std::string fmtp = d->local_fmtp ? d->local_fmtp(theirs) : d->fmtp ? d->fmtp : "";
         sdp_format *f = nullptr;
         if (0 == sdp_format_add(&f, m_, false, id, d->enc_name, d->clock_rate, static_cast<uint8_t>(d->channels),
                                 nullptr, nullptr, nullptr, false, fmtp.empty() ? nullptr : "%s", fmtp.c_str()))
@@ -258,11 +265,42 @@ int CallStream::remote_telev_pt() const {
     return -1;
 }
 
+// A new offer within a call keeps the payload numbers the call runs with: a
+// number may not change its codec within a session (RFC 3264), and peers
+// often give a dynamic codec a number our own table uses for another one.
+// Ours move to free dynamic numbers then.
+std::vector<int> CallStream::offer_pts(const std::vector<const CodecDesc *> &codecs, int *telev_pt) const {
+    const CodecDesc *running;
+    int running_pt;
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        running = desc_;
+        running_pt = tx_pt_;
+        if (tx_telev_pt_ >= 0) *telev_pt = tx_telev_pt_;
+    }
+    std::vector<bool> used(128, false);
+    used[*telev_pt & 127] = true;
+    if (running && running_pt >= 0) used[running_pt & 127] = true;
+    std::vector<int> pts;
+    for (const CodecDesc *d : codecs) {
+        int pt = d == running && running_pt >= 0 ? running_pt : d->pt;
+        if (d != running && used[pt]) {
+            pt = 96;
+            while (pt < 128 && used[pt]) ++pt;
+        }
+        if (pt < 128) used[pt] = true;
+        pts.push_back(pt);
+    }
+    return pts;
+}
+
 status_t CallStream::make_offer(Dir dir, std::string *sdp) {
     if (!sdp) return EINVAL;
     auto codecs = codec_enabled();
     if (codecs.empty()) return ENOENT;
-    add_formats(codecs, true, kTelevPt, nullptr);
+    int telev_pt = kTelevPt;
+    const std::vector<int> pts = offer_pts(codecs, &telev_pt);
+    add_formats(codecs, true, telev_pt, &pts);
     sdp_media_set_ldir(m_, to_sdp(dir));
     {
         std::lock_guard<std::mutex> lk(mu_);
@@ -288,8 +326,9 @@ status_t CallStream::make_answer(const std::string &offer, Dir dir, std::string 
     const int rpt = rf->pt;
     const int tpt = remote_telev_pt();
     std::vector<int> pts{rpt};
-    const std::string offered_fmtp = rf->params ? rf->params : "";
-    add_formats({chosen}, tpt >= 0, tpt, &pts, offered_fmtp.c_str());
+    theirs_codec_ = chosen;
+    theirs_fmtp_ = rf->params ? rf->params : "";
+    add_formats({chosen}, tpt >= 0, tpt, &pts);
     // libre keeps the offered direction from our side: sendonly there is recvonly here.
     const sdp_dir offered = sdp_media_rdir(m_);
     const sdp_dir answer = static_cast<sdp_dir>(to_sdp(dir) & offered);
@@ -345,6 +384,8 @@ status_t CallStream::start(const sdp_format *fmt, int telev_pt, sdp_dir negotiat
     if (!d) return ENOENT;
     const sa *raddr = sdp_media_raddr(m_);
     std::unique_ptr<Codec> agreed;
+    theirs_codec_ = d;
+    theirs_fmtp_ = fmt->params ? fmt->params : "";
     if (d->make_agreed) {
         const sdp_format *ours = sdp_media_format(m_, true, nullptr, -1, d->enc_name, static_cast<int32_t>(d->clock_rate),
                                                   static_cast<int8_t>(d->channels));

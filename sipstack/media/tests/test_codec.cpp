@@ -122,14 +122,18 @@ TEST(CodecTable, OfferListsEnabledCodecsByPriorityAndAnswerPicksFirstCommon) {
 
 namespace {
 
-// A peer's offer of iLBC alone (payload type 97, which is speex in our own
-// offers) with the fmtp line given.
-std::string ilbc_offer(const std::string &fmtp) {
+// A peer's offer of one codec at payload type `pt` with the fmtp given, and
+// telephone events.
+std::string peer_offer(int pt, const std::string &enc, const std::string &fmtp) {
+    const std::string p = std::to_string(pt);
     std::string sdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                      "m=audio 5004 RTP/AVP 97 101\r\na=rtpmap:97 iLBC/8000\r\n";
-    if (!fmtp.empty()) sdp += "a=fmtp:97 " + fmtp + "\r\n";
+                      "m=audio 5004 RTP/AVP " + p + " 101\r\na=rtpmap:" + p + " " + enc + "\r\n";
+    if (!fmtp.empty()) sdp += "a=fmtp:" + p + " " + fmtp + "\r\n";
     return sdp + "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n";
 }
+
+// iLBC alone at 97, which is speex in our own offers.
+std::string ilbc_offer(const std::string &fmtp) { return peer_offer(97, "iLBC/8000", fmtp); }
 
 bool has_line(const std::string &sdp, const std::string &line) {
     return sdp.find(line + "\r\n") != std::string::npos;
@@ -217,6 +221,58 @@ TEST(CodecTable, IlbcAnswerTakesTheOfferedMode) {
             return 0;
         });
         subsys_destroy();
+    }
+}
+
+// Our new offer within a call (hold, resume) keeps the call's payload
+// numbers and iLBC's mode; a codec of ours whose number the peer gave to
+// another codec moves to a free dynamic number.
+TEST(CodecTable, NewOfferInACallKeepsItsPayloadNumbersAndMode) {
+    struct Case {
+        int pt;
+        const char *enc, *fmtp;
+        const char *formats;
+        std::vector<const char *> lines;
+    } cases[] = {
+        {97, "iLBC/8000", "mode=20", " RTP/AVP 97 96 18 0 8 101",
+         {"a=rtpmap:97 iLBC/8000", "a=fmtp:97 mode=20", "a=rtpmap:96 speex/8000"}},
+        {97, "iLBC/8000", "mode=30", " RTP/AVP 97 96 18 0 8 101", {"a=rtpmap:97 iLBC/8000", "a=fmtp:97 mode=30"}},
+        {102, "iLBC/8000", "", " RTP/AVP 102 97 18 0 8 101", {"a=fmtp:102 mode=30", "a=rtpmap:97 speex/8000"}},
+        {110, "speex/8000", "", " RTP/AVP 102 110 18 0 8 101", {"a=rtpmap:110 speex/8000", "a=fmtp:102 mode=30"}},
+        {0, "PCMU/8000", "", " RTP/AVP 102 97 18 0 8 101", {"a=rtpmap:0 PCMU/8000"}},
+    };
+    for (auto &c : cases) {
+        const std::string name = std::string(c.enc) + " at " + std::to_string(c.pt) + " " + c.fmtp;
+        zktest::ReLoop loop;
+        MediaConfig cfg;
+        cfg.null_snd_dev = true;
+        ASSERT_EQ(subsys_init(cfg, RtpConfig{}, "127.0.0.1"), kOk);
+        const std::pair<const char *, uint8_t> engine[] = {
+            {"G729/8000/1", 200}, {"iLBC/8000/1", 220}, {"speex/8000/1", 210},
+            {"speex/16000/1", 0}, {"speex/32000/1", 0}, {"GSM/8000/1", 0},
+        };
+        for (auto &e : engine) codec_set_priority(e.first, e.second);
+        CallStream *b = nullptr;
+        ASSERT_EQ(loop.run([&] { return stream_create(&b); }), kOk);
+        std::string answer, offer;
+        ASSERT_EQ(loop.run([&] { return stream_make_answer(b, peer_offer(c.pt, c.enc, c.fmtp), Dir::SendRecv, &answer); }),
+                  kOk)
+            << name;
+        ASSERT_EQ(loop.run([&] { return stream_make_offer(b, Dir::SendOnly, &offer); }), kOk) << name;
+        const std::string m = media_line(offer);
+        EXPECT_EQ(m.substr(m.find(" RTP/AVP")), c.formats) << name;
+        for (auto *l : c.lines) EXPECT_TRUE(has_line(offer, l)) << name << ": " << l << "\n" << offer;
+        // The peer's answer in its own numbers is accepted: the call holds.
+        ASSERT_EQ(loop.run([&] { return stream_accept_answer(b, peer_offer(c.pt, c.enc, c.fmtp) + "a=recvonly\r\n"); }),
+                  kOk)
+            << name;
+        EXPECT_EQ(stream_status(b), MediaStatus::LocalHold) << name;
+        loop.run([&] {
+            stream_destroy(b);
+            return 0;
+        });
+        subsys_destroy();
+        codec_reset_priorities();
     }
 }
 
