@@ -139,6 +139,33 @@ bool has_line(const std::string &sdp, const std::string &line) {
     return sdp.find(line + "\r\n") != std::string::npos;
 }
 
+// The media subsystem with the engine's codec priorities (iLBC at `ilbc`)
+// and one call stream, torn down however a case ends.
+struct OneStream {
+    explicit OneStream(MediaConfig cfg, uint8_t ilbc = 220) {
+        cfg.null_snd_dev = true;
+        if (subsys_init(cfg, RtpConfig{}, "127.0.0.1") != kOk) return;
+        const std::pair<const char *, uint8_t> engine[] = {
+            {"G729/8000/1", 200}, {"iLBC/8000/1", ilbc}, {"speex/8000/1", 210},
+            {"speex/16000/1", 0}, {"speex/32000/1", 0}, {"GSM/8000/1", 0},
+        };
+        for (auto &e : engine) codec_set_priority(e.first, e.second);
+        up = true;
+        ok = loop.run([&] { return stream_create(&s); }) == kOk;
+    }
+    ~OneStream() {
+        loop.run([&] {
+            stream_destroy(s);
+            return 0;
+        });
+        if (up) subsys_destroy();
+        codec_reset_priorities();
+    }
+    zktest::ReLoop loop;
+    CallStream *s = nullptr;
+    bool up = false, ok = false;
+};
+
 }  // namespace
 
 // The engine's priorities put iLBC first, offered with our mode (30 ms
@@ -157,30 +184,16 @@ TEST(CodecTable, OfferListsIlbcFirstWithItsMode) {
         {"iLBC at priority 0", 30, 0, " RTP/AVP 97 18 0 8 101", {"a=rtpmap:97 speex/8000"}, {"iLBC", "mode="}},
     };
     for (auto &c : cases) {
-        zktest::ReLoop loop;
         MediaConfig cfg;
-        cfg.null_snd_dev = true;
         cfg.ilbc_mode = c.ilbc_mode;
-        ASSERT_EQ(subsys_init(cfg, RtpConfig{}, "127.0.0.1"), kOk);
-        const std::pair<const char *, uint8_t> engine[] = {
-            {"G729/8000/1", 200}, {"iLBC/8000/1", c.ilbc_prio}, {"speex/8000/1", 210},
-            {"speex/16000/1", 0}, {"speex/32000/1", 0}, {"GSM/8000/1", 0},
-        };
-        for (auto &e : engine) codec_set_priority(e.first, e.second);
-        CallStream *a = nullptr;
-        ASSERT_EQ(loop.run([&] { return stream_create(&a); }), kOk);
+        OneStream m(cfg, c.ilbc_prio);
+        ASSERT_TRUE(m.ok) << c.name;
         std::string offer;
-        EXPECT_EQ(loop.run([&] { return stream_make_offer(a, Dir::SendRecv, &offer); }), kOk) << c.name;
-        const std::string m = media_line(offer);
-        EXPECT_EQ(m.substr(m.find(" RTP/AVP")), c.formats) << c.name;
+        EXPECT_EQ(m.loop.run([&] { return stream_make_offer(m.s, Dir::SendRecv, &offer); }), kOk) << c.name;
+        const std::string ml = media_line(offer);
+        EXPECT_EQ(ml.substr(ml.find(" RTP/AVP")), c.formats) << c.name;
         for (auto *l : c.lines) EXPECT_TRUE(has_line(offer, l)) << c.name << ": " << l << "\n" << offer;
         for (auto *l : c.absent) EXPECT_EQ(offer.find(l), std::string::npos) << c.name << ": " << l;
-        loop.run([&] {
-            stream_destroy(a);
-            return 0;
-        });
-        subsys_destroy();
-        codec_reset_priorities();
     }
 }
 
@@ -201,26 +214,18 @@ TEST(CodecTable, IlbcAnswerTakesTheOfferedMode) {
         {"mode=0", 30, "a=fmtp:97 mode=30"},
     };
     for (auto &c : cases) {
-        zktest::ReLoop loop;
         MediaConfig cfg;
-        cfg.null_snd_dev = true;
         cfg.ilbc_mode = c.ilbc_mode;
-        ASSERT_EQ(subsys_init(cfg, RtpConfig{}, "127.0.0.1"), kOk);
-        CallStream *b = nullptr;
-        ASSERT_EQ(loop.run([&] { return stream_create(&b); }), kOk);
+        OneStream m(cfg);
+        ASSERT_TRUE(m.ok) << c.offer_fmtp;
         std::string answer;
-        ASSERT_EQ(loop.run([&] { return stream_make_answer(b, ilbc_offer(c.offer_fmtp), Dir::SendRecv, &answer); }),
+        ASSERT_EQ(m.loop.run([&] { return stream_make_answer(m.s, ilbc_offer(c.offer_fmtp), Dir::SendRecv, &answer); }),
                   kOk)
             << c.offer_fmtp;
         EXPECT_NE(media_line(answer).find(" RTP/AVP 97 101"), std::string::npos) << answer;
         EXPECT_TRUE(has_line(answer, "a=rtpmap:97 iLBC/8000")) << answer;
         EXPECT_TRUE(has_line(answer, c.answer_fmtp)) << c.offer_fmtp << " -> " << answer;
-        EXPECT_EQ(stream_status(b), MediaStatus::Active);
-        loop.run([&] {
-            stream_destroy(b);
-            return 0;
-        });
-        subsys_destroy();
+        EXPECT_EQ(stream_status(m.s), MediaStatus::Active);
     }
 }
 
@@ -243,36 +248,20 @@ TEST(CodecTable, NewOfferInACallKeepsItsPayloadNumbersAndMode) {
     };
     for (auto &c : cases) {
         const std::string name = std::string(c.enc) + " at " + std::to_string(c.pt) + " " + c.fmtp;
-        zktest::ReLoop loop;
-        MediaConfig cfg;
-        cfg.null_snd_dev = true;
-        ASSERT_EQ(subsys_init(cfg, RtpConfig{}, "127.0.0.1"), kOk);
-        const std::pair<const char *, uint8_t> engine[] = {
-            {"G729/8000/1", 200}, {"iLBC/8000/1", 220}, {"speex/8000/1", 210},
-            {"speex/16000/1", 0}, {"speex/32000/1", 0}, {"GSM/8000/1", 0},
-        };
-        for (auto &e : engine) codec_set_priority(e.first, e.second);
-        CallStream *b = nullptr;
-        ASSERT_EQ(loop.run([&] { return stream_create(&b); }), kOk);
+        OneStream m(MediaConfig{});
+        ASSERT_TRUE(m.ok) << name;
         std::string answer, offer;
-        ASSERT_EQ(loop.run([&] { return stream_make_answer(b, peer_offer(c.pt, c.enc, c.fmtp), Dir::SendRecv, &answer); }),
+        ASSERT_EQ(m.loop.run([&] { return stream_make_answer(m.s, peer_offer(c.pt, c.enc, c.fmtp), Dir::SendRecv, &answer); }),
                   kOk)
             << name;
-        ASSERT_EQ(loop.run([&] { return stream_make_offer(b, Dir::SendOnly, &offer); }), kOk) << name;
-        const std::string m = media_line(offer);
-        EXPECT_EQ(m.substr(m.find(" RTP/AVP")), c.formats) << name;
+        ASSERT_EQ(m.loop.run([&] { return stream_make_offer(m.s, Dir::SendOnly, &offer); }), kOk) << name;
+        const std::string ml = media_line(offer);
+        EXPECT_EQ(ml.substr(ml.find(" RTP/AVP")), c.formats) << name;
         for (auto *l : c.lines) EXPECT_TRUE(has_line(offer, l)) << name << ": " << l << "\n" << offer;
         // The peer's answer in its own numbers is accepted: the call holds.
-        ASSERT_EQ(loop.run([&] { return stream_accept_answer(b, peer_offer(c.pt, c.enc, c.fmtp) + "a=recvonly\r\n"); }),
-                  kOk)
-            << name;
-        EXPECT_EQ(stream_status(b), MediaStatus::LocalHold) << name;
-        loop.run([&] {
-            stream_destroy(b);
-            return 0;
-        });
-        subsys_destroy();
-        codec_reset_priorities();
+        const std::string peer_answer = peer_offer(c.pt, c.enc, c.fmtp) + "a=recvonly\r\n";
+        ASSERT_EQ(m.loop.run([&] { return stream_accept_answer(m.s, peer_answer); }), kOk) << name;
+        EXPECT_EQ(stream_status(m.s), MediaStatus::LocalHold) << name;
     }
 }
 
