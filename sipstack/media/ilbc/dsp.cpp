@@ -6,24 +6,27 @@
 
 #include "tables.h"
 
-namespace sip::media::ilbc::dsp {
+namespace sip::media::ilbc::dsp
+{
 
-Layout layout(Mode m) {
+Layout layout(Mode m)
+{
     if (m == Mode::ms20)
         return {4, 160, 1, 57, 80};
     return {6, 240, 2, 58, 60};
 }
 
-namespace {
+namespace
+{
 
 struct Split {
     int bits;
-    int cls[3];  // bits in class 1, 2, 3; the most significant go to the lowest class
+    int cls[3]; // bits in class 1, 2, 3; the most significant go to the lowest class
 };
 
 // Visits every field of a frame in the order of the bit allocation table.
-template <class P, class F>
-void forEachField(Mode m, P &p, F &&f) {
+template <class P, class F> void forEachField(Mode m, P &p, F &&f)
+{
     const bool m30 = m == Mode::ms30;
     const Layout l = layout(m);
     for (int v = 0; v < l.nlsf; ++v) {
@@ -67,16 +70,18 @@ void forEachField(Mode m, P &p, F &&f) {
 }
 
 // Bits of one class of a field: its position below the field's top bit.
-int classShift(const Split &s, int cls) {
+int classShift(const Split &s, int cls)
+{
     int above = 0;
     for (int c = 0; c <= cls; ++c)
         above += s.cls[c];
     return s.bits - above;
 }
 
-}  // namespace
+} // namespace
 
-void pack(Mode m, const Params &p, uint8_t *out) {
+void pack(Mode m, const Params &p, uint8_t *out)
+{
     std::memset(out, 0, frame_bytes(m));
     size_t pos = 0;
     for (int cls = 0; cls < 3; ++cls) {
@@ -89,7 +94,8 @@ void pack(Mode m, const Params &p, uint8_t *out) {
     }
 }
 
-void unpack(Mode m, const uint8_t *in, Params &p) {
+void unpack(Mode m, const uint8_t *in, Params &p)
+{
     p = Params{};
     size_t pos = 0;
     for (int cls = 0; cls < 3; ++cls) {
@@ -102,7 +108,8 @@ void unpack(Mode m, const uint8_t *in, Params &p) {
     }
 }
 
-bool valid(Mode m, const Params &p) {
+bool valid(Mode m, const Params &p)
+{
     const Layout l = layout(m);
     if (p.empty || p.start < 1 || p.start > l.nsub - 1)
         return false;
@@ -114,7 +121,8 @@ bool valid(Mode m, const Params &p) {
     return true;
 }
 
-Lpc levinson(const float *r) {
+Lpc levinson(const float *r)
+{
     Lpc a{};
     a[0] = 1.0f;
     double err = r[0];
@@ -141,7 +149,8 @@ Lpc levinson(const float *r) {
     return a;
 }
 
-Lpc chirp(const Lpc &a, float g) {
+Lpc chirp(const Lpc &a, float g)
+{
     Lpc out;
     float f = 1.0f;
     for (int i = 0; i <= kOrder; ++i) {
@@ -151,11 +160,13 @@ Lpc chirp(const Lpc &a, float g) {
     return out;
 }
 
-namespace {
+namespace
+{
 
 // A symmetric polynomial of degree 10 on the unit circle, as a real function
 // of x = cos(w): c5 + 2 sum c_i T_(5-i)(x).
-double evalSym(const double *c, double x) {
+double evalSym(const double *c, double x)
+{
     double t[6];
     t[0] = 1.0;
     t[1] = x;
@@ -167,19 +178,26 @@ double evalSym(const double *c, double x) {
     return v;
 }
 
-int roots(const double *c, double *out) {
+int roots(const double *c, double *out)
+{
+    // A grid uniform in frequency, searched in x = cos(w) so the bisection
+    // needs no cosines.
     constexpr int kGrid = 256;
+    static const auto grid = [] {
+        std::array<double, kGrid + 1> g{};
+        for (int i = 0; i <= kGrid; ++i)
+            g[i] = std::cos(M_PI * i / kGrid);
+        return g;
+    }();
     int n = 0;
-    double prevW = 0.0;
-    double prev = evalSym(c, 1.0);
+    double prev = evalSym(c, grid[0]);
     for (int g = 1; g <= kGrid; ++g) {
-        const double w = M_PI * g / kGrid;
-        const double v = evalSym(c, std::cos(w));
+        const double v = evalSym(c, grid[g]);
         if ((prev <= 0.0) != (v <= 0.0)) {
-            double lo = prevW, hi = w, vlo = prev;
-            for (int it = 0; it < 30; ++it) {
+            double lo = grid[g - 1], hi = grid[g], vlo = prev;
+            for (int it = 0; it < 24; ++it) {
                 const double mid = 0.5 * (lo + hi);
-                const double vm = evalSym(c, std::cos(mid));
+                const double vm = evalSym(c, mid);
                 if ((vm <= 0.0) == (vlo <= 0.0)) {
                     lo = mid;
                     vlo = vm;
@@ -188,18 +206,18 @@ int roots(const double *c, double *out) {
                 }
             }
             if (n < 5)
-                out[n] = 0.5 * (lo + hi);
+                out[n] = std::acos(std::clamp(0.5 * (lo + hi), -1.0, 1.0));
             ++n;
         }
         prev = v;
-        prevW = w;
     }
     return n;
 }
 
-}  // namespace
+} // namespace
 
-bool lpcToLsf(const Lpc &a, Lsf &lsf) {
+bool lpcToLsf(const Lpc &a, Lsf &lsf)
+{
     double p[kOrder + 2], q[kOrder + 2];
     for (int i = 0; i <= kOrder + 1; ++i) {
         const double ai = i <= kOrder ? a[i] : 0.0;
@@ -225,7 +243,8 @@ bool lpcToLsf(const Lpc &a, Lsf &lsf) {
     return std::is_sorted(lsf.begin(), lsf.end());
 }
 
-Lpc lsfToLpc(const Lsf &lsf) {
+Lpc lsfToLpc(const Lsf &lsf)
+{
     double p[kOrder + 2] = {1.0}, q[kOrder + 2] = {1.0};
     int deg = 0;
     for (int k = 0; k < kOrder; k += 2) {
@@ -256,7 +275,8 @@ Lpc lsfToLpc(const Lsf &lsf) {
     return a;
 }
 
-void stabilise(Lsf &lsf) {
+void stabilise(Lsf &lsf)
+{
     // Formant peaks no narrower than 50 Hz; the range kept off 0 and pi.
     constexpr float kGap = 0.039f, kMin = 0.01f, kMax = 3.14f;
     std::sort(lsf.begin(), lsf.end());
@@ -277,13 +297,15 @@ void stabilise(Lsf &lsf) {
         lsf[i] = std::min(lsf[i], lsf[i + 1] - kGap * 0.5f);
 }
 
-namespace {
+namespace
+{
 constexpr int kSplitDim[3] = {3, 3, 4};
 constexpr int kSplitSize[3] = {64, 128, 128};
 constexpr int kSplitOffset[3] = {0, 64 * 3, 64 * 3 + 128 * 3};
-}  // namespace
+} // namespace
 
-Lsf dequantLsf(const int idx[3]) {
+Lsf dequantLsf(const int idx[3])
+{
     Lsf out;
     int pos = 0;
     for (int s = 0; s < 3; ++s) {
@@ -294,7 +316,8 @@ Lsf dequantLsf(const int idx[3]) {
     return out;
 }
 
-void quantLsf(const Lsf &lsf, int idx[3]) {
+void quantLsf(const Lsf &lsf, int idx[3])
+{
     int pos = 0;
     for (int s = 0; s < 3; ++s) {
         float best = 1e30f;
@@ -315,16 +338,19 @@ void quantLsf(const Lsf &lsf, int idx[3]) {
     }
 }
 
-namespace {
-Lsf mix(const Lsf &a, const Lsf &b, float wa) {
+namespace
+{
+Lsf mix(const Lsf &a, const Lsf &b, float wa)
+{
     Lsf o;
     for (int i = 0; i < kOrder; ++i)
         o[i] = wa * a[i] + (1.0f - wa) * b[i];
     return o;
 }
-}  // namespace
+} // namespace
 
-void interpolate(Mode m, const Lsf &old, const Lsf *cur, Lsf *perSub) {
+void interpolate(Mode m, const Lsf &old, const Lsf *cur, Lsf *perSub)
+{
     if (m == Mode::ms20) {
         for (int n = 0; n < 4; ++n)
             perSub[n] = mix(old, cur[0], float(3 - n) / 4.0f);
@@ -338,7 +364,8 @@ void interpolate(Mode m, const Lsf &old, const Lsf *cur, Lsf *perSub) {
     perSub[5] = cur[1];
 }
 
-void allPole(const Lpc &a, const float *x, float *y, int n, float *mem) {
+void allPole(const Lpc &a, const float *x, float *y, int n, float *mem)
+{
     float buf[kOrder + kMaxBlock * 2];
     std::memcpy(buf, mem, sizeof(float) * kOrder);
     for (int i = 0; i < n; ++i) {
@@ -351,7 +378,8 @@ void allPole(const Lpc &a, const float *x, float *y, int n, float *mem) {
     std::memcpy(mem, buf + n, sizeof(float) * kOrder);
 }
 
-void analysis(const Lpc &a, const float *x, float *y, int n, float *mem) {
+void analysis(const Lpc &a, const float *x, float *y, int n, float *mem)
+{
     float buf[kOrder + kMaxBlock * 2];
     std::memcpy(buf, mem, sizeof(float) * kOrder);
     std::memcpy(buf + kOrder, x, sizeof(float) * n);
@@ -364,7 +392,8 @@ void analysis(const Lpc &a, const float *x, float *y, int n, float *mem) {
     std::memcpy(mem, buf + n, sizeof(float) * kOrder);
 }
 
-void allPassCircular(const Lpc &a, const float *in, float *out, int n) {
+void allPassCircular(const Lpc &a, const float *in, float *out, int n)
+{
     // Numerator: A's coefficients reversed; the filter runs over twice the
     // length, zero-padded, and the tail folds back onto the start.
     float x[kOrder + 2 * 64] = {};
@@ -382,7 +411,8 @@ void allPassCircular(const Lpc &a, const float *in, float *out, int n) {
         out[k] = y[kOrder + k] + y[kOrder + k + n];
 }
 
-void decodeState(const Lpc &a, int scale, const int *idx, int n, float *out) {
+void decodeState(const Lpc &a, int scale, const int *idx, int n, float *out)
+{
     const float maxVal = std::pow(10.0f, tables::kStateFrgq[scale]) / 4.5f;
     float rev[64] = {}, tmp[64];
     for (int k = 0; k < n; ++k)
@@ -392,7 +422,8 @@ void decodeState(const Lpc &a, int scale, const int *idx, int n, float *out) {
         out[k] = tmp[n - 1 - k];
 }
 
-void Codebook::build(const float *m, int ml, int l) {
+void Codebook::build(const float *m, int ml, int l)
+{
     mem = m;
     memLen = ml;
     len = l;
@@ -408,11 +439,18 @@ void Codebook::build(const float *m, int ml, int l) {
     }
 }
 
-int Codebook::baseSize() const { return memLen - len + 1 + (len == kSubl ? kSubl / 2 : 0); }
+int Codebook::baseSize() const
+{
+    return memLen - len + 1 + (len == kSubl ? kSubl / 2 : 0);
+}
 
-int Codebook::size() const { return 2 * baseSize(); }
+int Codebook::size() const
+{
+    return 2 * baseSize();
+}
 
-void Codebook::vector(int index, float *out) const {
+void Codebook::vector(int index, float *out) const
+{
     const int base = baseSize();
     const float *src = index < base ? mem : filtered;
     const int j = index < base ? index : index - base;
@@ -434,13 +472,15 @@ void Codebook::vector(int index, float *out) const {
         out[i] = src[memLen - 2 * d + i];
 }
 
-void decodeGains(const int idx[kStages], float g[kStages]) {
+void decodeGains(const int idx[kStages], float g[kStages])
+{
     g[0] = tables::kGainSq5[idx[0]];
     g[1] = std::max(0.1f, std::fabs(g[0])) * tables::kGainSq4[idx[1]];
     g[2] = std::max(0.1f, std::fabs(g[1])) * tables::kGainSq3[idx[2]];
 }
 
-int expandFirstBlockIndex(int c) {
+int expandFirstBlockIndex(int c)
+{
     if (c < 44)
         return c;
     if (c < 108)
@@ -448,7 +488,8 @@ int expandFirstBlockIndex(int c) {
     return c + 128;
 }
 
-int compactFirstBlockIndex(int full) {
+int compactFirstBlockIndex(int full)
+{
     if (full < 44)
         return full;
     if (full >= 108 && full < 172)
@@ -458,10 +499,13 @@ int compactFirstBlockIndex(int full) {
     return -1;
 }
 
-void hpFilter(const float zero[3], const float pole[3], const float *x, float *y, int n, float st[4]) {
+void hpFilter(const float zero[3], const float pole[3], const float *x, float *y, int n,
+              float st[4])
+{
     for (int i = 0; i < n; ++i) {
         const float in = x[i];
-        const float out = zero[0] * in + zero[1] * st[0] + zero[2] * st[1] - pole[1] * st[2] - pole[2] * st[3];
+        const float out =
+            zero[0] * in + zero[1] * st[0] + zero[2] * st[1] - pole[1] * st[2] - pole[2] * st[3];
         st[1] = st[0];
         st[0] = in;
         st[3] = st[2];
@@ -470,4 +514,4 @@ void hpFilter(const float zero[3], const float pole[3], const float *x, float *y
     }
 }
 
-}  // namespace sip::media::ilbc::dsp
+} // namespace sip::media::ilbc::dsp

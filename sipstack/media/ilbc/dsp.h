@@ -8,14 +8,15 @@
 
 #include "ilbc.h"
 
-namespace sip::media::ilbc::dsp {
+namespace sip::media::ilbc::dsp
+{
 
 constexpr int kOrder = 10;
 constexpr int kSubl = 40;
 constexpr int kStages = 3;
-constexpr int kStateLen = 80;   // the two sub-blocks that hold the start state
-constexpr int kCbMem = 147;     // codebook memory for a 40-sample target
-constexpr int kShortMem = 85;   // codebook memory for the short target
+constexpr int kStateLen = 80; // the two sub-blocks that hold the start state
+constexpr int kCbMem = 147;   // codebook memory for a 40-sample target
+constexpr int kShortMem = 85; // codebook memory for the short target
 constexpr int kMaxBlock = 240;
 constexpr int kMaxSub = 6;
 
@@ -23,22 +24,22 @@ using Lpc = std::array<float, kOrder + 1>;
 using Lsf = std::array<float, kOrder>;
 
 struct Layout {
-    int nsub;       // 40-sample sub-blocks per frame
-    int block;      // samples per frame
-    int nlsf;       // LSF vectors per frame
-    int shortLen;   // scalar-quantised part of the start state
-    int lookback;   // samples of the previous frame the LPC analysis sees
+    int nsub;     // 40-sample sub-blocks per frame
+    int block;    // samples per frame
+    int nlsf;     // LSF vectors per frame
+    int shortLen; // scalar-quantised part of the start state
+    int lookback; // samples of the previous frame the LPC analysis sees
 };
 Layout layout(Mode m);
 
 // Everything a frame carries, unpacked.
 struct Params {
     int lsf[2][3] = {};
-    int start = 0;       // 1..nsub-1: the start state covers sub-blocks start-1, start
-    int stateFirst = 0;  // 1: the scalar part is the first shortLen samples
+    int start = 0;      // 1..nsub-1: the start state covers sub-blocks start-1, start
+    int stateFirst = 0; // 1: the scalar part is the first shortLen samples
     int scale = 0;
     int state[58] = {};
-    int cb[5][kStages] = {};    // [0] the short target, then the 40-sample blocks in coding order
+    int cb[5][kStages] = {}; // [0] the short target, then the 40-sample blocks in coding order
     int gain[5][kStages] = {};
     int empty = 0;
 };
@@ -83,8 +84,9 @@ struct Codebook {
 void decodeGains(const int idx[kStages], float g[kStages]);
 // The compact 7-bit index of the later stages of the first 40-sample block.
 int expandFirstBlockIndex(int compact);
-int compactFirstBlockIndex(int full);  // -1 when the index has no compact form
+int compactFirstBlockIndex(int full); // -1 when the index has no compact form
 
-void hpFilter(const float zero[3], const float pole[3], const float *x, float *y, int n, float st[4]);
+void hpFilter(const float zero[3], const float pole[3], const float *x, float *y, int n,
+              float st[4]);
 
-}  // namespace sip::media::ilbc::dsp
+} // namespace sip::media::ilbc::dsp

@@ -7,25 +7,32 @@
 #include "dsp.h"
 #include "tables.h"
 
-namespace sip::media::ilbc::dsp {
+namespace sip::media::ilbc::dsp
+{
 
-namespace {
+namespace
+{
 
 constexpr int kLen = 80;
-constexpr int kSlop = 2;       // search around the predicted position, in samples
+constexpr int kSlop = 2;        // search around the predicted position, in samples
 constexpr int kHalfFilter = 3;  // the fractional-delay filters reach this far each side
-constexpr float kBound = 0.05f;  // the enhanced block stays this close to the input, in energy
+constexpr float kBound = 0.05f; // the enhanced block stays this close to the input, in energy
 
-const float *phase(int f) { return tables::kPolyphase + 7 * f; }
+const float *phase(int f)
+{
+    return tables::kPolyphase + 7 * f;
+}
 
-float dot(const float *a, const float *b, int n) {
+float dot(const float *a, const float *b, int n)
+{
     float acc = 0.0f;
     for (int i = 0; i < n; ++i)
         acc += a[i] * b[i];
     return acc;
 }
 
-int estimatePitch(const float *hist, int from) {
+int estimatePitch(const float *hist, int from)
+{
     const float *x = hist + from;
     int best = 20;
     float bestScore = -1.0f;
@@ -44,7 +51,8 @@ int estimatePitch(const float *hist, int from) {
 
 // Finds the best match for x near position est (quarter-sample resolution)
 // and writes it to seq; false when the search would leave the history.
-bool refine(const float *hist, const float *x, float est, float &pos, float *seq) {
+bool refine(const float *hist, const float *x, float est, float &pos, float *seq)
+{
     const int base = int(std::floor(est));
     const int reach = kSlop + kHalfFilter + 1;
     if (base - reach - kHalfFilter < 0 || base + reach + kHalfFilter + kLen + 1 > kHistory)
@@ -80,9 +88,10 @@ bool refine(const float *hist, const float *x, float est, float &pos, float *seq
     return true;
 }
 
-}  // namespace
+} // namespace
 
-int Enhancer::process(const float *hist, Mode m, float *out) {
+int Enhancer::process(const float *hist, Mode m, float *out)
+{
     const int block = m == Mode::ms20 ? 160 : 240;
     const int delay = m == Mode::ms20 ? 40 : 80;
     const int fresh = block / kLen;
@@ -94,7 +103,8 @@ int Enhancer::process(const float *hist, Mode m, float *out) {
         const int b = std::clamp(int(std::floor(pos / kLen + 0.5f)), 0, kBlocks - 1);
         return float(period_[b]);
     };
-    static const float weight[7] = {0.14644661f, 0.5f, 0.85355339f, 1.0f, 0.85355339f, 0.5f, 0.14644661f};
+    static const float weight[7] = {0.14644661f, 0.5f, 0.85355339f, 1.0f,
+                                    0.85355339f, 0.5f, 0.14644661f};
 
     const int first = kHistory - block - delay;
     for (int j = 0; j < fresh; ++j) {
@@ -144,4 +154,4 @@ int Enhancer::process(const float *hist, Mode m, float *out) {
     return delay / kSubl;
 }
 
-}  // namespace sip::media::ilbc::dsp
+} // namespace sip::media::ilbc::dsp

@@ -7,11 +7,13 @@
 
 #include "ilbc.h"
 
-namespace sip::media::ilbc::dsp {
+namespace sip::media::ilbc::dsp
+{
 
 constexpr int kHistory = 640;
 
-class Enhancer {
+class Enhancer
+{
 public:
     // hist: the last kHistory samples of unenhanced excitation, this frame
     // last. Writes one frame of enhanced excitation, late by the returned
@@ -23,4 +25,4 @@ private:
     int period_[kBlocks] = {40, 40, 40, 40, 40, 40, 40, 40};
 };
 
-}  // namespace sip::media::ilbc::dsp
+} // namespace sip::media::ilbc::dsp

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace sip::media::ilbc::dsp {
+namespace sip::media::ilbc::dsp
+{
 
-void decodeTarget(const Target &t, const int cb[kStages], const int gain[kStages], float *out) {
+void decodeTarget(const Target &t, const int cb[kStages], const int gain[kStages], float *out)
+{
     Codebook book;
     book.build(t.mem, t.memLen, t.len);
     float g[kStages];
@@ -20,7 +22,8 @@ void decodeTarget(const Target &t, const int cb[kStages], const int gain[kStages
     }
 }
 
-void buildExcitation(Mode m, Params &p, const Lpc *synt, float *res, const Chooser &choose) {
+void buildExcitation(Mode m, Params &p, const Lpc *synt, float *res, const Chooser &choose)
+{
     const Layout l = layout(m);
     const int n = l.shortLen;
     const int diff = kStateLen - n;
@@ -81,4 +84,4 @@ void buildExcitation(Mode m, Params &p, const Lpc *synt, float *res, const Choos
     }
 }
 
-}  // namespace sip::media::ilbc::dsp
+} // namespace sip::media::ilbc::dsp

@@ -8,16 +8,17 @@
 
 #include "dsp.h"
 
-namespace sip::media::ilbc::dsp {
+namespace sip::media::ilbc::dsp
+{
 
 struct Target {
-    int slot;          // 0: the short remainder of the start state; then the 40-sample blocks
-    const float *mem;  // unweighted codebook memory, in the target's direction
+    int slot;         // 0: the short remainder of the start state; then the 40-sample blocks
+    const float *mem; // unweighted codebook memory, in the target's direction
     int memLen;
     int len;
-    int sub;           // the sub-block whose filters apply
-    int pos;           // first sample of the target in time order
-    bool reversed;     // coded backwards in time
+    int sub;       // the sub-block whose filters apply
+    int pos;       // first sample of the target in time order
+    bool reversed; // coded backwards in time
 };
 
 using Chooser = std::function<void(const Target &, Params &)>;
@@ -28,4 +29,4 @@ void buildExcitation(Mode m, Params &p, const Lpc *synt, float *res, const Choos
 // One target's samples from its indices (in the target's direction).
 void decodeTarget(const Target &t, const int cb[kStages], const int gain[kStages], float *out);
 
-}  // namespace sip::media::ilbc::dsp
+} // namespace sip::media::ilbc::dsp

@@ -13,25 +13,30 @@
 #include "plc.h"
 #include "tables.h"
 
-namespace sip::media::ilbc {
+namespace sip::media::ilbc
+{
 
 using namespace dsp;
 
-namespace {
+namespace
+{
 
-Lsf meanLsf() {
+Lsf meanLsf()
+{
     Lsf l;
     std::copy(tables::kLsfMean, tables::kLsfMean + kOrder, l.begin());
     return l;
 }
 
-Lpc unitLpc() {
+Lpc unitLpc()
+{
     Lpc a{};
     a[0] = 1.0f;
     return a;
 }
 
-int nearest(const float *table, int n, float v) {
+int nearest(const float *table, int n, float v)
+{
     int best = 0;
     float bestErr = std::fabs(v - table[0]);
     for (int i = 1; i < n; ++i) {
@@ -44,7 +49,10 @@ int nearest(const float *table, int n, float v) {
     return best;
 }
 
-int16_t toPcm(float v) {
+int16_t toPcm(float v)
+{
+    if (std::isnan(v))
+        return 0;
     const float r = std::nearbyint(v);
     return int16_t(std::clamp(r, -32768.0f, 32767.0f));
 }
@@ -53,7 +61,7 @@ constexpr float kWeightChirp = 0.4222f;
 constexpr float kAnalysisChirp = 0.9f;
 constexpr float kMaxGain = 1.3f;
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- encoder
 
@@ -74,7 +82,8 @@ struct Encoder::State {
     void search(const Target &t, Params &p);
 };
 
-void Encoder::State::analyse(const float *speech, Params &p, Lpc *synt) {
+void Encoder::State::analyse(const float *speech, Params &p, Lpc *synt)
+{
     const int len = l.lookback + l.block;
     std::memmove(lpcBuf, lpcBuf + l.block, sizeof(float) * l.lookback);
     std::memcpy(lpcBuf + l.lookback, speech, sizeof(float) * l.block);
@@ -117,7 +126,8 @@ void Encoder::State::analyse(const float *speech, Params &p, Lpc *synt) {
         analysis(synt[k], speech + k * kSubl, residual + k * kSubl, kSubl, anaMem);
 }
 
-void Encoder::State::chooseStart(Params &p) {
+void Encoder::State::chooseStart(Params &p)
+{
     // The two neighbouring sub-blocks of most energy, edges played down and
     // the middle of the frame preferred.
     static const float edge[5] = {1.0f / 6, 2.0f / 6, 3.0f / 6, 4.0f / 6, 5.0f / 6};
@@ -154,7 +164,8 @@ void Encoder::State::chooseStart(Params &p) {
     p.stateFirst = head > tail ? 1 : 0;
 }
 
-void Encoder::State::quantiseState(Params &p, const Lpc *synt) {
+void Encoder::State::quantiseState(Params &p, const Lpc *synt)
+{
     const int n = l.shortLen;
     const int pos = (p.start - 1) * kSubl + (p.stateFirst ? 0 : kStateLen - n);
     const Lpc &a = synt[p.start - 1];
@@ -186,7 +197,8 @@ void Encoder::State::quantiseState(Params &p, const Lpc *synt) {
     }
 }
 
-void Encoder::State::search(const Target &t, Params &p) {
+void Encoder::State::search(const Target &t, Params &p)
+{
     // The target and its memory through the weighting filter, from rest.
     float in[kCbMem + kSubl], wIn[kCbMem + kSubl];
     std::copy(t.mem, t.mem + t.memLen, in);
@@ -277,14 +289,19 @@ void Encoder::State::search(const Target &t, Params &p) {
     }
 }
 
-Encoder::Encoder(Mode mode) : s_(std::make_unique<State>()) {
+Encoder::Encoder(Mode mode) : s_(std::make_unique<State>())
+{
     s_->mode = mode;
     s_->l = layout(mode);
 }
 Encoder::~Encoder() = default;
-Mode Encoder::mode() const { return s_->mode; }
+Mode Encoder::mode() const
+{
+    return s_->mode;
+}
 
-void Encoder::encode(const int16_t *pcm, uint8_t *out) {
+void Encoder::encode(const int16_t *pcm, uint8_t *out)
+{
     State &st = *s_;
     float speech[kMaxBlock];
     for (int i = 0; i < st.l.block; ++i)
@@ -297,7 +314,8 @@ void Encoder::encode(const int16_t *pcm, uint8_t *out) {
     st.chooseStart(p);
     st.quantiseState(p, synt);
     float decoded[kMaxBlock];
-    buildExcitation(st.mode, p, synt, decoded, [&st](const Target &t, Params &pp) { st.search(t, pp); });
+    buildExcitation(st.mode, p, synt, decoded,
+                    [&st](const Target &t, Params &pp) { st.search(t, pp); });
     pack(st.mode, p, out);
 }
 
@@ -320,7 +338,8 @@ struct Decoder::State {
     void frame(const Params *p, int16_t *pcm);
 };
 
-void Decoder::State::frame(const Params *p, int16_t *pcm) {
+void Decoder::State::frame(const Params *p, int16_t *pcm)
+{
     const int block = l.block;
     float res[kMaxBlock];
     Lpc synt[kMaxSub];
@@ -366,7 +385,8 @@ void Decoder::State::frame(const Params *p, int16_t *pcm) {
         pcm[i] = toPcm(speech[i]);
 }
 
-Decoder::Decoder(Mode mode, bool enhancer) : s_(std::make_unique<State>()) {
+Decoder::Decoder(Mode mode, bool enhancer) : s_(std::make_unique<State>())
+{
     s_->mode = mode;
     s_->l = layout(mode);
     s_->enhance = enhancer;
@@ -374,9 +394,13 @@ Decoder::Decoder(Mode mode, bool enhancer) : s_(std::make_unique<State>()) {
         a = unitLpc();
 }
 Decoder::~Decoder() = default;
-Mode Decoder::mode() const { return s_->mode; }
+Mode Decoder::mode() const
+{
+    return s_->mode;
+}
 
-bool Decoder::decode(const uint8_t *bits, size_t len, int16_t *pcm) {
+bool Decoder::decode(const uint8_t *bits, size_t len, int16_t *pcm)
+{
     if (!bits || len != frame_bytes(s_->mode)) {
         conceal(pcm);
         return false;
@@ -391,6 +415,9 @@ bool Decoder::decode(const uint8_t *bits, size_t len, int16_t *pcm) {
     return true;
 }
 
-void Decoder::conceal(int16_t *pcm) { s_->frame(nullptr, pcm); }
+void Decoder::conceal(int16_t *pcm)
+{
+    s_->frame(nullptr, pcm);
+}
 
-}  // namespace sip::media::ilbc
+} // namespace sip::media::ilbc

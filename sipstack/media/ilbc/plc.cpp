@@ -5,14 +5,19 @@
 
 #include "enhancer.h"
 
-namespace sip::media::ilbc::dsp {
+namespace sip::media::ilbc::dsp
+{
 
-namespace {
+namespace
+{
 constexpr int kCorrLen = 80;
 constexpr int kMerge = 40;
-}  // namespace
+constexpr int kMinLag = 20;
+constexpr int kMaxLag = 120;
+} // namespace
 
-void Concealer::analyse(const float *hist) {
+void Concealer::analyse(const float *hist)
+{
     const float *x = hist + kHistory - kCorrLen;
     float xx = 0.0f;
     for (int i = 0; i < kCorrLen; ++i)
@@ -20,7 +25,7 @@ void Concealer::analyse(const float *hist) {
     float best = -1.0f;
     lag_ = 80;
     voiced_ = 0.0f;
-    for (int lag = 20; lag <= 120; ++lag) {
+    for (int lag = kMinLag; lag <= kMaxLag; ++lag) {
         const float *y = x - lag;
         float c = 0.0f, yy = 0.0f;
         for (int i = 0; i < kCorrLen; ++i) {
@@ -42,13 +47,15 @@ void Concealer::analyse(const float *hist) {
     energy_ = e / float(span);
 }
 
-float Concealer::noise(const float *hist) {
+float Concealer::noise(const float *hist)
+{
     seed_ = seed_ * 1103515245u + 12345u;
     const int back = 1 + int((seed_ >> 16) % 160u);
     return hist[kHistory - 80 - back];
 }
 
-void Concealer::continuation(const float *hist, float *out, int n, bool noisy) {
+void Concealer::continuation(const float *hist, float *out, int n, bool noisy)
+{
     const float periodic = noisy ? std::clamp((voiced_ - 0.4f) / 0.3f, 0.0f, 1.0f) : 1.0f;
     for (int i = 0; i < n; ++i) {
         const int j = i - lag_;
@@ -68,7 +75,8 @@ void Concealer::continuation(const float *hist, float *out, int n, bool noisy) {
         out[i] *= scale;
 }
 
-void Concealer::conceal(const float *hist, float *res, int block) {
+void Concealer::conceal(const float *hist, float *res, int block)
+{
     if (run_ == 0)
         analyse(hist);
     // Hold the level for about 40 ms, then fade to silence.
@@ -78,16 +86,31 @@ void Concealer::conceal(const float *hist, float *res, int block) {
     continuation(hist, res, block, true);
 }
 
-void Concealer::received(const float *hist, float *res, int block) {
+void Concealer::received(const float *hist, float *res, int block)
+{
     if (run_ == 0)
         return;
     run_ = 0;
-    float cont[kMerge];
-    continuation(hist, cont, std::min(kMerge, block), false);
-    for (int i = 0; i < kMerge && i < block; ++i) {
-        const float w = float(i + 1) / float(kMerge + 1);
-        res[i] = w * res[i] + (1.0f - w) * cont[i];
+    // Carry the concealed excitation on, pick the phase of it that matches
+    // the start of the received frame best, and overlap-add the two.
+    const int n = std::min(kMerge, block);
+    float cont[kMerge + kMaxLag];
+    continuation(hist, cont, n + lag_, false);
+    int shift = 0;
+    float best = -1e30f;
+    for (int t = 0; t < lag_; ++t) {
+        float c = 0.0f;
+        for (int i = 0; i < n; ++i)
+            c += cont[t + i] * res[i];
+        if (c > best) {
+            best = c;
+            shift = t;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const float w = float(i + 1) / float(n + 1);
+        res[i] = w * res[i] + (1.0f - w) * cont[shift + i];
     }
 }
 
-}  // namespace sip::media::ilbc::dsp
+} // namespace sip::media::ilbc::dsp

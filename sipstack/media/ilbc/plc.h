@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
-namespace sip::media::ilbc::dsp {
+namespace sip::media::ilbc::dsp
+{
 
-class Concealer {
+class Concealer
+{
 public:
     // hist: the last kHistory samples of excitation, newest last.
     void conceal(const float *hist, float *res, int block);
@@ -19,12 +21,12 @@ private:
     void continuation(const float *hist, float *out, int n, bool noisy);
     float noise(const float *hist);
 
-    int run_ = 0;      // frames concealed in a row
+    int run_ = 0; // frames concealed in a row
     int lag_ = 80;
     float voiced_ = 0.0f;
-    float energy_ = 0.0f;  // mean square of the excitation before the loss
+    float energy_ = 0.0f; // mean square of the excitation before the loss
     float gain_ = 1.0f;
     uint32_t seed_ = 0x2545f491u;
 };
 
-}  // namespace sip::media::ilbc::dsp
+} // namespace sip::media::ilbc::dsp

@@ -2,7 +2,8 @@
 // the enhancer's fractional-delay filters and the fixed high-pass filters.
 #pragma once
 
-namespace sip::media::ilbc::tables {
+namespace sip::media::ilbc::tables
+{
 
 extern const float kHpInZero[3];
 extern const float kHpInPole[3];
@@ -23,4 +24,4 @@ extern const float kLpcLagWin[11];
 // Three split codebooks back to back: 64 x 3, 128 x 3, 128 x 4.
 extern const float kLsfCb[1088];
 
-}  // namespace sip::media::ilbc::tables
+} // namespace sip::media::ilbc::tables
