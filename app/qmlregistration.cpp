@@ -55,6 +55,10 @@
 #include "autologinlatch.h"
 #define ZK_HAVE_AUTOLOGINLATCH 1
 #endif
+#if __has_include("webfetch.h")
+#include "webfetch.h"
+#define ZK_HAVE_WEBFETCH 1
+#endif
 
 #include <QMetaType>
 #include <QtQml>
@@ -158,5 +162,8 @@ void registerQmlTypes()
 #endif
 #ifdef ZK_HAVE_AUTOLOGINLATCH
     AutoLoginLatch::registerQmlType();
+#endif
+#ifdef ZK_HAVE_WEBFETCH
+    WebFetch::registerQmlType();
 #endif
 }

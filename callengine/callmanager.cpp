@@ -400,9 +400,20 @@ pj_status_t CallManager::init(int udp_port, int capture_port, int playback_port)
     // port (4000) upward, one pair per call, as the calls need them.
 
     if (g_config.capture_dev != -1 || g_config.playback_dev != -1) {
+        // A phone whose sound device is missing or refused still registers
+        // and calls, without sound, on the default device (if any); the
+        // choice is tried again at the next start.
         status = sip::set_snd_dev(g_config.capture_dev, g_config.playback_dev);
-        if (status != sip::kOk)
-            return fail("sound devices", status);
+        if (status != sip::kOk) {
+            qWarning("CallManager: sound devices %d/%d unusable: %s [status=%d]; going on without",
+                     g_config.capture_dev, g_config.playback_dev, sip::strerror(status).c_str(),
+                     status);
+            g_config.capture_dev = g_config.playback_dev = -1;
+            if (!m_toldNoSoundDevice) {
+                m_toldNoSoundDevice = true;
+                emit noSoundDevice();
+            }
+        }
     }
 
     sip::start();
@@ -776,55 +787,72 @@ void CallManager::reinvite()
         sip::log_write(3, kSender, "No current call");
 }
 
+namespace
+{
+
+// The ring-back and the ring: a flag per call, a count of the calls whose flag
+// is on, and the generator with its slot, connected to the sound device while
+// the count is above zero.
+struct RingTone {
+    std::atomic<bool> CallSlotState::*on;
+    std::atomic<int> EngineConfig::*count;
+    std::atomic<int> EngineConfig::*slot;
+    sip::MediaPort *EngineConfig::*port;
+};
+const RingTone kRingback = {&CallSlotState::ringback_on, &EngineConfig::ringback_cnt,
+                            &EngineConfig::ringback_slot, &EngineConfig::ringback_port};
+const RingTone kRing = {&CallSlotState::ring_on, &EngineConfig::ring_cnt, &EngineConfig::ring_slot,
+                        &EngineConfig::ring_port};
+
+void startTone(int call_id, const RingTone &t)
+{
+    if (!validCallId(call_id) || (g_config.call_data[call_id].*t.on).exchange(true))
+        return;
+    if ((g_config.*t.count).fetch_add(1) != 0)
+        return;
+    std::lock_guard<std::mutex> lock(g_ringLock);
+    const int slot = g_config.*t.slot;
+    if (slot < 0)
+        return;
+    // The generator runs on while nobody listens; from its start, the
+    // cadence begins with its tone and not somewhere in its pause.
+    if (sip::MediaPort *port = g_config.*t.port)
+        sip::tonegen_rewind(port);
+    sip::conf_connect(slot, 0);
+}
+
+void stopTone(int call_id, const RingTone &t)
+{
+    if (!(g_config.call_data[call_id].*t.on).exchange(false) ||
+        (g_config.*t.count).fetch_sub(1) != 1)
+        return;
+    std::lock_guard<std::mutex> lock(g_ringLock);
+    const int slot = g_config.*t.slot;
+    sip::MediaPort *port = g_config.*t.port;
+    if (slot >= 0 && port) {
+        sip::conf_disconnect(slot, 0);
+        sip::tonegen_rewind(port);
+    }
+}
+
+} // namespace
+
 void CallManager::startRing(int call_id)
 {
-    if (!validCallId(call_id))
-        return;
-    if (g_config.call_data[call_id].ring_on.exchange(true))
-        return;
-    if (g_config.ring_cnt.fetch_add(1) == 0) {
-        std::lock_guard<std::mutex> lock(g_ringLock);
-        const int slot = g_config.ring_slot;
-        if (slot >= 0)
-            sip::conf_connect(slot, 0);
-    }
+    startTone(call_id, kRing);
 }
 
 void CallManager::startRingback(int call_id)
 {
-    if (!validCallId(call_id))
-        return;
-    if (g_config.call_data[call_id].ringback_on.exchange(true))
-        return;
-    if (g_config.ringback_cnt.fetch_add(1) == 0) {
-        std::lock_guard<std::mutex> lock(g_ringLock);
-        const int slot = g_config.ringback_slot;
-        if (slot >= 0)
-            sip::conf_connect(slot, 0);
-    }
+    startTone(call_id, kRingback);
 }
 
 void CallManager::stopRings(int call_id)
 {
     if (!validCallId(call_id))
         return;
-    CallSlotState &st = g_config.call_data[call_id];
-    if (st.ringback_on.exchange(false) && g_config.ringback_cnt.fetch_sub(1) == 1) {
-        std::lock_guard<std::mutex> lock(g_ringLock);
-        const int slot = g_config.ringback_slot;
-        if (slot >= 0 && g_config.ringback_port) {
-            sip::conf_disconnect(slot, 0);
-            sip::tonegen_rewind(g_config.ringback_port);
-        }
-    }
-    if (st.ring_on.exchange(false) && g_config.ring_cnt.fetch_sub(1) == 1) {
-        std::lock_guard<std::mutex> lock(g_ringLock);
-        const int slot = g_config.ring_slot;
-        if (slot >= 0 && g_config.ring_port) {
-            sip::conf_disconnect(slot, 0);
-            sip::tonegen_rewind(g_config.ring_port);
-        }
-    }
+    stopTone(call_id, kRingback);
+    stopTone(call_id, kRing);
 }
 
 void CallManager::findNextCall()

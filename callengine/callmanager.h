@@ -224,6 +224,8 @@ signals:
     void incomingCall(QString path);
     void setCallState(QString path);
     void queryState(QString text);
+    // Once per run: the chosen sound devices cannot be used; calls go on without sound.
+    void noSoundDevice();
 
     void callAdded(QString path);
     void callRemoved(QString path);
@@ -264,4 +266,5 @@ private:
     int m_loginAccId = sip::kInvalidId;    // the account our log-in added
     int m_localAccId = sip::kInvalidId;    // the local account made at start
     std::atomic<unsigned> m_generation{0}; // counts tear-downs of the stack
+    bool m_toldNoSoundDevice = false;
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs a command against fakes of the whole service on loopback.
 
-    withfakes.py [--base-addr 127.0.42.10] [--work DIR] [--demo] -- command args...
+    withfakes.py [--base-addr 127.0.42.10] [--work DIR] [--demo] [--credit TEXT] -- command args...
 
 Starts, all on 127.x addresses:
 - the fake web hosts (tools/fakeweb) on BASE and the three addresses after it;
@@ -12,7 +12,9 @@ Starts, all on 127.x addresses:
 - a control server on BASE+12 for tests: GET /siplog gives the SIP server's
   log (one JSON object a line), POST /call/NAME starts SIPp with the scenario
   NAME.xml of --scenarios against the phone (ZK_SIP_BIND:5060) and GET /call
-  tells whether that caller has finished and how.
+  tells whether that caller has finished and how. A scenario may name the
+  product web host as [fakeweb] (e.g. in a display name that must never be
+  fetched).
 
 The command gets ZK_WEB_*, ZK_NEWS_HOST, ZK_SIP_HOST_1/2, ZK_SIP_BIND, and
 ZK_FAKEWEB_CONTROL / ZK_FAKES_CONTROL (the control URLs). --demo also gives the
@@ -86,6 +88,7 @@ class Control:
         self.phone = "%s:5060" % phone_addr
         self.caller = None
         self.caller_addr = None
+        self.fakeweb = ""
         self.lock = threading.Lock()
 
     def sip_log(self):
@@ -106,6 +109,7 @@ class Control:
             self.caller = subprocess.Popen(
                 ["sipp", self.phone, "-sf", script, "-m", "1", "-i", self.caller_addr,
                  "-timeout", "60", "-timeout_error", "-nostdin", "-trace_err",
+                 "-key", "fakeweb", self.fakeweb or "http://127.0.0.1:9",
                  "-error_file", os.path.join(self.work, "sipp-err.log")],
                 stdout=log, stderr=subprocess.STDOUT, cwd=self.work)
         return 200, {"started": name}
@@ -187,6 +191,8 @@ def main():
     ap.add_argument("--work", help="folder for the fakes' logs (a fresh one by default)")
     ap.add_argument("--scenarios", help="folder of SIPp scenarios for POST /call/NAME")
     ap.add_argument("--demo", action="store_true", help="a phone book for the demo account")
+    ap.add_argument("--credit", help="the SIP server's credit answer (its reason phrase); "
+                    "{fakeweb} stands for the product web host")
     ap.add_argument("command", nargs=argparse.REMAINDER)
     args = ap.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
@@ -208,12 +214,14 @@ def main():
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         procs.append(web)
         urls = json.loads(web.stdout.readline())
+        control.fakeweb = urls["product"]
 
         port_file = os.path.join(work, "sip.port")
         procs.append(subprocess.Popen(
             [sys.executable, os.path.join(HERE, "fakesip", "fakesip.py"), "--addr", sip_addr,
              "--port", "0", "--port-file", port_file, "--user", "%s:%s" % (USER, PASSWORD),
-             "--log", os.path.join(work, "sip.log")],
+             "--log", os.path.join(work, "sip.log")]
+            + (["--credit", args.credit.replace("{fakeweb}", urls["product"])] if args.credit else []),
             stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "fakesip.err"), "w")))
         deadline = time.monotonic() + 20
         sip_port = ""

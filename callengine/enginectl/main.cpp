@@ -3,17 +3,23 @@
 // "app_restart 5060 -1 -1"), plus "sleep <ms>" and "quit". Prints one line
 // per CallManager signal ("invstateChanged 6") and "= <value>" for every slot
 // that returns a value. Uses the null sound device, or with --sound-device
-// the default sound device as the program does.
+// the default sound device as the program does. With --tap <prefix> it
+// writes what the null device plays: <prefix>.pcm (16 kHz, 16-bit, one frame
+// per tick of the media clock) and <prefix>.ticks, one line per tick with
+// the bit mask of the bridge slots 1 to 31 then connected to the device.
 #include "callmanager.h"
 #include "managerproxy.h"
 #include "qmldialer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMetaMethod>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+
+#include "internal.h"
 
 #include <cstdio>
 #include <mutex>
@@ -213,6 +219,31 @@ private:
     bool m_eof = false;
 };
 
+// The frames the null sound device plays, in media time, for tests that
+// check what a user would have heard and when.
+void startTap(const QString &prefix)
+{
+    FILE *pcm = std::fopen(QFile::encodeName(prefix + QStringLiteral(".pcm")).constData(), "wb");
+    FILE *ticks = std::fopen(QFile::encodeName(prefix + QStringLiteral(".ticks")).constData(), "w");
+    if (!pcm || !ticks) {
+        std::fprintf(stderr, "enginectl: cannot write the tap files %s\n", qPrintable(prefix));
+        std::exit(2);
+    }
+    sip::media::snd_set_null_tap(
+        [pcm, ticks](uint64_t tick, int64_t, const int16_t *spk, int16_t *) {
+            if (!spk)
+                return;
+            uint32_t mask = 0;
+            for (int slot = 1; slot < 32; ++slot)
+                if (sip::conf_is_connected(slot, 0))
+                    mask |= 1u << slot;
+            std::fwrite(spk, sizeof(int16_t), sip::media::kBridgeFrame, pcm);
+            std::fflush(pcm);
+            std::fprintf(ticks, "%llu %x\n", static_cast<unsigned long long>(tick), mask);
+            std::fflush(ticks);
+        });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -221,6 +252,9 @@ int main(int argc, char **argv)
     const bool withLog = app.arguments().contains(QStringLiteral("--log"));
 
     CallManager::setUseNullSoundDevice(!app.arguments().contains(QStringLiteral("--sound-device")));
+    const int tapAt = app.arguments().indexOf(QStringLiteral("--tap"));
+    if (tapAt > 0 && tapAt + 1 < app.arguments().size())
+        startTap(app.arguments().at(tapAt + 1));
     ManagerProxy *proxy = ManagerProxy::instance();
     QMLDialer *dialer = QMLDialer::instance(&app);
     SignalPrinter printer(proxy->callManager(), withLog);

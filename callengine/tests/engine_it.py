@@ -15,6 +15,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from peers import (BIN_DIR, PROBE_FAILED, TIMEOUT, Engine, FakeSip, Kamailio, Sipp, Workdir, free_udp_port,  # noqa: E402
                    header, uri_of, wait_until)
+from media import Tap, has_tone, level, write_tone_pcap  # noqa: E402
+
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 
 
 class EngineCase(unittest.TestCase):
@@ -22,6 +25,7 @@ class EngineCase(unittest.TestCase):
 
     route1_args = ()
     route2_args = None
+    engine_args = ()
 
     def setUp(self):
         self.work = Workdir(self.id().split(".")[-1]).path
@@ -31,7 +35,7 @@ class EngineCase(unittest.TestCase):
         env = {"ZK_SIP_HOST_1": self.route1.host,
                "ZK_SIP_HOST_2": self.route2.host if self.route2 else "127.0.0.1:9"}
         env.update(self.extra_env())
-        self.engine = Engine(self.work, env)
+        self.engine = Engine(self.work, env, args=self.engine_args)
         self.addCleanup(self.engine.close)
         self.sip_port = free_udp_port()
         self.engine.send("app_restart %d -1 -1" % self.sip_port)
@@ -295,6 +299,137 @@ class SippCallTest(unittest.TestCase):
         self.assertEqual(sipp.wait(), 0)
         engine.send("answerCall")   # nothing left to answer
         self.assertEqual(engine.call("getEncryptEnable"), "false")
+
+
+class GatewayCallTest(unittest.TestCase):
+    """Calls as telephone gateways and B2BUAs make them (SIPp), heard through
+    the null sound device's tap: one frame per 20 ms of media time."""
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+        self.tap = Tap(os.path.join(self.work, "heard"))
+
+    def start(self, scenario, calls):
+        sipp = Sipp(self.work, os.path.join(DATA, scenario), "-m", str(calls))
+        self.addCleanup(sipp.close)
+        engine = Engine(self.work, {"ZK_SIP_HOST_1": sipp.host, "ZK_SIP_HOST_2": sipp.host},
+                        args=("--tap", self.tap.prefix))
+        self.addCleanup(engine.close)
+        engine.send("app_restart %d -1 -1" % free_udp_port())
+        return sipp, engine
+
+    def tone_frames(self, freq):
+        return [i for i, f in enumerate(self.tap.frames()) if has_tone(f, freq)]
+
+    def test_early_media_is_heard_before_the_answer_which_then_updates_it(self):
+        # 1 s of 1000 Hz in PCMU after the 183, 1 s of 1600 Hz in PCMA after the
+        # 200 (both far from the ring-back's 440 and 480 Hz).
+        write_tone_pcap(os.path.join(self.work, "early.pcap"), 1000, 1.0, pt=0)
+        write_tone_pcap(os.path.join(self.work, "answered.pcap"), 1600, 1.0, pt=8, seq=9000, ts=720000)
+        sipp, engine = self.start("early_media_uas.xml", 1)
+        engine.send("dial 4567 1")
+        self.assertEqual(engine.states_until(6), [2, 4, 4, 5, 6])   # 180, 183
+        wait_until(lambda: len(self.tone_frames(1600)) >= 45, what="the tone after the answer")
+        engine.send("hangupAll")
+        self.assertEqual(engine.states_until(7), [7])
+        self.assertEqual(sipp.wait(), 0)
+        early, answered = self.tone_frames(1000), self.tone_frames(1600)
+        self.assertGreaterEqual(len(early), 45, "of the 50 frames sent before the answer")
+        self.assertLess(max(early), min(answered))
+        # Our ring-back played for the 180 and stopped when the gateway's
+        # media began.
+        ringback = [i for i, m in enumerate(self.tap.masks()) if m & (1 << 17)]
+        self.assertTrue(ringback)
+        self.assertLess(max(ringback), min(early))
+
+    def test_ringback_starts_with_every_180(self):
+        calls = 20
+        sipp, engine = self.start("ringback_uas.xml", calls)
+        for _ in range(calls):
+            engine.send("dial 4567 1")
+            self.assertEqual(engine.states_until(6), [2, 4, 5, 6])
+            # The call lasts past the ring-back's first burst (2 s): the
+            # generator's clock runs on through it.
+            engine.send("sleep 2300", "hangupAll")
+            self.assertEqual(engine.states_until(7), [7])
+        self.assertEqual(sipp.wait(), 0)
+        frames, masks = self.tap.frames(), self.tap.masks()
+        starts = [i for i, m in enumerate(masks) if m & (1 << 17) and not (i and masks[i - 1] & (1 << 17))]
+        self.assertEqual(len(starts), calls)
+        for n, start in enumerate(starts):
+            # Heard within 100 ms (5 frames) of its connection to the device.
+            heard = [i for i in range(start, min(start + 5, len(frames))) if level(frames[i]) > 300]
+            self.assertTrue(heard, "ring-back %d of %d silent at its start" % (n + 1, calls))
+
+    def test_audio_returns_at_once_when_the_peer_restarts_its_stream(self):
+        # 2 s of 700 Hz, a re-INVITE, then 2 s of 1300 Hz whose sequence numbers
+        # and timestamps start again far below the first tone's, same SSRC.
+        write_tone_pcap(os.path.join(self.work, "before.pcap"), 700, 2.0, seq=20000, ts=3200000)
+        write_tone_pcap(os.path.join(self.work, "after.pcap"), 1300, 2.0, seq=500, ts=1920)
+        sipp, engine = self.start("restart_reinvite_uas.xml", 1)
+        engine.send("dial 4567 1")
+        self.assertEqual(engine.states_until(6), [2, 5, 6])
+        wait_until(lambda: len(self.tone_frames(700)) >= 95, what="the first tone")
+        # 3 s of media after the first tone: the second has come and gone.
+        wait_until(lambda: len(self.tap.frames()) >= max(self.tone_frames(700)) + 150, timeout=60,
+                   what="media time after the first tone")
+        engine.send("hangupAll")
+        self.assertEqual(engine.states_until(7), [7])
+        self.assertEqual(sipp.wait(), 0)
+        # 100 frames sent: at most 100 ms of them lost to the restart.
+        self.assertGreaterEqual(len(self.tone_frames(1300)), 95)
+
+    def test_message_is_answered_and_reported(self):
+        engine = Engine(self.work, {"ZK_SIP_HOST_1": "127.0.0.1:9", "ZK_SIP_HOST_2": "127.0.0.1:9"})
+        self.addCleanup(engine.close)
+        port = free_udp_port()
+        engine.send("app_restart %d -1 -1" % port)
+        engine.call("getEncryptEnable")
+        sipp = Sipp(self.work, os.path.join(DATA, "message_uac.xml"), "-m", "1",
+                    remote="127.0.0.1:%d" % port)
+        self.addCleanup(sipp.close)
+        self.assertEqual(sipp.wait(), 0)
+        self.assertEqual(engine.wait_line(r"^newIm (.*)$").group(1),
+                         '"Pager" <sip:pager@127.0.0.1:%d> hello from the pager' % sipp.port)
+
+
+class NoSoundDeviceTest(EngineCase):
+    """The engine on the default sound device of a machine that has none,
+    restarted as the setup page's Save does with no device picked."""
+    route1_args = ("--user", "alice:s3cret")
+    engine_args = ("--sound-device",)
+
+    def extra_env(self):
+        # Its own HOME with an empty .asoundrc: ALSA's stock configuration on
+        # a machine without a card, whatever the machine running the test has.
+        open(os.path.join(self.work, ".asoundrc"), "w").close()
+        return {"HOME": self.work}
+
+    def test_registers_and_calls_and_tells_once(self):
+        if os.path.exists("/dev/snd"):
+            self.skipTest("this machine has a sound card")
+        for _ in range(2):
+            self.engine.send("app_restart %d 0 0" % self.sip_port)
+            self.login_ok()
+            self.engine.send("dial 123 1")
+            self.assertEqual(self.engine.states_until(6), [2, 4, 5, 6])
+            self.engine.send("hangupAll")
+            self.assertEqual(self.engine.states_until(7), [7])
+        self.assertEqual(self.engine.signals("noSoundDevice"), [""])
+        self.assertNotIn("Sound device opened", self.engine.log_text())
+        # A device turns up (ALSA's null device as the default, device 0): the
+        # next restart uses it.
+        with open(os.path.join(self.work, ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type null }\n")
+        self.engine.send("app_restart %d 0 0" % self.sip_port)
+        self.login_ok()
+        self.engine.send("dial 123 1")
+        self.assertEqual(self.engine.states_until(6), [2, 4, 5, 6])
+        wait_until(lambda: "Sound device opened" in self.engine.log_text(), what="the device opened")
+        self.engine.send("hangupAll")
+        self.assertEqual(self.engine.states_until(7), [7])
+        self.assertEqual(self.engine.log_text().count("unusable"), 2)
+        self.assertEqual(self.engine.signals("noSoundDevice"), [""])
 
 
 class CreditAndProbeTest(EngineCase):

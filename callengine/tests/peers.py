@@ -328,19 +328,24 @@ class Kamailio:
 
 
 class Sipp:
-    """SIPp with one of its built-in scenarios, on 127.0.0.1 and a free port."""
+    """SIPp with one of its built-in scenarios, or a scenario file (a path
+    ending in .xml), on 127.0.0.1 and a free port; it runs in `workdir`, where
+    a scenario finds the files it plays."""
 
     def __init__(self, workdir, scenario, *args, remote=None):
         self.port = free_udp_port()
         self.host = "127.0.0.1:%d" % self.port
-        cmd = ["sipp", "-sn", scenario, "-i", "127.0.0.1", "-p", str(self.port), "-bg" if False else "-nostdin",
+        chosen = ["-sf", scenario] if scenario.endswith(".xml") else ["-sn", scenario]
+        scenario = os.path.splitext(os.path.basename(scenario))[0]
+        cmd = ["sipp"] + chosen + ["-i", "127.0.0.1", "-p", str(self.port), "-bg" if False else "-nostdin",
                "-trace_msg", "-message_file", os.path.join(workdir, "sipp-%s.msg" % scenario),
                "-trace_err", "-error_file", os.path.join(workdir, "sipp-%s.err" % scenario),
                "-mp", str(free_udp_port())] + list(args)
         if remote:
             cmd.append(remote)
         self.out = open(os.path.join(workdir, "sipp-%s.out" % scenario), "wb")
-        self.proc = subprocess.Popen(cmd, stdout=self.out, stderr=self.out, stdin=subprocess.DEVNULL)
+        self.proc = subprocess.Popen(cmd, stdout=self.out, stderr=self.out, stdin=subprocess.DEVNULL,
+                                     cwd=workdir)
 
     def wait(self, timeout=TIMEOUT * 2):
         return self.proc.wait(timeout)

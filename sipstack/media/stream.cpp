@@ -5,6 +5,7 @@
 // inside the loop's lock); RTP arrives on the SIP worker thread; the bridge's
 // clock thread pulls and pushes frames. Lock order: bridge, then stream.
 #include "internal.h"
+#include "resync.h"
 #include "stream.h"
 
 // Not <re.h>: its `struct sip` would clash with our namespace.
@@ -110,7 +111,8 @@ private:
     bool rtcp_started_ = false;
 
     mutable std::mutex mu_;       // codec, remote address, direction, telev tx
-    std::mutex jb_mu_;            // jitter buffer and telev rx
+    std::mutex jb_mu_;            // jitter buffer, telev rx and resync
+    RtpResync resync_;
     std::atomic<MediaStatus> status_{MediaStatus::None};
     std::atomic<int> rx_pt_{-1}, rx_telev_pt_{-1};
     std::atomic<bool> rx_on_{false};
@@ -597,6 +599,11 @@ void CallStream::on_rtp(const sa *, const rtp_header *hdr, mbuf *mb, void *arg) 
     }
     if (pt != s->rx_pt_.load() || !s->rx_on_.load() || mbuf_get_left(mb) == 0) return;
     std::lock_guard<std::mutex> lk(s->jb_mu_);
+    switch (s->resync_.check(hdr->ssrc, hdr->seq, hdr->ts)) {
+    case RtpResync::Verdict::Drop: return;
+    case RtpResync::Verdict::Restart: jbuf_flush(s->jb_); break;
+    case RtpResync::Verdict::Keep: break;
+    }
     jbuf_put(s->jb_, hdr, mb);
 }
 

@@ -322,9 +322,7 @@ std::string random_hex(unsigned bytes)
 
 Account *account_get(int acc_id)
 {
-    if (!g || acc_id < 0 || acc_id >= kMaxAccounts)
-        return nullptr;
-    return g->acc[acc_id].get();
+    return slot_get(&Stack::acc, acc_id);
 }
 
 std::string account_uri(int acc_id)
@@ -463,22 +461,22 @@ status_t acc_add(const AccConfig &cfg, bool is_default, int *acc_id)
 
 status_t acc_del(int acc_id)
 {
-    Lock lk;
-    Account *a = account_get(acc_id);
-    if (!a)
-        return kErrInvalidId;
-    a->want_registered = false;
-    tmr_cancel(&a->tmr);
-    tmr_cancel(&a->ka_tmr);
-    if ((a->registered || a->req) && g->has_transport) {
-        send_register(a, 0);
-        tmr_start(&a->leave_tmr, a->cfg.unreg_timeout ? a->cfg.unreg_timeout : 4000, leave_timeout, a);
-        g->leaving.push_back(std::move(g->acc[acc_id]));
-    } else {
-        g->acc[acc_id].reset();
-    }
-    make_default_after_removal(acc_id);
-    return kOk;
+    return with_slot(&Stack::acc, acc_id, [acc_id](Account &acc) {
+        Account *a = &acc;
+        a->want_registered = false;
+        tmr_cancel(&a->tmr);
+        tmr_cancel(&a->ka_tmr);
+        if ((a->registered || a->req) && g->has_transport) {
+            send_register(a, 0);
+            tmr_start(&a->leave_tmr, a->cfg.unreg_timeout ? a->cfg.unreg_timeout : 4000,
+                      leave_timeout, a);
+            g->leaving.push_back(std::move(g->acc[acc_id]));
+        } else {
+            g->acc[acc_id].reset();
+        }
+        make_default_after_removal(acc_id);
+        return kOk;
+    });
 }
 
 bool acc_is_valid(int acc_id)
@@ -495,68 +493,65 @@ int acc_get_default()
 
 status_t acc_set_default(int acc_id)
 {
-    Lock lk;
-    if (!account_get(acc_id))
-        return kErrInvalidId;
-    g->default_acc = acc_id;
-    return kOk;
+    return with_slot(&Stack::acc, acc_id, [acc_id](Account &) {
+        g->default_acc = acc_id;
+        return kOk;
+    });
 }
 
 status_t acc_get_info(int acc_id, AccInfo *info)
 {
-    Lock lk;
-    Account *a = account_get(acc_id);
-    if (!a || !info)
+    if (!info)
         return kErrInvalidId;
-    *info = AccInfo();
-    info->id = acc_id;
-    info->is_default = g->default_acc == acc_id;
-    info->acc_uri = a->cfg.id;
-    info->has_registration = !a->local && !a->cfg.reg_uri.empty();
-    info->status = a->status;
-    info->status_text = a->status_text;
-    if (a->registered && a->expires_at) {
-        uint64_t now = tmr_jiffies();
-        info->expires = a->expires_at > now ? int((a->expires_at - now) / 1000) : 0;
-    }
-    info->online_status = a->online;
-    return kOk;
+    return with_slot(&Stack::acc, acc_id, [acc_id, info](Account &acc) {
+        const Account *a = &acc;
+        *info = AccInfo();
+        info->id = acc_id;
+        info->is_default = g->default_acc == acc_id;
+        info->acc_uri = a->cfg.id;
+        info->has_registration = !a->local && !a->cfg.reg_uri.empty();
+        info->status = a->status;
+        info->status_text = a->status_text;
+        if (a->registered && a->expires_at) {
+            uint64_t now = tmr_jiffies();
+            info->expires = a->expires_at > now ? int((a->expires_at - now) / 1000) : 0;
+        }
+        info->online_status = a->online;
+        return kOk;
+    });
 }
 
 status_t acc_get_config(int acc_id, AccConfig *cfg)
 {
-    Lock lk;
-    Account *a = account_get(acc_id);
-    if (!a || !cfg)
+    if (!cfg)
         return kErrInvalidId;
-    *cfg = a->cfg;
-    return kOk;
+    return with_slot(&Stack::acc, acc_id, [cfg](Account &a) {
+        *cfg = a.cfg;
+        return kOk;
+    });
 }
 
 status_t acc_set_registration(int acc_id, bool renew)
 {
-    Lock lk;
-    Account *a = account_get(acc_id);
-    if (!a)
-        return kErrInvalidId;
-    if (a->local || a->cfg.reg_uri.empty())
-        return kErrBusy;
-    if (!g->has_transport)
-        return kErrNotCreated;
-    a->want_registered = renew;
-    a->auth_retried = false;
-    send_register(a, renew ? a->cfg.reg_timeout : 0);
-    return kOk;
+    return with_slot(&Stack::acc, acc_id, [renew](Account &acc) {
+        Account *a = &acc;
+        if (a->local || a->cfg.reg_uri.empty())
+            return kErrBusy;
+        if (!g->has_transport)
+            return kErrNotCreated;
+        a->want_registered = renew;
+        a->auth_retried = false;
+        send_register(a, renew ? a->cfg.reg_timeout : 0);
+        return kOk;
+    });
 }
 
 status_t acc_set_online_status(int acc_id, bool online)
 {
-    Lock lk;
-    Account *a = account_get(acc_id);
-    if (!a)
-        return kErrInvalidId;
-    a->online = online;
-    return kOk;
+    return with_slot(&Stack::acc, acc_id, [online](Account &a) {
+        a.online = online;
+        return kOk;
+    });
 }
 
 }  // namespace sip

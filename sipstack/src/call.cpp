@@ -16,31 +16,6 @@ namespace {
 const char *kSender = "call";
 }
 
-
-namespace {
-
-bool alive(int id, const Call *c)
-{
-    return g && id >= 0 && id < kMaxCalls && g->calls[id].get() == c;
-}
-
-Call *get_call(int id)
-{
-    if (!g || id < 0 || id >= kMaxCalls)
-        return nullptr;
-    return g->calls[id].get();
-}
-
-unsigned active_count()
-{
-    unsigned n = 0;
-    for (auto &c : g->calls)
-        if (c)
-            ++n;
-    return n;
-}
-
-// "display <uri>" of a From or To value, without its tag and other parameters.
 std::string addr_text(const struct sip_taddr &ta)
 {
     std::string dname = pl_str(ta.dname);
@@ -50,6 +25,27 @@ std::string addr_text(const struct sip_taddr &ta)
     if (ta.dname.p > ta.val.p && ta.dname.p[-1] == '"')
         dname = "\"" + dname + "\"";
     return dname + " <" + uri + ">";
+}
+
+namespace {
+
+Call *get_call(int id)
+{
+    return slot_get(&Stack::calls, id);
+}
+
+bool alive(int id, const Call *c)
+{
+    return c && get_call(id) == c;
+}
+
+unsigned active_count()
+{
+    unsigned n = 0;
+    for (auto &c : g->calls)
+        if (c)
+            ++n;
+    return n;
 }
 
 void report(Call *c, InvState st, const CallEvent &ev)
@@ -169,10 +165,20 @@ void progr_h(const struct sip_msg *msg, void *arg)
     c->last_text = pl_str(msg->reason);
     if (msg->scode <= 100)
         return;
+    // A provisional answer with SDP is early media (a gateway's ring-back or
+    // announcement): the stream starts now, and the 200's answer updates it.
+    bool early_media = false;
+    if (msg_ctype_cmp(&msg->ctyp, "application", "sdp")) {
+        const std::string sdp = body_of(msg);
+        early_media = !sdp.empty() && !media::stream_accept_answer(c->stream, sdp);
+    }
+    int id = c->id;
     RxMsgImpl rx(msg);
-    logf(3, kSender, "Call %d state changed to EARLY (%u %s)", c->id, unsigned(msg->scode),
+    logf(3, kSender, "Call %d state changed to EARLY (%u %s)", id, unsigned(msg->scode),
          c->last_text.c_str());
     report(c, InvState::Early, rx_event(&rx));
+    if (early_media && alive(id, c))
+        media_changed(c);
 }
 
 void estab_h(const struct sip_msg *msg, void *arg)
@@ -475,6 +481,14 @@ void calls_conn_handler(const struct sip_msg *msg, void *arg)
         g->ua.cb.on_incoming_call(raw->acc_id, id, rx);
 }
 
+int call_of_dialog(const std::string &call_id)
+{
+    for (int i = 0; i < kMaxCalls; ++i)
+        if (Call *c = get_call(i); c && c->call_id == call_id)
+            return i;
+    return kInvalidId;
+}
+
 void calls_shutdown()
 {
     for (int i = 0; i < kMaxCalls; ++i)
@@ -543,61 +557,58 @@ status_t call_make_call(int acc_id, const std::string &dst_uri, int *call_id)
 
 status_t call_answer(int call_id, unsigned code, const std::string &reason)
 {
-    Lock lk;
-    Call *c = get_call(call_id);
-    if (!c)
-        return kErrInvalidId;
-    if (c->role != Role::Callee || c->state > InvState::Early || c->state < InvState::Incoming)
-        return kErrBusy;
-    if (code < 100 || code > 699)
-        return EINVAL;
-    if (code >= 300)
-        return hangup_call(c, code);
+    return with_slot(&Stack::calls, call_id, [&](Call &call) -> status_t {
+        Call *c = &call;
+        if (c->role != Role::Callee || c->state > InvState::Early || c->state < InvState::Incoming)
+            return kErrBusy;
+        if (code < 100 || code > 699)
+            return EINVAL;
+        if (code >= 300)
+            return hangup_call(c, code);
 
-    if (code < 200) {
-        const char *r = reason.empty() ? (code == 180 ? "Ringing" : "Session Progress") : reason.c_str();
-        int err = c->sess ? sipsess_progress(c->sess, uint16_t(code), r, nullptr, "%s",
-                                             extra_headers().c_str())
-                          : accept_session(c, uint16_t(code), r, nullptr);
+        if (code < 200) {
+            const char *r =
+                reason.empty() ? (code == 180 ? "Ringing" : "Session Progress") : reason.c_str();
+            int err = c->sess ? sipsess_progress(c->sess, uint16_t(code), r, nullptr, "%s",
+                                                 extra_headers().c_str())
+                              : accept_session(c, uint16_t(code), r, nullptr);
+            if (err)
+                return err;
+            report(c, InvState::Early, tx_event(int(code), r, false));
+            return kOk;
+        }
+
+        std::string sdp;
+        bool had_offer = !c->remote_offer.empty();
+        status_t err = had_offer ? media::stream_make_answer(c->stream, c->remote_offer,
+                                                             media::Dir::SendRecv, &sdp)
+                                 : media::stream_make_offer(c->stream, media::Dir::SendRecv, &sdp);
+        if (err) {
+            // Nothing acceptable in the offer.
+            hangup_call(c, 488);
+            return err;
+        }
+        struct mbuf *desc = to_mbuf(sdp);
+        if (!desc)
+            return ENOMEM;
+        const char *r = reason.empty() ? "OK" : reason.c_str();
+        err = c->sess
+                  ? sipsess_answer(c->sess, uint16_t(code), r, desc, "%s", extra_headers().c_str())
+                  : accept_session(c, uint16_t(code), r, desc);
+        mem_deref(desc);
         if (err)
             return err;
-        report(c, InvState::Early, tx_event(int(code), r, false));
+        c->connect_us = timestamp_us();
+        report(c, InvState::Connecting, tx_event(int(code), r, true));
+        if (had_offer && alive(call_id, c))
+            media_changed(c);
         return kOk;
-    }
-
-    std::string sdp;
-    bool had_offer = !c->remote_offer.empty();
-    status_t err = had_offer
-                       ? media::stream_make_answer(c->stream, c->remote_offer, media::Dir::SendRecv, &sdp)
-                       : media::stream_make_offer(c->stream, media::Dir::SendRecv, &sdp);
-    if (err) {
-        // Nothing acceptable in the offer.
-        hangup_call(c, 488);
-        return err;
-    }
-    struct mbuf *desc = to_mbuf(sdp);
-    if (!desc)
-        return ENOMEM;
-    const char *r = reason.empty() ? "OK" : reason.c_str();
-    err = c->sess ? sipsess_answer(c->sess, uint16_t(code), r, desc, "%s", extra_headers().c_str())
-                  : accept_session(c, uint16_t(code), r, desc);
-    mem_deref(desc);
-    if (err)
-        return err;
-    c->connect_us = timestamp_us();
-    report(c, InvState::Connecting, tx_event(int(code), r, true));
-    if (had_offer && alive(call_id, c))
-        media_changed(c);
-    return kOk;
+    });
 }
 
 status_t call_hangup(int call_id, unsigned code)
 {
-    Lock lk;
-    Call *c = get_call(call_id);
-    if (!c)
-        return kErrInvalidId;
-    return hangup_call(c, code);
+    return with_slot(&Stack::calls, call_id, [code](Call &c) { return hangup_call(&c, code); });
 }
 
 void call_hangup_all()
@@ -612,63 +623,58 @@ void call_hangup_all()
 
 status_t call_set_hold(int call_id)
 {
-    Lock lk;
-    Call *c = get_call(call_id);
-    if (!c)
-        return kErrInvalidId;
-    if (c->state != InvState::Confirmed || !c->sess)
-        return kErrBusy;
-    c->hold = true;
-    return send_offer(c, media::Dir::SendOnly);
+    return with_slot(&Stack::calls, call_id, [](Call &c) -> status_t {
+        if (c.state != InvState::Confirmed || !c.sess)
+            return kErrBusy;
+        c.hold = true;
+        return send_offer(&c, media::Dir::SendOnly);
+    });
 }
 
 status_t call_reinvite(int call_id, bool unhold)
 {
-    Lock lk;
-    Call *c = get_call(call_id);
-    if (!c)
-        return kErrInvalidId;
-    if (c->state != InvState::Confirmed || !c->sess)
-        return kErrBusy;
-    if (unhold)
-        c->hold = false;
-    return send_offer(c, c->hold ? media::Dir::SendOnly : media::Dir::SendRecv);
+    return with_slot(&Stack::calls, call_id, [unhold](Call &c) -> status_t {
+        if (c.state != InvState::Confirmed || !c.sess)
+            return kErrBusy;
+        if (unhold)
+            c.hold = false;
+        return send_offer(&c, c.hold ? media::Dir::SendOnly : media::Dir::SendRecv);
+    });
 }
 
 status_t call_dial_dtmf(int call_id, const std::string &digits)
 {
-    Lock lk;
-    Call *c = get_call(call_id);
-    if (!c)
-        return kErrInvalidId;
-    if (!c->stream || c->media_status == MediaStatus::None)
-        return kErrNoMedia;
-    return media::stream_send_dtmf(c->stream, digits);
+    return with_slot(&Stack::calls, call_id, [&digits](Call &c) -> status_t {
+        if (!c.stream || c.media_status == MediaStatus::None)
+            return kErrNoMedia;
+        return media::stream_send_dtmf(c.stream, digits);
+    });
 }
 
 status_t call_get_info(int call_id, CallInfo *info)
 {
-    Lock lk;
-    Call *c = get_call(call_id);
-    if (!c || !info)
+    if (!info)
         return kErrInvalidId;
-    *info = CallInfo();
-    info->id = c->id;
-    info->role = c->role;
-    info->acc_id = c->acc_id;
-    info->local_info = c->local_info;
-    info->remote_info = c->remote_info;
-    info->call_id = c->call_id;
-    info->state = c->state;
-    info->state_text = inv_state_name(c->state);
-    info->last_status = c->last_status;
-    info->last_status_text = c->last_text;
-    info->media_status = c->media_status;
-    info->conf_slot = c->stream ? media::stream_conf_slot(c->stream) : kInvalidId;
-    uint64_t end = c->end_us ? c->end_us : timestamp_us();
-    info->total_duration_ms = (end - c->start_us) / 1000;
-    info->connect_duration_ms = c->connect_us ? (end - c->connect_us) / 1000 : 0;
-    return kOk;
+    return with_slot(&Stack::calls, call_id, [info](Call &call) {
+        const Call *c = &call;
+        *info = CallInfo();
+        info->id = c->id;
+        info->role = c->role;
+        info->acc_id = c->acc_id;
+        info->local_info = c->local_info;
+        info->remote_info = c->remote_info;
+        info->call_id = c->call_id;
+        info->state = c->state;
+        info->state_text = inv_state_name(c->state);
+        info->last_status = c->last_status;
+        info->last_status_text = c->last_text;
+        info->media_status = c->media_status;
+        info->conf_slot = c->stream ? media::stream_conf_slot(c->stream) : kInvalidId;
+        uint64_t end = c->end_us ? c->end_us : timestamp_us();
+        info->total_duration_ms = (end - c->start_us) / 1000;
+        info->connect_duration_ms = c->connect_us ? (end - c->connect_us) / 1000 : 0;
+        return kOk;
+    });
 }
 
 bool call_is_active(int call_id)

@@ -160,6 +160,22 @@ public:
     Lock &operator=(const Lock &) = delete;
 };
 
+// The occupant of slot `id` of one of the stack's tables (accounts, calls);
+// null without a stack, out of range or when the slot is free.
+template <typename T, size_t N> T *slot_get(std::unique_ptr<T> (Stack::*table)[N], int id)
+{
+    return g && id >= 0 && id < int(N) ? (g->*table)[id].get() : nullptr;
+}
+
+// Runs `fn` on that occupant with the loop locked; kErrInvalidId when there is none.
+template <typename T, size_t N, typename Fn>
+status_t with_slot(std::unique_ptr<T> (Stack::*table)[N], int id, Fn fn)
+{
+    Lock lk;
+    T *p = slot_get(table, id);
+    return p ? fn(*p) : kErrInvalidId;
+}
+
 bool on_worker();
 void notify_event();
 void logf(int level, const char *sender, const char *fmt, ...)
@@ -233,5 +249,11 @@ int account_auth(int acc_id, char **user, char **pass, const char *realm);
 // Calls (call.cpp).
 void calls_conn_handler(const struct sip_msg *msg, void *arg);
 void calls_shutdown();
+int call_of_dialog(const std::string &call_id); // kInvalidId when no call has it
+// "display <uri>" of a From or To value, without its tag and other parameters.
+std::string addr_text(const struct sip_taddr &ta);
+
+// Instant messages (pager.cpp): true when the request was a MESSAGE it answered.
+bool pager_request(const struct sip_msg *msg);
 
 }  // namespace sip::detail

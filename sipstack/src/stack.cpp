@@ -517,6 +517,10 @@ bool udp_recv_hook(struct sa *src, struct mbuf *mb, void *arg)
 bool request_listener(const struct sip_msg *msg, void *arg)
 {
     (void)arg;
+    if (pager_request(msg)) {
+        notify_event();
+        return true;
+    }
     RxMsgImpl rx(msg);
     bool done = false;
     // Copy: a module may register another one while it runs.

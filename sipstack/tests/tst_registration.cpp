@@ -1,4 +1,5 @@
 // Our REGISTER client against Kamailio as a Digest registrar.
+#include <algorithm>
 #include "peers.h"
 
 #include <gtest/gtest.h>
@@ -106,12 +107,17 @@ TEST_F(Registrar, ChallengeInAnyRealmIsAnsweredAndReported)
         EXPECT_GT(info.expires, 200);
         {
             std::lock_guard<std::mutex> lk(events->mu);
-            // The first REGISTER goes plain, the second carries the Digest answer.
+            // The first REGISTER goes plain, a later one carries the Digest
+            // answer (a slow registrar may see the plain one retransmitted first).
             ASSERT_GE(events->tx.size(), 2u);
             EXPECT_EQ(0u, events->tx[0].rfind("REGISTER sip:" + std::string(kAddr), 0));
             EXPECT_NE(std::string::npos, events->tx[0].find("From: <sip:alice@"));
-            EXPECT_NE(std::string::npos, events->tx[1].find("Authorization: Digest"));
-            EXPECT_NE(std::string::npos, events->tx[1].find(std::string("realm=\"") + realm));
+            EXPECT_EQ(std::string::npos, events->tx[0].find("Authorization:"));
+            auto answered = std::find_if(events->tx.begin(), events->tx.end(), [](const std::string &t) {
+                return t.find("Authorization: Digest") != std::string::npos;
+            });
+            ASSERT_NE(events->tx.end(), answered);
+            EXPECT_NE(std::string::npos, answered->find(std::string("realm=\"") + realm));
             // Only the 401 and the 200 were reported to the engine: one report.
             EXPECT_EQ(1u, events->reg.size());
         }

@@ -4,6 +4,12 @@ filled in and submitted with the mouse and keyboard (xdotool), the web log-in
 at the fake web hosts, the SIP registration and the credit query at the fake
 SIP server, then a call dialled from the pad and hung up.
 
+With --no-sound-device: on a machine without a sound device (ALSA's stock
+configuration and no card; an empty .asoundrc in the test's HOME), the user
+first saves the setup page without picking a device, as it allows (the
+engine restarts with device 0, which does not exist), is told once, and
+goes back; the log-in, the registration and the call must work all the same.
+
 Runs inside the GUI harness (private Xvfb with a tray host). Every process it
 starts is stopped by PID; all traffic stays on 127.0.9.x."""
 
@@ -36,7 +42,21 @@ def sip_requests(method):
     return [e for e in sip_log() if e.get("dir") == "rx" and e.get("method") == method]
 
 
-def main():
+def program_log():
+    with open(os.path.join(WORK, "program.log"), errors="replace") as f:
+        return f.read()
+
+
+def main(no_sound_device):
+    home = os.environ.get("HOME", "")
+    if no_sound_device:
+        if os.path.exists("/dev/snd"):
+            print("skipped: this machine has a sound card")
+            return
+        home = os.path.join(WORK, "home")
+        os.makedirs(home)
+        open(os.path.join(home, ".asoundrc"), "w").close()
+
     web = start([sys.executable, os.path.join(SOURCE, "tools/fakeweb/fakeweb.py"),
                  "--base-addr", "127.0.9.10", "--watch-stdin"],
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -51,7 +71,7 @@ def main():
                             and open(port_file).read().strip()))
     sip_host = "127.0.9.20:%d" % sip_port
 
-    env = dict(os.environ, ZK_WEB_SERVICE=urls["service"], ZK_WEB_RELATED=urls["related"],
+    env = dict(os.environ, HOME=home, ZK_WEB_SERVICE=urls["service"], ZK_WEB_RELATED=urls["related"],
                ZK_WEB_PRODUCT=urls["product"], ZK_WEB_IPLOOKUP=urls["iplookup"],
                ZK_NEWS_HOST="127.0.9.9:9", ZK_SIP_HOST_1=sip_host, ZK_SIP_HOST_2=sip_host,
                ZK_SIP_BIND="127.0.9.30")
@@ -73,6 +93,17 @@ def main():
             return json.loads(r.read())
     wait_for("the start-up web requests", lambda: len(web_requests()) >= 2)
     time.sleep(1.5)
+    if no_sound_device:
+        click(17, 575)      # the tool bar's menu
+        click(40, 454)      # "Setup"
+        time.sleep(1.5)
+        click(69, 467)      # "Save", no device picked
+        wait_for("the engine's restart on the missing device",
+                 lambda: "sound devices" in program_log())
+        time.sleep(1.0)
+        click(130, 330)     # the message that says so
+        click(189, 467)     # "Cancel": back to the log-in page
+        time.sleep(1.5)
     click(90, 197)          # user name
     xdo("type", "--delay", "40", USER)
     click(145, 265)         # password
@@ -94,14 +125,19 @@ def main():
     invite = wait_for("the INVITE", lambda: sip_requests("INVITE"))[0]
     assert "sip:123@" in json.dumps(invite), invite
     time.sleep(2.0)
+    if no_sound_device:
+        wait_for("the answer acknowledged", lambda: sip_requests("ACK"))
     click(130, 463)         # the red button of the in-call side
     wait_for("the BYE or CANCEL", lambda: sip_requests("BYE") or sip_requests("CANCEL"))
+    if no_sound_device:
+        told = program_log().count("sound devices 0/0 unusable")
+        assert told == 1, "told %d times" % told
     print("1 passed, 0 failed")
 
 
 if __name__ == "__main__":
     try:
-        main()
+        main("--no-sound-device" in sys.argv[1:])
     except Exception:
         for name in ("program.log",):
             path = os.path.join(WORK, name)

@@ -41,7 +41,8 @@ TestCase {
 
     function loaded(path) {
         tryVerify(function () {
-            return page.feedModel.status === XmlListModel.Ready && page.currentFeed.endsWith(path);
+            return page.feedState === "loaded" && page.feedModel.status === XmlListModel.Ready
+                && page.currentFeed.endsWith(path);
         }, 20000);
     }
 
@@ -83,7 +84,7 @@ TestCase {
         // The server has no such file.
         var feed = page.categoryList.mainModel.get(2).attributes.get(0);
         page.categoryList.itemClicked("博客频道", feed.subItemTitle, feed.feed);
-        tryCompare(page.feedModel, "status", XmlListModel.Error, 20000);
+        tryCompare(page, "feedState", "failed", 20000);
         compare(page.feedModel.count, 0);
         compare(page.itemList.count, 0);
     }

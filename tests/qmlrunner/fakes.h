@@ -74,12 +74,14 @@ public:
     Q_INVOKABLE void emitInvstateChanged(int state) { emit invstateChanged(state); }
     Q_INVOKABLE void emitIncomingCall(const QString &remote) { emit incomingCall(remote); }
     Q_INVOKABLE void emitQueryState(const QString &credit) { emit queryState(credit); }
+    Q_INVOKABLE void emitNoSoundDevice() { emit noSoundDevice(); }
 
 signals:
     void regStateChanged(int acc_id);
     void invstateChanged(int invstate);
     void incomingCall(QString path);
     void queryState(QString text);
+    void noSoundDevice();
 };
 
 // Stand-in for the dialer façade: records every call.

@@ -4,6 +4,7 @@
 #define ZK_HAVE_SECURESTORE 1
 #endif
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -147,6 +148,48 @@ QString TestHelper::environment(const QString &name) const
 TestHelper::TestHelper(const QString &controlUrl, const QString &storagePath, QObject *parent)
     : QObject(parent), m_controlUrl(controlUrl), m_storagePath(storagePath)
 {
+    // Nothing a test clicks may reach the desktop's browser or file manager.
+    for (const char *scheme : {"http", "https", "file", "smb", "ftp", "mailto", "sftp", "nfs",
+                               "data", "javascript", "tel", "sip"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "recordOpenedLink");
+}
+
+void TestHelper::recordOpenedLink(const QUrl &url)
+{
+    m_openedLinks << url.toString();
+}
+
+namespace {
+
+int statusKiB(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toInt();
+    return -1;
+}
+
+} // namespace
+
+int TestHelper::residentKiB() const
+{
+    return statusKiB("VmRSS");
+}
+
+int TestHelper::peakResidentKiB() const
+{
+    return statusKiB("VmHWM");
+}
+
+bool TestHelper::resetPeakMemory() const
+{
+    // "5" resets the peak resident set size the kernel keeps (VmHWM).
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 QString TestHelper::control(const QString &method, const QString &path, const QString &body)

@@ -63,8 +63,20 @@ public:
     Q_INVOKABLE bool breakDatabase(const QString &sql) const;
     // A variable of the runner's environment (empty when unset).
     Q_INVOKABLE QString environment(const QString &name) const;
+    // The runner's resident memory, now and at its peak since the last
+    // resetPeakMemory(), in KiB (-1 when the system does not tell).
+    Q_INVOKABLE int residentKiB() const;
+    Q_INVOKABLE int peakResidentKiB() const;
+    Q_INVOKABLE bool resetPeakMemory() const;
+    // Every link handed to the desktop (Qt.openUrlExternally) in this run,
+    // in order; the links are recorded instead of opened.
+    Q_INVOKABLE QStringList openedLinks() const { return m_openedLinks; }
+
+public slots:
+    void recordOpenedLink(const QUrl &url);
 
 private:
     QString m_controlUrl;
     QString m_storagePath;
+    QStringList m_openedLinks;
 };

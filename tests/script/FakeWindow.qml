@@ -13,6 +13,9 @@ Item {
     property string userShopUrl: ""
     property string buyCreditUrl: ""
     property alias labelProvince: province
+    // What the shell would show in its message dialog.
+    property var messages: []
+    function showErrorMessage(mesg) { messages = messages.concat([mesg]) }
     signal callLogUpdated()
     signal smsMessagesUpdated()
     Text { id: province; text: "" }

@@ -1,10 +1,94 @@
 import QtQuick 2.15
 import QtTest 1.2
 import "../../qml/zk/vudededider/base/javascripts/answers.js" as Answers
+import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
+import "helpers.js" as H
 
-// The readers of the service's answer forms, each read as data.
+// The readers of the service's answer forms, each read as data, and the
+// limits on what a request takes in.
 TestCase {
     name: "answers"
+
+    FakeWindow { id: window }
+    InfoItem { id: info }
+
+    function init() {
+        H.resetWeb();
+        window.currentUser = H.user;
+        window.sessionPassword = testHelper.canary;
+        window.messages = [];
+        info.text = "untouched";
+    }
+
+    // An answer of exactly its request's limit is read; one byte more is
+    // refused, whether the answer declares its length or not.
+    function test_limits_held_where_answers_are_read_data() {
+        var rate = { role: "service", path: "/wap/interface/QueryFreeRate.jsp", limit: 64 * 1024,
+                     head: '{"minute":"', tail: '","rate":0.1,"free_minute":0}',
+                     run: function () { Support.queryRate(H.user, "1", info); },
+                     read: function () { return info.text === "Rate:0.1 Left Minutes:" + new Array(33).join("x"); } };
+        var book = { role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", limit: 4 * 1024 * 1024,
+                     head: '{"records":[{"name":"Big","e164":"555","nodeid":7,"memo":"', tail: '"}]}',
+                     run: function () { Support.load(H.user, testHelper.canary); },
+                     read: function () {
+                         return H.rows(H.sqlRows("SELECT name FROM contacts WHERE e164 = '555'")).length === 1;
+                     } };
+        var out = [];
+        [["rate", rate], ["phone book", book]].forEach(function (kind) {
+            [false, true].forEach(function (noLength) {
+                [0, 1].forEach(function (over) {
+                    var c = {};
+                    for (var k in kind[1])
+                        c[k] = kind[1][k];
+                    c.tag = kind[0] + (over ? ", one byte over" : ", at the limit")
+                        + (noLength ? ", no length" : "");
+                    c.over = over;
+                    c.noLength = noLength;
+                    out.push(c);
+                });
+            });
+        });
+        return out;
+    }
+
+    function test_limits_held_where_answers_are_read(d) {
+        Support.createSipcontactsTable();
+        H.sql("DELETE FROM contacts");
+        H.rule({ role: d.role, path: d.path, body: d.head, tail: d.tail,
+                 pad: d.limit - d.head.length - d.tail.length + d.over, no_length: d.noLength });
+        H.waitHandled(this, d.path, d.run);
+        compare(d.read(), d.over === 0);
+    }
+
+    // One reading, timed from a collected heap so that garbage of an
+    // earlier one is not paid for here.
+    function readingTime(text) {
+        gc();
+        var t0 = Date.now();
+        verify(Answers.parseLiteral(text) !== undefined);
+        return Math.max(Date.now() - t0, 1);
+    }
+
+    function bookOf(bytes) {
+        var record = "{name:'n',e164:'13800138000',department:'d',nodeid:1},";
+        return "{records:[" + new Array(Math.floor(bytes / record.length) + 1).join(record) + "]}";
+    }
+
+    // Reading grows with the answer, not with its square: four times the
+    // answer costs at most six times as much.
+    function test_reading_cost_grows_in_proportion() {
+        var one = bookOf(1024 * 1024);
+        var four = bookOf(4 * 1024 * 1024);
+        // The shortest of a few turns each, taken in alternation, so a busy
+        // machine weighs on both sizes alike and adds as little as it can.
+        var tOne = Infinity;
+        var tFour = Infinity;
+        for (var i = 0; i < 5; ++i) {
+            tOne = Math.min(tOne, readingTime(one));
+            tFour = Math.min(tFour, readingTime(four));
+        }
+        verify(tFour <= 6 * tOne, "1 MB in " + tOne + " ms, 4 MB in " + tFour + " ms");
+    }
 
     function test_literals_data() {
         return [

@@ -296,6 +296,23 @@ TestCase {
         compare(feed.indexOf("127.0.0.9:8/"), 0, "feeds live on the news host");
     }
 
+    // Rows written at a start with another news host follow the host of
+    // this run, paths kept; nothing is added.
+    function test_news_feeds_follow_a_changed_host() {
+        Support.initNewsFeed();
+        H.sql("UPDATE newsfeed SET feed = 'old.example:81' || substr(feed, instr(feed, '/'))");
+        Support.initNewsFeed();
+        Support.fillNewsFeedModel(model);
+        var feeds = [];
+        for (var i = 0; i < model.count; ++i)
+            for (var j = 0; j < model.get(i).attributes.count; ++j)
+                feeds.push(model.get(i).attributes.get(j).feed);
+        compare(feeds.length, 62);
+        compare(feeds[0], "127.0.0.9:8/rss/1/01.xml");
+        compare(feeds[61], "127.0.0.9:8/rss/4/12.xml");
+        compare(feeds.filter(function (f) { return f.indexOf("127.0.0.9:8/rss/") !== 0; }), []);
+    }
+
     function test_formatting_helpers() {
         var durations = [[0, "00:00"], [59, "00:59"], [600, "10:00"], [3725, "62:05"], [61, "01:01"]];
         for (var i = 0; i < durations.length; ++i)

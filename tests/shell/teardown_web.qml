@@ -78,7 +78,7 @@ TestCase {
         shell.destroy()
         tryVerify(function () { return window === null }, 10000, "the shell was not destroyed")
         for (var i = 0; i < sent.length; ++i)
-            compare(sent[i].readyState, XMLHttpRequest.UNSENT, "request left on the wire")
+            verify(!sent[i].active(), "request left on the wire")
 
         // A request of our own on the same held-back path, sent after them,
         // is answered after theirs would have been.

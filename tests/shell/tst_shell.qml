@@ -203,6 +203,16 @@ TestCase {
         verify(!shell.dialTimer.running)
     }
 
+    // The engine's word that it goes on without a sound device reaches the
+    // user on the page in front.
+    function test_no_sound_device_is_told() {
+        shell = loadShell()
+        var page = logIn()
+        CallManager.emitNoSoundDevice()
+        tryCompare(page.messageDialog, "state", "shown", 3000)
+        verify(page.messageDialog.mesg.indexOf("No sound device") === 0, page.messageDialog.mesg)
+    }
+
     function test_second_dial_wins() {
         shell = loadShell()
         logIn()

@@ -75,12 +75,14 @@ Item {
         Text {
             objectName: "contactText"
             font.pixelSize: 12
+            textFormat: Text.PlainText
             text: contact !== "" ? contact : qsTr("(Unknow)")
         }
         Text {
             id: numberText
             objectName: "numberText"
             font.pixelSize: 12
+            textFormat: Text.PlainText
             text: number
         }
         Row {

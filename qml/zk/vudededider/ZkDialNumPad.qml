@@ -169,6 +169,9 @@ FocusScope {
                 Text {
                     id: nameText
                     x: 24
+                    width: Math.min(implicitWidth, callerLine.width - x - 4)
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
                     text: root.callName !== "" ? root.callName + "(" + root.callerLabelText + ")" : root.callerLabelText
                     color: "white"
                     font.pixelSize: 15
@@ -192,6 +195,7 @@ FocusScope {
                 }
                 Text {
                     id: rateText
+                    textFormat: Text.PlainText
                     x: 24
                     y: 40
                     text: ""

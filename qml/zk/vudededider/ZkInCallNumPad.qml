@@ -141,8 +141,13 @@ Item {
                 image: "image://theme/" + root.avatarPath
             }
             Column {
-                Text { text: root.callName; color: "white"; font.pixelSize: 15 }
-                Text { text: root.callerLabelText; color: "white"; font.pixelSize: 15 }
+                id: callerColumn
+                // A caller's name may be as long as the phone book allows.
+                readonly property real room: avatarRow.width - 85 - avatarRow.spacing
+                Text { textFormat: Text.PlainText; text: root.callName; color: "white"; font.pixelSize: 15
+                       width: Math.min(implicitWidth, callerColumn.room); elide: Text.ElideRight }
+                Text { textFormat: Text.PlainText; text: root.callerLabelText; color: "white"; font.pixelSize: 15
+                       width: Math.min(implicitWidth, callerColumn.room); elide: Text.ElideRight }
                 Text { text: root.callDuration; color: "#dfdfdf"; font.pixelSize: 15 }
                 Text { text: root.stateInd; color: "white"; font.pixelSize: 15 }
             }

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import ZkNative 1.0 as Native
 import "base"
 import "base/javascripts/framework.js" as Support
+import "base/javascripts/outside.js" as Outside
 
 // First page of every session: pick or type an account, log in, and hand
 // over to the logged-in pages once the registration answers 200.
@@ -380,7 +381,7 @@ AppPage {
         height: 16
         opacity: 0
         source: "image://theme/register"
-        MouseArea { anchors.fill: parent; onClicked: Qt.openUrlExternally(window.registerUrl) }
+        MouseArea { anchors.fill: parent; onClicked: Outside.openLink(window.registerUrl, "the registration page") }
     }
     Text {
         id: registerText
@@ -392,7 +393,7 @@ AppPage {
         text: "<a href=\"register\" style=\"color:white; text-decoration:none\">" + qsTr("Register") + "</a>"
         color: "white"
         font.pixelSize: 13
-        onLinkActivated: Qt.openUrlExternally(window.registerUrl)
+        onLinkActivated: Outside.openLink(window.registerUrl, "the registration page")
     }
 
     Image {
@@ -404,7 +405,7 @@ AppPage {
         height: 16
         opacity: 0
         source: "image://theme/forgetpass"
-        MouseArea { anchors.fill: parent; onClicked: Qt.openUrlExternally(window.forgetpwdUrl) }
+        MouseArea { anchors.fill: parent; onClicked: Outside.openLink(window.forgetpwdUrl, "the password page") }
     }
     Text {
         id: forgetText
@@ -416,7 +417,7 @@ AppPage {
         text: "<a href=\"forget\" style=\"color:white; text-decoration:none\">" + qsTr("Forget Pass") + "</a>"
         color: "white"
         font.pixelSize: 13
-        onLinkActivated: Qt.openUrlExternally(window.forgetpwdUrl)
+        onLinkActivated: Outside.openLink(window.forgetpwdUrl, "the password page")
     }
 
     // --- progress -------------------------------------------------------------
@@ -431,6 +432,7 @@ AppPage {
 
     Text {
         id: textstatus
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: loading.bottom
         anchors.topMargin: 20

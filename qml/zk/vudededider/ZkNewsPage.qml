@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.XmlListModel 2.15
 import "base"
 import "base/newslist"
+import "base/javascripts/framework.js" as Support
 
 // RSS feeds of a news site: categories at the left, items at the right.
 ZkLoggedInPage {
@@ -26,11 +27,39 @@ ZkLoggedInPage {
     Component.onCompleted: {
         if (currentFeed === "")
             currentFeed = firstFeed();
+        loadFeed();
+    }
+    Component.onDestruction: {
+        if (feedRequest)
+            feedRequest.cancel();
+    }
+    onCurrentFeedChanged: loadFeed()
+
+    // The feed is fetched by the script library, as every answer from
+    // outside is, with its size limit and time-out; the model only reads it.
+    // feedState: "loading", "loaded" or "failed" (empty before the first).
+    property var feedRequest: null
+    property string feedState: ""
+    function loadFeed() {
+        if (feedRequest)
+            feedRequest.cancel();
+        feedRequest = null;
+        feedItems.xml = "";
+        if (currentFeed === "")
+            return;
+        feedState = "loading";
+        feedRequest = Support.fetchFeed(currentFeed, function (text) {
+            feedRequest = null;
+            feedItems.xml = text;
+            feedState = "loaded";
+        }, function () {
+            feedRequest = null;
+            feedState = "failed";
+        });
     }
 
     XmlListModel {
         id: feedItems
-        source: newsPage.currentFeed !== "" ? "http://" + newsPage.currentFeed : ""
         query: "/rss/channel/item"
         XmlRole { name: "title"; query: "title/string()" }
         XmlRole { name: "link"; query: "link/string()" }

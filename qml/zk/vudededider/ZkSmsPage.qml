@@ -333,6 +333,7 @@ ZkLoggedInPage {
                             width: 100
                             elide: Text.ElideRight
                             font.pixelSize: 12
+                            textFormat: Text.PlainText
                             text: receiver
                         }
                         Text {
@@ -341,6 +342,7 @@ ZkLoggedInPage {
                             width: 100
                             elide: Text.ElideRight
                             font.pixelSize: 12
+                            textFormat: Text.PlainText
                             text: content
                         }
                     }
@@ -385,7 +387,7 @@ ZkLoggedInPage {
                             text: { var d = smsRow.dateOf(date); return typeof d === "string" ? d : d.getFormat(); }
                         }
                         FormLabel { text: qsTr("Receiver") }
-                        Text { font.pixelSize: 12; text: receiver; width: details.width; wrapMode: Text.WrapAnywhere }
+                        Text { font.pixelSize: 12; textFormat: Text.PlainText; text: receiver; width: details.width; wrapMode: Text.WrapAnywhere }
                         FormLabel { text: qsTr("Content") }
                         Item {
                             width: details.width
@@ -400,6 +402,7 @@ ZkLoggedInPage {
                                     width: detailArea.width
                                     wrapMode: Text.Wrap
                                     font.pixelSize: 12
+                                    textFormat: Text.PlainText
                                     text: content
                                 }
                             }

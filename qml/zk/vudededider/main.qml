@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import "base"
 import "base/javascripts/framework.js" as Support
+import "base/javascripts/outside.js" as Outside
 
 // Root of the user interface and its session. The view stretches it over
 // the main window.
@@ -184,11 +185,15 @@ ZkWindow {
     Connections {
         target: CallManager
         function onIncomingCall(path) {
-            var text = String(path)
-            var number = text.substring(text.indexOf("<sip:") + 5, text.indexOf("@"))
+            var number = Outside.callerNumber(path)
             mainWindow.show()
             mainWindow.flashAnimate()
             window.triggerIncomingCall(number)
+        }
+        // Told once a run; later, when the pages exist (the engine may start
+        // before the first page does).
+        function onNoSoundDevice() {
+            Qt.callLater(window.showErrorMessage, qsTr("No sound device is available. Calls go on without sound."))
         }
     }
 
@@ -215,12 +220,9 @@ ZkWindow {
         return Support.getContactByNumber(dialNumber)
     }
 
-    onHomeIconClicked: Qt.openUrlExternally(homeUrl)
-    onLabelTitleClicked: {
-        console.log("personal page:", personalUrl)
-        Qt.openUrlExternally(personalUrl)
-    }
-    onBuyCreditClicked: Qt.openUrlExternally(buyCreditUrl)
+    onHomeIconClicked: Outside.openLink(homeUrl, "the home page")
+    onLabelTitleClicked: Outside.openLink(personalUrl, "the personal page")
+    onBuyCreditClicked: Outside.openLink(buyCreditUrl, "the credit shop")
     onShowMobileClicked: showMobile = !showMobile
 
     Image {

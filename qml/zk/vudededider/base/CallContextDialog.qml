@@ -38,12 +38,14 @@ AbstractDialog {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
+                textFormat: Text.PlainText
                 text: dialog.detail
                 font.pixelSize: 32
                 color: dialog.foreground
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
+                textFormat: Text.PlainText
                 text: dialog.number
                 font.pixelSize: 32
                 color: dialog.foregroundLight

@@ -56,13 +56,21 @@ Item {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
             text: root.callNameLabelText
+            // A name, or a caller's number, may be thousands of characters
+            // long; it ends in "…" inside the card.
+            width: Math.min(implicitWidth, plate.width - 20)
+            elide: Text.ElideRight
             color: "black"
             font.pixelSize: 18
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
             text: root.callerLabelText
+            width: Math.min(implicitWidth, plate.width - 20)
+            elide: Text.ElideRight
             color: "black"
             font.pixelSize: 18
         }

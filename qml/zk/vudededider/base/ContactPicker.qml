@@ -111,6 +111,7 @@ ListModalFog {
                         elide: Text.ElideRight
                         font.pixelSize: rowStyle.fontSize
                         color: rowStyle.fontColor
+                        textFormat: Text.PlainText
                         text: (model.name ? model.name : "") + "(" + model.e164 + ")"
                     }
                     CheckBox {

@@ -123,6 +123,7 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         font.pixelSize: 12
                         color: "#616261"
+                        textFormat: Text.PlainText
                         text: content
                     }
                     MouseArea {

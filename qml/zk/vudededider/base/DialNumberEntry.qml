@@ -61,6 +61,7 @@ Item {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.left: addressBook.right
         anchors.leftMargin: 6
         anchors.right: history.left

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "javascripts/outside.js" as Outside
 
 // One item of a news feed.
 Item {
@@ -33,8 +34,8 @@ Item {
             width: parent.width
             font.family: "Helvetica"
             wrapMode: Text.WordWrap
-            textFormat: Text.StyledText
-            text: description.trim()
+            textFormat: Text.PlainText
+            text: Outside.markupAsText(description)
         }
         Text {
             id: viewLink
@@ -50,7 +51,7 @@ Item {
     function openLink() {
         var target = link.trim();
         if (target !== "")
-            Qt.openUrlExternally(target);
+            Outside.openLink(target, "a news item");
     }
 
     Rectangle {

@@ -97,6 +97,7 @@ FocusScope {
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
                             text: name + "(" + e164 + ")"
                             color: common.fontColor
                             font.pixelSize: common.fontSize

@@ -59,6 +59,7 @@ TopLevelItem {
                 id: label
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, bubble.width)
+                textFormat: Text.PlainText
                 text: tooltip.text
                 color: "#000000"
                 elide: Text.ElideRight

@@ -366,6 +366,7 @@ Item {
 
         Text {
             id: labelTitle
+            textFormat: Text.PlainText
             objectName: "labelTitle"
             x: logorect.x + logorect.width + 10
             y: headerBar.height + 8
@@ -380,6 +381,7 @@ Item {
         }
         Text {
             id: labelCredit
+            textFormat: Text.PlainText
             x: labelTitle.x
             anchors.top: labelTitle.bottom
             anchors.topMargin: 5
@@ -389,6 +391,7 @@ Item {
         }
         Text {
             id: labelPaytype
+            textFormat: Text.PlainText
             x: labelTitle.x
             anchors.top: labelCredit.bottom
             anchors.topMargin: 2
@@ -398,6 +401,7 @@ Item {
         }
         Text {
             id: labelProvince
+            textFormat: Text.PlainText
             anchors.right: parent.right
             anchors.rightMargin: 10
             y: logorect.y + logorect.height - height

@@ -33,6 +33,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         font.pixelSize: 13
         elide: Text.ElideRight
+        textFormat: Text.PlainText
         text: header.text
     }
 

@@ -47,6 +47,7 @@ FocusScope {
         width: Math.max(0, row.width - 10 - x)
         elide: Text.ElideRight
         font.pixelSize: 13
+        textFormat: Text.PlainText
         text: row.name
     }
     // The buttons share the number's line; the number ends before them,
@@ -58,6 +59,7 @@ FocusScope {
         width: Math.max(0, buttons.x - 5 - x)
         elide: Text.ElideRight
         font.pixelSize: 13
+        textFormat: Text.PlainText
         text: row.number
     }
 

@@ -6,6 +6,7 @@
 .import QtQuick.LocalStorage 2.15 as Sql
 .import ZkNative 1.0 as Native
 .import "answers.js" as Answers
+.import "outside.js" as Outside
 
 // ---------------------------------------------------------------------------
 // Shell access
@@ -41,36 +42,33 @@ function endSession() {
 // when they were sent. The shell abandons them when it is destroyed (a reload
 // on a language change, the end of the program): their answers would
 // otherwise run script against a tree that no longer exists.
-function trackRequest(w, xhr) {
+function trackRequest(w, handle) {
     if (!w || w.pendingRequests === undefined)
         return;
     var list = w.pendingRequests || [];
-    list.push(xhr);
+    list.push(handle);
     w.pendingRequests = list;
 }
 
-function untrackRequest(w, xhr) {
+function untrackRequest(w, handle) {
     if (!w || !w.pendingRequests)
         return;
     var list = w.pendingRequests;
-    var i = list.indexOf(xhr);
+    var i = list.indexOf(handle);
     if (i < 0)
         return;
     list.splice(i, 1);
     w.pendingRequests = list;
 }
 
-// Aborting finishes a request at once and would run its handler, so the
-// handler is replaced first.
+// A cancelled request ends without running its handlers.
 function abandonRequests(w) {
     if (!w || !w.pendingRequests)
         return;
     var list = w.pendingRequests;
     w.pendingRequests = [];
-    for (var i = 0; i < list.length; ++i) {
-        list[i].onreadystatechange = function () {};
-        list[i].abort();
-    }
+    for (var i = 0; i < list.length; ++i)
+        list[i].cancel();
     if (list.length)
         console.log("Support: requests abandoned:", list.length);
 }
@@ -544,6 +542,12 @@ function load(username, password) {
         get("service", "/chs/phonebook/query-cus-phonebook.jsp", [], epoch, {
             headers: { "Content-Encoding": "UTF-8" },
             limit: phoneBookLimit,
+            failed: function (reason) {
+                // The old book stays; the user learns why the new one did not come.
+                var w = shell();
+                if (reason === "too large" && w && typeof w.showErrorMessage === "function")
+                    w.showErrorMessage(qsTr("The phone book on the server is larger than 4 MB and was not loaded."));
+            },
             answer: function (text) {
                 var answer = Answers.parseLiteral(text);
                 if (!answer || !(answer.records instanceof Array))
@@ -720,8 +724,13 @@ var newsSeeds = [
 function initNewsFeed() {
     var host = Native.ServiceHosts.newsHost;
     write(["newsfeed"], function (tx) {
-        if (exec(tx, "SELECT count(*) AS n FROM newsfeed", []).rows.item(0).n > 0)
+        if (exec(tx, "SELECT count(*) AS n FROM newsfeed", []).rows.item(0).n > 0) {
+            // The feeds live on the news host of this run: rows written at an
+            // earlier start keep their paths and follow a changed host.
+            exec(tx, "UPDATE newsfeed SET feed = ? || substr(feed, instr(feed, '/')) "
+                     + "WHERE instr(feed, '/') > 0 AND substr(feed, 1, instr(feed, '/') - 1) <> ?", [host, host]);
             return;
+        }
         for (var c = 0; c < newsSeeds.length; ++c) {
             var feeds = newsSeeds[c][2];
             for (var f = 0; f < feeds.length; ++f) {
@@ -730,6 +739,24 @@ function initNewsFeed() {
                      [newsSeeds[c][1], feeds[f], host + path, newsSeeds[c][0]]);
             }
         }
+    });
+}
+
+// A news feed at `address` (host and path, as the news-feed table keeps it),
+// fetched like the service's answers: bounded in size and in time. onDone
+// gets the feed's text, its XML declaration naming the encoding the text now
+// has; onFailed(reason) as in request(). Returns the request's handle.
+function fetchFeed(address, onDone, onFailed) {
+    var a = String(address);
+    var slash = a.indexOf("/");
+    var path = slash >= 0 ? a.substring(slash) : "/";
+    console.log("Support: GET", "http://" + a);
+    return send("GET", "http://" + a, path, "", null, {
+        limit: feedLimit,
+        answer: function (text) {
+            onDone(String(text).replace(/^(\s*<\?xml[^>]*?\sencoding\s*=\s*)(["'])[^"']*\2/, "$1$2UTF-8$2"));
+        },
+        failed: onFailed
     });
 }
 
@@ -871,10 +898,11 @@ function hostOf(role) {
     return h.webIplookup;
 }
 
-// The most an answer of each kind may hold, in characters: a phone book may
-// be large, every other answer is a line or a small object. A larger answer
-// is treated as a failed request.
+// The most an answer of each kind may hold, in bytes: a phone book may be
+// large, a news feed holds a few dozen stories, every other answer is a line
+// or a small object. Reading stops at the limit and the request fails.
 var phoneBookLimit = 4 * 1024 * 1024;
+var feedLimit = 1024 * 1024;
 var answerLimit = 64 * 1024;
 
 // The longest a single value from the service is kept or shown.
@@ -910,7 +938,8 @@ function stopTimer(t) {
     t.destroy();
 }
 
-// Sends one request and returns it. `how` is either the answer handler or
+// Sends one request and returns its handle: active() tells whether it is
+// still on the wire, cancel() ends it without a word to its handlers. `how` is either the answer handler or
 // an object with:
 //   answer(text, status)  the request finished with status 200 (any status
 //                         with anyStatus) while its session is still current
@@ -922,26 +951,50 @@ function stopTimer(t) {
 //                         for what the service has already done, which is
 //                         still worth recording; without it such answers
 //                         are dropped
-//   headers, anyStatus, limit (characters; answerLimit when absent)
+//   headers, anyStatus, limit (bytes; answerLimit when absent)
 // Each request ends exactly once: answered, failed or dropped.
 // A bare handler may still be followed by headers and anyStatus.
 function request(method, role, path, params, epoch, how, headers, anyStatus) {
     var opts = typeof how === "function" ? { answer: how, headers: headers, anyStatus: anyStatus } : (how || {});
-    var limit = opts.limit || answerLimit;
     var query = buildQuery(params, false);
     var url = hostOf(role) + path + (method === "GET" && query ? "?" + query : "");
     var logged = path + (params.length ? "?" + buildQuery(params, true) : "");
-    var xhr = new XMLHttpRequest();
+    console.log("Support:", method, hostOf(role) + logged);
+    return send(method, url, path, method === "POST" ? query : "", epoch, opts);
+}
+
+// The transfer under request() and fetchFeed(): `path` names the request in
+// the log; the answer is read while it streams in and stops at the limit.
+function send(method, url, path, body, epoch, opts) {
+    var limit = opts.limit || answerLimit;
+    var headers = {};
+    for (var h in (opts.headers || {}))
+        headers[h] = opts.headers[h];
+    if (method === "POST")
+        headers["Content-Type"] = "application/x-www-form-urlencoded";
+    var reply = Native.WebFetch.create(method, url, headers, body, limit);
     var owner = shell();
     var ended = false;
     var timer = null;
+    var handle = {
+        // Still on the wire: neither ended nor cancelled.
+        active: function () { return !ended; },
+        cancel: function () {
+            if (ended)
+                return;
+            ended = true;
+            stopTimer(timer);
+            untrackRequest(owner, handle);
+            reply.abort();
+        }
+    };
 
     function finish(status, text, failure) {
         if (ended)
             return;
         ended = true;
         stopTimer(timer);
-        untrackRequest(owner, xhr);
+        untrackRequest(owner, handle);
         var current = epoch === null || epoch === sessionEpoch();
         try {
             if (failure) {
@@ -968,63 +1021,28 @@ function request(method, role, path, params, epoch, how, headers, anyStatus) {
         console.log("Support: handled", path, status);
     }
 
-    function tooLarge(n) {
-        console.log("Support: answer too large, dropped:", path, n, "characters, limit", limit);
-        finish(0, "", "too large");
-        // Not from inside the request's own notification: the engine goes on
-        // reading the reply after it returns.
-        Qt.callLater(function () { xhr.abort(); });
-    }
-
-    xhr.onreadystatechange = function () {
-        if (ended)
-            return;
-        if (xhr.readyState === XMLHttpRequest.HEADERS_RECEIVED) {
-            // A declared length over the limit is refused before the body comes.
-            var declared = Number(xhr.getResponseHeader("Content-Length"));
-            if (declared > limit)
-                tooLarge(declared);
-            return;
-        }
-        if (xhr.readyState !== XMLHttpRequest.DONE)
-            return;
-        var status = xhr.status;
-        if (status === 0) {
-            finish(0, "", "network");
-            return;
-        }
-        if (status !== 200 && !opts.anyStatus) {
+    reply.finished.connect(function (status, text, failure) {
+        if (failure === "too large") {
+            console.log("Support: answer too large, dropped:", path, "more than", limit, "bytes");
+            finish(status, "", failure);
+        } else if (failure) {
+            finish(0, "", failure);
+        } else if (status !== 200 && !opts.anyStatus) {
             finish(status, "", "status");
-            return;
+        } else {
+            finish(status, text, null);
         }
-        var text = xhr.responseText;
-        if (text.length > limit) {
-            console.log("Support: answer too large, dropped:", path, text.length, "characters, limit", limit);
-            finish(status, "", "too large");
-            return;
-        }
-        finish(status, text, null);
-    };
-    xhr.open(method, url);
-    var headers = opts.headers || {};
-    for (var h in headers)
-        xhr.setRequestHeader(h, headers[h]);
-    console.log("Support:", method, hostOf(role) + logged);
-    trackRequest(owner, xhr);
+    });
+    trackRequest(owner, handle);
     timer = startTimer(owner, webTimeoutMs(), function () {
         if (ended)
             return;
         console.log("Support: no answer within", webTimeoutMs(), "ms:", path);
+        reply.abort();
         finish(0, "", "timeout");
-        xhr.abort();
     });
-    if (method === "POST") {
-        xhr.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
-        xhr.send(query);
-    } else {
-        xhr.send();
-    }
-    return xhr;
+    reply.start();
+    return handle;
 }
 
 function shorten(text) {
@@ -1235,7 +1253,8 @@ function callBack(ownNumber, destinationNumber, obj) {
             if (!status)
                 return;
             if (!status.ok) {
-                obj.text = cut(status.message);
+                // The info bar shows rich text; the service's words show as sent.
+                obj.text = Outside.escaped(cut(status.message));
                 obj.show();
                 return;
             }
@@ -1281,7 +1300,7 @@ function sendSms(toNumber, signedName, content, infoObj) {
             var status = Answers.smsStatusText(text);
             if (!status)
                 return;
-            infoObj.text = cut(status.message);
+            infoObj.text = Outside.escaped(cut(status.message));
             infoObj.show();
             // A message the service refused was not sent; keep it out of the sent list.
             if (status.code !== "0")

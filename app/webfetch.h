@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QQmlEngine;
+class QJSEngine;
+
+// One web request of the script library. The answer is counted as it
+// streams in and the request ends as soon as it passes its limit, so an
+// answer of any length, with or without Content-Length, costs at most the
+// limit in memory and never holds up the window. (The engine's own
+// XMLHttpRequest keeps the whole answer before a script may look at its
+// length, and can only tell it by decoding all of it again for each piece.)
+class WebReply : public QObject
+{
+    Q_OBJECT
+public:
+    WebReply(QNetworkAccessManager *nam, const QString &method, const QString &url,
+             const QVariantMap &headers, const QString &body, int limitBytes, QObject *parent);
+    ~WebReply() override;
+
+    // Sends the request; finished() comes later, exactly once.
+    Q_INVOKABLE void start();
+    // Ends the request without finished(); the object goes with it.
+    Q_INVOKABLE void abort();
+
+signals:
+    // status: the HTTP status (0 when none came); text: the answer decoded
+    // by its character set; failure: "" when the answer came whole,
+    // "network" when the connection failed, "too large" past the limit.
+    // The object is deleted once this has been delivered.
+    void finished(int status, const QString &text, const QString &failure);
+
+private:
+    void readMore();
+    void onMetaData();
+    void onFinished();
+    void end(int status, const QString &text, const QString &failure);
+    void release();
+    QString decoded() const;
+
+    QPointer<QNetworkAccessManager> m_nam;
+    // The manager owns its replies and may go first when the engine is torn down.
+    QPointer<QNetworkReply> m_reply;
+    QString m_method;
+    QString m_url;
+    QVariantMap m_headers;
+    QByteArray m_body;
+    QByteArray m_answer;
+    qint64 m_limit;
+    bool m_ended = false;
+};
+
+// The singleton "WebFetch" of the QML module "ZkNative" 1.0: makes requests
+// on the QML engine's network access manager, so they share its cookies.
+class WebFetch : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WebFetch(QQmlEngine *engine);
+
+    // A request not yet sent: connect to its finished() signal, then start().
+    // headers: name -> value; limitBytes: the longest answer taken.
+    Q_INVOKABLE QObject *create(const QString &method, const QString &url,
+                                const QVariantMap &headers, const QString &body, int limitBytes);
+
+    static void registerQmlType();
+
+private:
+    QQmlEngine *m_engine;
+};

@@ -1,0 +1,110 @@
+"""Audio for the engine's tests: tones written as RTP in a pcap file for
+SIPp to play, and enginectl's tap (what the null sound device played, frame
+by frame in media time) read back and searched for those tones."""
+
+import math
+import os
+import struct
+
+RATE = 16000                 # the bridge
+FRAME = RATE * 20 // 1000    # samples a 20 ms tick
+
+
+def _ulaw(sample):
+    bias, clip = 0x84, 32635
+    sign = 0x80 if sample < 0 else 0
+    sample = min(abs(sample), clip) + bias
+    exponent = 7
+    mask = 0x4000
+    while exponent > 0 and not sample & mask:
+        exponent -= 1
+        mask >>= 1
+    mantissa = (sample >> (exponent + 3)) & 0x0F
+    return ~(sign | (exponent << 4) | mantissa) & 0xFF
+
+
+def _alaw(sample):
+    sign = 0x80 if sample >= 0 else 0
+    sample = min(abs(sample), 32767) >> 3
+    if sample < 32:
+        code = sample >> 1
+    else:
+        exponent = 1
+        while sample >= 64 and exponent < 7:
+            sample >>= 1
+            exponent += 1
+        code = (exponent << 4) | ((sample >> 1) & 0x0F)
+    return (code | sign) ^ 0x55
+
+
+ENCODERS = {0: _ulaw, 8: _alaw}
+
+
+def _ip_checksum(header):
+    total = sum(struct.unpack("!10H", header))
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    return ~total & 0xFFFF
+
+
+def write_tone_pcap(path, freq, seconds, pt=0, seq=1000, ts=8000, ssrc=0x5A5A1234, amplitude=8000):
+    """A pcap of 20 ms RTP packets (8 kHz G.711 `pt`) carrying a `freq` Hz tone
+    from sequence number `seq` and timestamp `ts` on."""
+    encode = ENCODERS[pt]
+    packets = int(seconds * 50)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
+        for i in range(packets):
+            payload = bytes(encode(int(amplitude * math.sin(2 * math.pi * freq * (i * 160 + n) / 8000)))
+                            for n in range(160))
+            rtp = struct.pack("!BBHII", 0x80, pt | (0x80 if i == 0 else 0), (seq + i) & 0xFFFF,
+                              (ts + 160 * i) & 0xFFFFFFFF, ssrc) + payload
+            udp = struct.pack("!HHHH", 6000, 6002, 8 + len(rtp), 0) + rtp
+            ip = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), i & 0xFFFF, 0, 64, 17, 0,
+                             bytes([127, 0, 0, 1]), bytes([127, 0, 0, 1]))
+            ip = ip[:10] + struct.pack("!H", _ip_checksum(ip)) + ip[12:]
+            frame = b"\x00" * 12 + b"\x08\x00" + ip + udp
+            usec = i * 20000
+            f.write(struct.pack("<IIII", 1000 + usec // 1000000, usec % 1000000, len(frame), len(frame)))
+            f.write(frame)
+
+
+class Tap:
+    """enginectl's --tap files: one frame of what was played per media tick,
+    and which bridge slots fed the device at that tick."""
+
+    def __init__(self, prefix):
+        self.prefix = prefix
+
+    def frames(self):
+        with open(self.prefix + ".pcm", "rb") as f:
+            data = f.read()
+        n = len(data) // (2 * FRAME)
+        return [struct.unpack("<%dh" % FRAME, data[i * 2 * FRAME:(i + 1) * 2 * FRAME]) for i in range(n)]
+
+    def masks(self):
+        with open(self.prefix + ".ticks") as f:
+            return [int(line.split()[1], 16) for line in f if line.endswith("\n")]
+
+    def ready(self):
+        return os.path.exists(self.prefix + ".pcm")
+
+
+def level(frame):
+    return math.sqrt(sum(s * s for s in frame) / len(frame))
+
+
+def tone_level(frame, freq):
+    """The level of one frequency in a frame (Goertzel), on the scale of `level`."""
+    coeff = 2 * math.cos(2 * math.pi * freq / RATE)
+    s1 = s2 = 0.0
+    for x in frame:
+        s1, s2 = x + coeff * s1 - s2, s1
+    power = s1 * s1 + s2 * s2 - coeff * s1 * s2
+    return math.sqrt(max(power, 0.0) * 2) / len(frame)
+
+
+def has_tone(frame, freq, floor=300):
+    """Whether the frame is mostly the tone `freq` (and not silence)."""
+    total = level(frame)
+    return total > floor and tone_level(frame, freq) > 0.5 * total

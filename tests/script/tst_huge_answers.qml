@@ -1,0 +1,96 @@
+import QtQuick 2.15
+import QtTest 1.2
+import ZkNative 1.0 as Native
+import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
+import "helpers.js" as H
+
+// Answers far longer than any the service sends, streamed without a
+// Content-Length from each host: reading stops at the request's limit, the
+// program's memory stays near it, the request fails with a line in the log
+// (and a word to the user where one is due), and the program goes on
+// answering.
+TestCase {
+    name: "hugeAnswers"
+
+    FakeWindow { id: window }
+    InfoItem { id: info }
+
+    readonly property real gibibyte: 1024 * 1024 * 1024
+    // Room for what a request costs besides its answer (the decoded text,
+    // the script engine's garbage, the network layer's buffers).
+    readonly property int marginKiB: 48 * 1024
+
+    function init() {
+        H.resetWeb();
+        window.currentUser = H.user;
+        window.sessionPassword = testHelper.canary;
+        window.labelProvince.text = "";
+        window.registerUrl = "";
+        window.messages = [];
+        info.text = "untouched";
+        info.shown = 0;
+    }
+
+    function feedAddress(path) {
+        return String(Native.ServiceHosts.webProduct).replace(/^[a-z]+:\/\//, "") + path;
+    }
+
+    function test_gibibyte_answer_read_up_to_the_limit_data() {
+        var cannotRead = "The service sent an answer that could not be read. Please try again later.";
+        return [
+            { tag: "location, at every start", role: "iplookup", path: "/iplookup/iplookup.php", limit: 64,
+              run: function () { Support.getIpAddress(window); },
+              after: function () { compare(window.labelProvince.text, ""); } },
+            { tag: "log-in", role: "service", path: "/chs/login.jsp", limit: 64,
+              run: function () { Support.login(H.user, testHelper.canary, false, info, window, info); },
+              after: function () { compare(info.text, cannotRead); } },
+            { tag: "phone book", role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", limit: 4096,
+              run: function () { Support.load(H.user, testHelper.canary); },
+              after: function () {
+                  compare(window.messages, ["The phone book on the server is larger than 4 MB and was not loaded."]);
+              } },
+            { tag: "message", role: "related", path: "/wap/interface/SmsInterface.jsp", limit: 64,
+              run: function () { Support.sendSms("1", "me", "text", info); },
+              after: function () { compare(info.shown, 0); } },
+            { tag: "links", role: "product", path: "/Interface/get_user_url.jsp", limit: 64,
+              run: function () { Support.loadUrls("1"); },
+              after: function () { compare(window.registerUrl, ""); } },
+            { tag: "news feed", role: "product", path: "/rss/1/01.xml", limit: 1024,
+              run: function () {
+                  Support.fetchFeed(feedAddress("/rss/1/01.xml"), function () { info.text = "read"; },
+                                    function (reason) { info.text = reason; });
+              },
+              after: function () { compare(info.text, "too large"); } }
+        ];
+    }
+
+    // A news site that never answers ends like a silent service host: the
+    // request fails after the same time-out.
+    function test_silent_feed_times_out() {
+        H.rule({ role: "product", path: "/rss/1/02.xml", noanswer: true });
+        var reason = "";
+        H.waitHandled(this, "/rss/1/02.xml", function () {
+            Support.fetchFeed(feedAddress("/rss/1/02.xml"), function () { reason = "read"; },
+                              function (r) { reason = r; });
+        });
+        compare(reason, "timeout");
+    }
+
+    function test_gibibyte_answer_read_up_to_the_limit(d) {
+        H.rule({ role: d.role, path: d.path, body: "", pad: gibibyte, no_length: true });
+        var logged = testHelper.countLines("Support: answer too large, dropped: " + d.path + " ");
+        var before = testHelper.residentKiB();
+        verify(before > 0, "the system tells the resident size");
+        verify(testHelper.resetPeakMemory(), "the peak can be measured from here");
+        H.waitHandled(this, d.path, d.run);
+        var grown = testHelper.peakResidentKiB() - before;
+        console.log("huge answer,", d.tag + ": the program grew by", grown, "KiB at most");
+        verify(grown < d.limit + marginKiB, "the program grew by " + grown + " KiB");
+        compare(testHelper.countLines("Support: answer too large, dropped: " + d.path + " "), logged + 1);
+        d.after();
+        // Still answering: the next request, on a host that behaves, is read.
+        H.resetWeb();
+        H.waitHandled(this, "/wap/interface/QueryFreeRate.jsp", function () { Support.queryRate(H.user, "1", info); });
+        compare(info.text, "Rate:0.1 Left Minutes:120");
+    }
+}
