@@ -178,11 +178,11 @@ class OutgoingCallTest(EngineCase):
 
         offer = self.route1.wait_event("offer")[0]["codecs"]
         names = [c.lower() for c in offer if not c.lower().startswith("telephone-event")]
-        self.assertEqual(names[:2], ["speex/8000", "g729/8000"])
+        self.assertEqual(names[:3], ["ilbc/8000", "speex/8000", "g729/8000"])
         self.assertNotIn("gsm/8000", names)
         self.assertNotIn("speex/16000", names)
         # What the README promises, no more and no less.
-        self.assertEqual(sorted(names), ["g729/8000", "pcma/8000", "pcmu/8000", "speex/8000"])
+        self.assertEqual(sorted(names), ["g729/8000", "ilbc/8000", "pcma/8000", "pcmu/8000", "speex/8000"])
 
         self.engine.send("sendDTMF 12#")
         self.engine.wait_line(r"^DTMF digits enqueued for transmission$")
@@ -612,13 +612,21 @@ class IncomingCallLimitsTest(EngineCase):
     def test_offer_without_a_common_codec_is_refused_unseen(self):
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
             s.bind(("127.0.0.1", 0))
-            invite_from(s, self.sip_port, "nocodec", codecs=((97, "iLBC/8000"), (98, "AMR/8000")))
+            invite_from(s, self.sip_port, "nocodec", codecs=((97, "G726-32/8000"), (98, "AMR/8000")))
             self.assertEqual(final_answer(s), 488)
             invite_from(s, self.sip_port, "gsmonly", codecs=((3, "GSM/8000"),))
             self.assertEqual(final_answer(s), 488)
         self.engine.call("getEncryptEnable")
         self.assertEqual(self.engine.signals("incomingCall"), [])
         self.assertEqual(self.engine.signals("invstateChanged"), [])
+
+    def test_offer_of_ilbc_alone_rings_and_is_answered(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.bind(("127.0.0.1", 0))
+            invite_from(s, self.sip_port, "ilbconly", codecs=((97, "iLBC/8000"),))
+            self.engine.wait_line(r"^incomingCall .*ilbconly@")
+            self.engine.send("answerCall")
+            self.assertEqual(final_answer(s), 200)
 
 
 class StrangerCallTest(EngineCase):

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The engine on a real sound set-up: idle it must cost nothing, and a call
-must send 50 RTP packets a second whatever pace the sound device keeps, with
-the far end's audio reaching the speaker and the recording.
+must send one RTP packet per frame (iLBC, the engine's first codec, in its
+30 ms mode: 33 1/3 a second) whatever pace the sound device keeps, with the
+far end's audio reaching the speaker and the recording.
 
 Two set-ups, each private to the test:
 - AlsaNullTest: ALSA's default device is the null device, which never blocks
@@ -100,6 +101,7 @@ class RtpRelay:
         self.engine = None
         self.lock = threading.Lock()
         self.times = []
+        self.sizes = set()
         self.stop = False
         self.thread = threading.Thread(target=self._run, daemon=True)
         self.thread.start()
@@ -120,11 +122,16 @@ class RtpRelay:
                 with self.lock:
                     self.engine = src
                     self.times.append(time.monotonic())
+                    self.sizes.add(len(data) - 12)
             self.sock.sendto(data, self.echo)
 
     def count(self, since=0.0, until=float("inf")):
         with self.lock:
             return sum(1 for t in self.times if since <= t < until)
+
+    def payload_sizes(self):
+        with self.lock:
+            return set(self.sizes)
 
     def close(self):
         self.stop = True
@@ -173,7 +180,7 @@ class SoundCase(unittest.TestCase):
         share = cpu_share(engine.proc.pid, IDLE_SECONDS)
         self.assertLess(share, 0.05, "after a key tone the engine used %.1f %% of a core" % (share * 100))
 
-    def test_call_sends_fifty_packets_a_second_and_hears_the_echo(self):
+    def test_call_sends_a_packet_per_frame_and_hears_the_echo(self):
         echo_port = free_udp_port()
         relay = RtpRelay(echo_port)
         self.addCleanup(relay.close)
@@ -202,8 +209,10 @@ class SoundCase(unittest.TestCase):
 
         sent = relay.count(start, end)
         print("RTP packets sent in %.1f s: %d" % (end - start, sent), file=sys.stderr)
-        self.assertGreaterEqual(sent, 450, "RTP packets in %.0f s" % CALL_SECONDS)
-        self.assertLessEqual(sent, 550, "RTP packets in %.0f s" % CALL_SECONDS)
+        self.assertEqual(relay.payload_sizes(), {50}, "iLBC's 30 ms frames")
+        frames = CALL_SECONDS * 1000 / 30
+        self.assertGreaterEqual(sent, frames * 0.9, "RTP packets in %.0f s" % CALL_SECONDS)
+        self.assertLessEqual(sent, frames * 1.1, "RTP packets in %.0f s" % CALL_SECONDS)
 
         recording = read_wav(os.path.join(self.work, "tmpfiles", "record.wav"))
         self.assertGreater(len(recording), RATE * CALL_SECONDS * 0.8)

@@ -104,9 +104,10 @@ void TestEngineSetup::codecPreference()
         if (c.priority > 0)
             enabled << QString::fromStdString(c.id).toLower();
     }
-    QVERIFY2(enabled.size() >= 2, qPrintable(enabled.join(' ')));
-    QVERIFY2(enabled.at(0).startsWith(QLatin1String("speex/8000")), qPrintable(enabled.join(' ')));
-    QVERIFY2(enabled.at(1).startsWith(QLatin1String("g729/8000")), qPrintable(enabled.join(' ')));
+    QVERIFY2(enabled.size() >= 3, qPrintable(enabled.join(' ')));
+    QVERIFY2(enabled.at(0).startsWith(QLatin1String("ilbc/8000")), qPrintable(enabled.join(' ')));
+    QVERIFY2(enabled.at(1).startsWith(QLatin1String("speex/8000")), qPrintable(enabled.join(' ')));
+    QVERIFY2(enabled.at(2).startsWith(QLatin1String("g729/8000")), qPrintable(enabled.join(' ')));
     for (const QString &off :
          {QStringLiteral("gsm/"), QStringLiteral("speex/16000"), QStringLiteral("speex/32000")}) {
         for (const QString &id : enabled)

@@ -435,6 +435,8 @@ TEST_F(Obf, RtpScrambleAndRestore)
         {"32-byte packet", 32, 0x5A, true},
         {"key with all bits clear", 32, 0x00, true},
         {"one byte", 1, 0xFF, true},
+        {"iLBC 30 ms frame: 12 + 50 bytes", 62, 0x33, true},
+        {"iLBC 20 ms frame: 12 + 38 bytes", 50, 0x33, true},
         {"255 bytes: largest restorable", 255, 0x33, true},
         {"256 bytes: length byte wraps", 256, 0x33, false},
         {"300 bytes: sent but not restorable", 300, 0x33, false},

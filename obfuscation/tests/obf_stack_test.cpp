@@ -261,6 +261,11 @@ protected:
         return false;
     }
 
+    // The peer's call to alice, offering `formats`, answered and acknowledged;
+    // `rtp` and `rtcp` are the peer's media sockets.
+    void answered_call(const std::string &call_id, const char *formats, std::unique_ptr<Udp> *rtp,
+                       std::unique_ptr<Udp> *rtcp);
+
     // Registers account alice with the switch on, answering inside envelopes.
     std::string register_enveloped()
     {
@@ -344,14 +349,17 @@ TEST_F(ObfStack, RetransmissionFollowsTheSwitch)
     EXPECT_EQ(header_line(again, "Call-ID"), header_line(first, "Call-ID"));
 }
 
-// An INVITE to alice from the peer, with an SDP offer for `rtp_port`.
-std::string invite(const std::string &call_id, uint16_t stack_port, uint16_t rtp_port)
+const char *const kPcmu = "0\r\na=rtpmap:0 PCMU/8000\r\n";
+
+// An INVITE to alice from the peer, with an SDP offer for `rtp_port` of the
+// payload types and attributes in `formats` (what follows "RTP/AVP ").
+std::string invite(const std::string &call_id, uint16_t stack_port, uint16_t rtp_port,
+                   const char *formats = kPcmu)
 {
     std::string host = std::string(stack_addr()) + ":" + std::to_string(stack_port);
     const std::string peer = peer_addr();
     std::string sdp = "v=0\r\no=- 1 1 IN IP4 " + peer + "\r\ns=-\r\nc=IN IP4 " + peer + "\r\nt=0 0\r\n"
-                      "m=audio " + std::to_string(rtp_port) + " RTP/AVP 0\r\n"
-                      "a=rtpmap:0 PCMU/8000\r\n";
+                      "m=audio " + std::to_string(rtp_port) + " RTP/AVP " + formats;
     return "INVITE sip:alice@" + host + " SIP/2.0\r\n"
            "Via: SIP/2.0/UDP " + peer + ":5070;branch=z9hG4bKinv1;rport\r\n"
            "Max-Forwards: 70\r\n"
@@ -383,22 +391,20 @@ TEST_F(ObfStack, ReceivedInviteIsOpenedAndGivesBothKeys)
     EXPECT_NE(resp.find(call_id), std::string::npos);
 }
 
-TEST_F(ObfStack, AnsweredCallSendsScrambledRtpAndPlainRtcp)
+void ObfStack::answered_call(const std::string &call_id, const char *formats, std::unique_ptr<Udp> *rtp,
+                             std::unique_ptr<Udp> *rtcp)
 {
-    register_enveloped();
     // An RTP port whose neighbour is free for RTCP.
-    std::unique_ptr<Udp> rtp, rtcp;
-    for (int k = 0; k < 20 && !rtcp; ++k) {
-        rtp = std::make_unique<Udp>(peer_addr(), 0);
-        auto next_port = std::make_unique<Udp>(peer_addr(), uint16_t(rtp->port() + 1));
-        if (rtp->port() % 2 == 0 && next_port->ok())
-            rtcp = std::move(next_port);
+    for (int k = 0; k < 20 && !*rtcp; ++k) {
+        *rtp = std::make_unique<Udp>(peer_addr(), 0);
+        auto next_port = std::make_unique<Udp>(peer_addr(), uint16_t((*rtp)->port() + 1));
+        if ((*rtp)->port() % 2 == 0 && next_port->ok())
+            *rtcp = std::move(next_port);
     }
-    ASSERT_TRUE(rtcp);
+    ASSERT_TRUE(*rtcp);
     g_answer = true;
-    const std::string call_id = "r7c@peer";
-    env_sock.send(envelope("alice", "s3cret", invite(call_id, stack_port, rtp->port())),
-                  stack_addr(), stack_port);
+    env_sock.send(envelope("alice", "s3cret", invite(call_id, stack_port, (*rtp)->port(), formats)),
+                     stack_addr(), stack_port);
 
     // Answer the 200 with an ACK so that the call is confirmed.
     Bytes d;
@@ -420,13 +426,22 @@ TEST_F(ObfStack, AnsweredCallSendsScrambledRtpAndPlainRtcp)
                       "\r\n"
                       "Call-ID: " + call_id + "\r\nCSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n";
     env_sock.send(envelope("alice", "s3cret", ack), stack_addr(), stack_port);
+}
+
+TEST_F(ObfStack, AnsweredCallSendsScrambledRtpAndPlainRtcp)
+{
+    register_enveloped();
+    std::unique_ptr<Udp> rtp, rtcp;
+    const std::string call_id = "r7c@peer";
+    answered_call(call_id, kPcmu, &rtp, &rtcp);
+    ASSERT_FALSE(HasFatalFailure());
 
     // RTP: the scrambled form under the Call-ID's first byte; restored it is
     // an RTP version 2 packet of the offered payload type.
     Bytes pkt;
     ASSERT_TRUE(rtp->recv(&pkt, 20000));
     ASSERT_GE(pkt.size(), 13u);
-    EXPECT_EQ(pkt[0], 0x00) << "current entry " << int(obf::encrypt_current) << "\n" << ok;
+    EXPECT_EQ(pkt[0], 0x00) << "current entry " << int(obf::encrypt_current);
     EXPECT_EQ(pkt[1], uint8_t(pkt.size() - 1));
     EXPECT_EQ((pkt[2] ^ 'r') & 0x7F, 0x00) << "payload type PCMU";
     EXPECT_EQ(obf::entry_snapshot(acc).tx_key, 'r');
@@ -437,6 +452,27 @@ TEST_F(ObfStack, AnsweredCallSendsScrambledRtpAndPlainRtcp)
     ASSERT_GE(ctl.size(), 8u);
     EXPECT_EQ(ctl[0] & 0xC0, 0x80);
     EXPECT_TRUE(ctl[1] >= 200 && ctl[1] <= 204) << int(ctl[1]);
+}
+
+// iLBC's 30 ms frame makes RTP packets of 12 + 50 bytes: scrambled, and well
+// inside what a receiver of this kind restores (a plain length of at most
+// 255 bytes, the one length byte).
+TEST_F(ObfStack, IlbcFramesAreScrambledWithinTheRestoreLimit)
+{
+    register_enveloped();
+    std::unique_ptr<Udp> rtp, rtcp;
+    answered_call("i5c@peer", "97\r\na=rtpmap:97 iLBC/8000\r\na=fmtp:97 mode=30\r\n", &rtp, &rtcp);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int k = 0; k < 5; ++k) {
+        Bytes pkt;
+        ASSERT_TRUE(rtp->recv(&pkt, 20000));
+        ASSERT_EQ(pkt.size(), 12u + 50u + 1u);
+        EXPECT_EQ(pkt[0], 0x00);
+        EXPECT_EQ(pkt[1], 62);
+        EXPECT_EQ(obf::rtp_restore(pkt.data(), pkt.size()), 62u);
+        EXPECT_EQ(pkt[0], 0x80);
+        EXPECT_EQ(pkt[1] & 0x7F, 97) << "payload type iLBC";
+    }
 }
 
 TEST_F(ObfStack, RandomEnvelopesDoNotHurtTheStack)

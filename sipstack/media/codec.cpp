@@ -7,11 +7,14 @@ extern "C" {
 #include <bcg729/encoder.h>
 }
 
+#include "ilbc/ilbc.h"
+
 #include <gsm.h>
 #include <rem/rem_g711.h>
 #include <speex/speex.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -20,6 +23,10 @@ namespace sip::media {
 void Codec::remember(const int16_t *pcm) {
     std::memcpy(last_.data(), pcm, spf_ * sizeof(int16_t));
     lost_run_ = 0;
+}
+
+size_t Codec::decode_frames(const uint8_t *payload, size_t len, int16_t *pcm, size_t cap) {
+    return cap >= spf_ && decode(payload, len, pcm) ? spf_ : 0;
 }
 
 // Repeat the last good frame, halving it each time, silent after a few.
@@ -163,6 +170,66 @@ private:
     SpeexBits ebits_, dbits_;
 };
 
+// iLBC: one frame of 20 or 30 ms per packet when we send; what arrives may
+// carry several whole frames of the agreed mode, decoded in order. Lost
+// frames go to the decoder's own concealment.
+class Ilbc : public Codec {
+public:
+    explicit Ilbc(ilbc::Mode mode)
+        : Codec(static_cast<unsigned>(ilbc::frame_samples(mode))), bytes_(ilbc::frame_bytes(mode)), enc_(mode),
+          dec_(mode) {}
+    size_t encode(const int16_t *pcm, uint8_t *out, size_t cap) override {
+        if (cap < bytes_) return 0;
+        enc_.encode(pcm, out);
+        return bytes_;
+    }
+    bool decode(const uint8_t *p, size_t len, int16_t *pcm) override { return dec_.decode(p, len, pcm); }
+    size_t decode_frames(const uint8_t *p, size_t len, int16_t *pcm, size_t cap) override {
+        // The frame count is not sent: a payload is whole frames of the mode or nothing.
+        if (len == 0 || len % bytes_ != 0) return 0;
+        size_t n = 0;
+        for (size_t off = 0; off < len && n + spf_ <= cap; off += bytes_, n += spf_) dec_.decode(p + off, bytes_, pcm + n);
+        return n;
+    }
+    void conceal(int16_t *pcm) override { dec_.conceal(pcm); }
+
+private:
+    size_t bytes_;
+    ilbc::Encoder enc_;
+    ilbc::Decoder dec_;
+};
+
+// The mode an iLBC fmtp asks for: 20 only when it says so, 30 when it says
+// nothing (or the reserved 0).
+unsigned fmtp_ilbc_mode(const char *fmtp) {
+    for (const char *p = fmtp; p && *p;) {
+        while (*p == ' ' || *p == ';') ++p;
+        if (strncasecmp(p, "mode", 4) == 0) {
+            const char *v = p + 4;
+            while (*v == ' ') ++v;
+            if (*v == '=') return std::strtoul(v + 1, nullptr, 10) == 20 ? 20 : 30;
+        }
+        p = std::strchr(p, ';');
+    }
+    return 30;
+}
+
+// What we offer is our configured mode. Answering, we take the offerer's:
+// either suits us, and the answer's mode settles the call only through the
+// rule below.
+std::string ilbc_local_fmtp(const char *offered) {
+    const unsigned mode = offered ? fmtp_ilbc_mode(offered) : media_config().ilbc_mode == 20 ? 20 : 30;
+    return "mode=" + std::to_string(mode);
+}
+
+// Both directions use one mode: the lower bandwidth of the two, so 20 ms
+// only when offer and answer both ask for 20 (RFC 3952, section 5).
+std::unique_ptr<Codec> make_ilbc_agreed(const char *ours, const char *theirs) {
+    const bool ms20 = fmtp_ilbc_mode(ours) == 20 && fmtp_ilbc_mode(theirs) == 20;
+    return std::make_unique<Ilbc>(ms20 ? ilbc::Mode::ms20 : ilbc::Mode::ms30);
+}
+
+std::unique_ptr<Codec> make_ilbc(unsigned) { return std::make_unique<Ilbc>(ilbc::Mode::ms30); }
 std::unique_ptr<Codec> make_pcmu(unsigned) { return std::make_unique<G711>(true); }
 std::unique_ptr<Codec> make_pcma(unsigned) { return std::make_unique<G711>(false); }
 std::unique_ptr<Codec> make_gsm(unsigned) { return std::make_unique<Gsm>(); }
@@ -178,13 +245,14 @@ struct Entry {
 };
 const std::vector<Entry> &entries() {
     static const std::vector<Entry> e = {
-        {{"speex/16000/1", "speex", 16000, 1, 96, nullptr, make_speex_wb}, 130},
-        {{"speex/8000/1", "speex", 8000, 1, 97, nullptr, make_speex_nb}, 129},
-        {{"speex/32000/1", "speex", 32000, 1, 98, nullptr, make_speex_uwb}, 128},
-        {{"GSM/8000/1", "GSM", 8000, 1, 3, nullptr, make_gsm}, 128},
-        {{"PCMU/8000/1", "PCMU", 8000, 1, 0, nullptr, make_pcmu}, 128},
-        {{"PCMA/8000/1", "PCMA", 8000, 1, 8, nullptr, make_pcma}, 128},
-        {{"G729/8000/1", "G729", 8000, 1, 18, "annexb=no", make_g729}, 128},
+        {{"speex/16000/1", "speex", 16000, 1, 96, nullptr, make_speex_wb, nullptr, nullptr}, 130},
+        {{"speex/8000/1", "speex", 8000, 1, 97, nullptr, make_speex_nb, nullptr, nullptr}, 129},
+        {{"speex/32000/1", "speex", 32000, 1, 98, nullptr, make_speex_uwb, nullptr, nullptr}, 128},
+        {{"iLBC/8000/1", "iLBC", 8000, 1, 102, nullptr, make_ilbc, ilbc_local_fmtp, make_ilbc_agreed}, 128},
+        {{"GSM/8000/1", "GSM", 8000, 1, 3, nullptr, make_gsm, nullptr, nullptr}, 128},
+        {{"PCMU/8000/1", "PCMU", 8000, 1, 0, nullptr, make_pcmu, nullptr, nullptr}, 128},
+        {{"PCMA/8000/1", "PCMA", 8000, 1, 8, nullptr, make_pcma, nullptr, nullptr}, 128},
+        {{"G729/8000/1", "G729", 8000, 1, 18, "annexb=no", make_g729, nullptr, nullptr}, 128},
     };
     return e;
 }

@@ -130,10 +130,15 @@ private:
 class Codec {
 public:
     virtual ~Codec() = default;
-    // One 20 ms frame of `frame_samples()` samples; returns the payload size.
+    // One frame of `frame_samples()` samples (20 ms; iLBC's 30 ms mode: 30 ms);
+    // returns the payload size.
     virtual size_t encode(const int16_t *pcm, uint8_t *out, size_t cap) = 0;
     // Decodes one payload into `frame_samples()` samples; false on a bad payload.
     virtual bool decode(const uint8_t *payload, size_t len, int16_t *pcm) = 0;
+    // A received payload, which may hold several whole frames (iLBC): decodes
+    // them in order into `pcm`, at most `cap` samples. Returns the samples
+    // written, 0 for a payload that could not be decoded.
+    virtual size_t decode_frames(const uint8_t *payload, size_t len, int16_t *pcm, size_t cap);
     // A lost frame: the codec's own concealment, or a fading repeat.
     virtual void conceal(int16_t *pcm);
     unsigned frame_samples() const { return spf_; }
@@ -154,6 +159,11 @@ struct CodecDesc {
     int pt;                  // payload type we offer
     const char *fmtp;        // or null
     std::unique_ptr<Codec> (*make)(unsigned quality);
+    // Codecs whose fmtp the offer and the answer settle (iLBC's frame mode),
+    // null for the others: our fmtp for an offer (`offered` null) or for the
+    // answer to `offered`, and the codec for what our fmtp and theirs agree on.
+    std::string (*local_fmtp)(const char *offered);
+    std::unique_ptr<Codec> (*make_agreed)(const char *ours, const char *theirs);
 };
 
 // Enabled codecs, highest priority first.

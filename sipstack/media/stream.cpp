@@ -36,6 +36,9 @@ namespace {
 std::mutex g_alloc_mu;   // ports are probed in order; two streams must not race
 
 constexpr size_t kMaxPayload = 1500;
+// Samples one received packet may bring: a full payload of iLBC's 20 ms
+// frames, the smallest frames that pack several to a packet.
+constexpr size_t kMaxRxSamples = kMaxPayload / 38 * 160;
 
 bool dir_sends(sdp_dir d) { return d & SDP_SENDONLY; }
 bool dir_recvs(sdp_dir d) { return d & SDP_RECVONLY; }
@@ -84,6 +87,7 @@ private:
     status_t decode_sdp(const std::string &text, bool offer);
     void add_formats(const std::vector<const CodecDesc *> &codecs, bool telev, int telev_pt,
                      const std::vector<int> *pts);
+    std::vector<int> offer_pts(const std::vector<const CodecDesc *> &codecs, int *telev_pt) const;
     status_t start(const sdp_format *fmt, int telev_pt, sdp_dir negotiated);
     const sdp_format *first_common() const;
     int remote_telev_pt() const;
@@ -113,9 +117,21 @@ private:
     std::atomic<int> rx_pt_{-1}, rx_telev_pt_{-1};
     std::atomic<bool> rx_on_{false};
     const CodecDesc *desc_ = nullptr;
+    // The codec the other side last gave format parameters for, and those
+    // parameters: our fmtp for it answers them, or keeps a running call's
+    // settlement in a new offer (iLBC's mode). Worker thread only.
+    const CodecDesc *theirs_codec_ = nullptr;
+    std::string theirs_fmtp_;
     std::unique_ptr<Codec> codec_;
     SpeexResamplerState *up_ = nullptr, *down_ = nullptr;
     int tx_pt_ = -1, tx_telev_pt_ = -1;
+    // A packet's worth of samples at the codec's rate is gathered from the
+    // bridge's 20 ms frames before it is encoded (iLBC's 30 ms frames), and
+    // decoded samples wait here until the bridge takes them.
+    int16_t tx_pcm_[2 * 640];
+    unsigned tx_fill_ = 0;
+    std::vector<int16_t> rx_pcm_;
+    size_t rx_fill_ = 0;
     sa remote_{};
     bool send_ = false, recv_ = false, have_remote_ = false;
     bool offered_hold_ = false;
@@ -194,9 +210,11 @@ void CallStream::add_formats(const std::vector<const CodecDesc *> &codecs, bool 
         const CodecDesc *d = codecs[i];
         char id[8];
         std::snprintf(id, sizeof id, "%d", pts ? (*pts)[i] : d->pt);
+        const char *theirs = d == theirs_codec_ ? theirs_fmtp_.c_str() : nullptr;
+        const std::string fmtp = d->local_fmtp ? d->local_fmtp(theirs) : d->fmtp ? d->fmtp : "";
         sdp_format *f = nullptr;
         if (0 == sdp_format_add(&f, m_, false, id, d->enc_name, d->clock_rate, static_cast<uint8_t>(d->channels),
-                                nullptr, nullptr, nullptr, false, d->fmtp ? "%s" : nullptr, d->fmtp))
+                                nullptr, nullptr, nullptr, false, fmtp.empty() ? nullptr : "%s", fmtp.c_str()))
             fmts_.push_back(f);   // the media list owns it; deref unlinks it
     }
     if (telev) {
@@ -249,11 +267,42 @@ int CallStream::remote_telev_pt() const {
     return -1;
 }
 
+// A new offer within a call keeps the payload numbers the call runs with: a
+// number may not change its codec within a session (RFC 3264), and peers
+// often give a dynamic codec a number our own table uses for another one.
+// Ours move to free dynamic numbers then.
+std::vector<int> CallStream::offer_pts(const std::vector<const CodecDesc *> &codecs, int *telev_pt) const {
+    const CodecDesc *running;
+    int running_pt;
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        running = desc_;
+        running_pt = tx_pt_;
+        if (tx_telev_pt_ >= 0) *telev_pt = tx_telev_pt_;
+    }
+    std::vector<bool> used(128, false);
+    used[*telev_pt & 127] = true;
+    if (running && running_pt >= 0) used[running_pt & 127] = true;
+    std::vector<int> pts;
+    for (const CodecDesc *d : codecs) {
+        int pt = d == running && running_pt >= 0 ? running_pt : d->pt;
+        if (d != running && used[pt]) {
+            pt = 96;
+            while (pt < 128 && used[pt]) ++pt;
+        }
+        if (pt < 128) used[pt] = true;
+        pts.push_back(pt);
+    }
+    return pts;
+}
+
 status_t CallStream::make_offer(Dir dir, std::string *sdp) {
     if (!sdp) return EINVAL;
     auto codecs = codec_enabled();
     if (codecs.empty()) return ENOENT;
-    add_formats(codecs, true, kTelevPt, nullptr);
+    int telev_pt = kTelevPt;
+    const std::vector<int> pts = offer_pts(codecs, &telev_pt);
+    add_formats(codecs, true, telev_pt, &pts);
     sdp_media_set_ldir(m_, to_sdp(dir));
     {
         std::lock_guard<std::mutex> lk(mu_);
@@ -279,6 +328,8 @@ status_t CallStream::make_answer(const std::string &offer, Dir dir, std::string 
     const int rpt = rf->pt;
     const int tpt = remote_telev_pt();
     std::vector<int> pts{rpt};
+    theirs_codec_ = chosen;
+    theirs_fmtp_ = rf->params ? rf->params : "";
     add_formats({chosen}, tpt >= 0, tpt, &pts);
     // libre keeps the offered direction from our side: sendonly there is recvonly here.
     const sdp_dir offered = sdp_media_rdir(m_);
@@ -334,11 +385,24 @@ status_t CallStream::start(const sdp_format *fmt, int telev_pt, sdp_dir negotiat
     const CodecDesc *d = codec_find(fmt->name, fmt->srate, fmt->ch);
     if (!d) return ENOENT;
     const sa *raddr = sdp_media_raddr(m_);
+    std::unique_ptr<Codec> agreed;
+    theirs_codec_ = d;
+    theirs_fmtp_ = fmt->params ? fmt->params : "";
+    if (d->make_agreed) {
+        const sdp_format *ours = sdp_media_format(m_, true, nullptr, -1, d->enc_name, static_cast<int32_t>(d->clock_rate),
+                                                  static_cast<int8_t>(d->channels));
+        agreed = d->make_agreed(ours ? ours->params : nullptr, fmt->params);
+    }
     {
         std::lock_guard<std::mutex> lk(mu_);
-        if (d != desc_) {
-            codec_ = d->make(media_config().quality);
+        // A new offer and answer with the same codec and frame keep the
+        // decoder's state.
+        if (d != desc_ || (agreed && agreed->frame_samples() != codec_->frame_samples())) {
+            codec_ = agreed ? std::move(agreed) : d->make(media_config().quality);
             desc_ = d;
+            tx_fill_ = 0;
+            rx_fill_ = 0;
+            rx_pcm_.assign(kMaxRxSamples + codec_->frame_samples(), 0);
             if (up_) speex_resampler_destroy(up_);
             if (down_) speex_resampler_destroy(down_);
             up_ = down_ = nullptr;
@@ -395,24 +459,33 @@ status_t CallStream::send_dtmf(const std::string &digits) {
 bool CallStream::get_frame(int16_t *out) {
     std::lock_guard<std::mutex> lk(mu_);
     if (!codec_ || !recv_) return false;
-    const unsigned n = codec_->frame_samples();
-    int16_t pcm[640];
-    void *mem = nullptr;
-    rtp_header hdr;
-    {
-        std::lock_guard<std::mutex> jl(jb_mu_);
-        jbuf_get(jb_, &hdr, &mem);
+    const unsigned n = desc_->clock_rate * kPtimeMs / 1000;   // this tick's samples
+    while (rx_fill_ < n) {
+        int16_t *dst = rx_pcm_.data() + rx_fill_;
+        void *mem = nullptr;
+        rtp_header hdr;
+        {
+            std::lock_guard<std::mutex> jl(jb_mu_);
+            jbuf_get(jb_, &hdr, &mem);
+        }
+        if (mem) {
+            auto *mb = static_cast<mbuf *>(mem);
+            size_t got = codec_->decode_frames(mbuf_buf(mb), mbuf_get_left(mb), dst, rx_pcm_.size() - rx_fill_);
+            if (!got) {
+                codec_->conceal(dst);
+                got = codec_->frame_samples();
+            }
+            rx_fill_ += got;
+            mem_deref(mem);
+            got_rx_ = true;
+        } else if (got_rx_) {
+            codec_->conceal(dst);
+            rx_fill_ += codec_->frame_samples();
+        } else {
+            return false;
+        }
     }
-    if (mem) {
-        auto *mb = static_cast<mbuf *>(mem);
-        if (!codec_->decode(mbuf_buf(mb), mbuf_get_left(mb), pcm)) codec_->conceal(pcm);
-        mem_deref(mem);
-        got_rx_ = true;
-    } else if (got_rx_) {
-        codec_->conceal(pcm);
-    } else {
-        return false;
-    }
+    const int16_t *pcm = rx_pcm_.data();
     if (up_) {
         spx_uint32_t in_len = n, out_len = kBridgeFrame;
         speex_resampler_process_int(up_, 0, pcm, &in_len, out, &out_len);
@@ -420,18 +493,24 @@ bool CallStream::get_frame(int16_t *out) {
     } else {
         std::memcpy(out, pcm, kBridgeFrame * sizeof(int16_t));
     }
+    rx_fill_ -= n;
+    std::memmove(rx_pcm_.data(), rx_pcm_.data() + n, rx_fill_ * sizeof(int16_t));
     return true;
 }
 
 void CallStream::put_frame(const int16_t *in) {
     std::lock_guard<std::mutex> lk(mu_);
     if (!codec_) return;
+    // `ts_` is the time of this tick's first sample; a packet holds `n`
+    // samples, one tick or more (iLBC's 30 ms: one packet every tick and a half).
+    const unsigned tick = desc_->clock_rate * kPtimeMs / 1000;
     const unsigned n = codec_->frame_samples();
     if (!send_) {
         // The media clock runs on while we do not send (hold, inactive): the
         // first packet afterwards carries the time that passed and starts a
         // talk spurt, as the far jitter buffer expects.
-        ts_ += n;
+        ts_ += tick;
+        tx_fill_ = 0;
         marker_ = true;
         return;
     }
@@ -442,33 +521,44 @@ void CallStream::put_frame(const int16_t *in) {
         if (marker) tel_ts_ = ts_;
         tx_mb_->pos = RTP_HEADER_SIZE;
         rtp_send(rtp_, &remote_, false, marker, static_cast<uint8_t>(tx_telev_pt_), tel_ts_, tx_mb_);
-        ts_ += n;
+        ts_ += tick;
+        tx_fill_ = 0;
         marker_ = true;
         return;
     }
 
-    int16_t pcm[640];
+    int16_t *pcm = tx_pcm_ + tx_fill_;
     if (!in) {
-        std::memset(pcm, 0, n * sizeof(int16_t));
+        std::memset(pcm, 0, tick * sizeof(int16_t));
     } else if (down_) {
-        spx_uint32_t in_len = kBridgeFrame, out_len = n;
+        spx_uint32_t in_len = kBridgeFrame, out_len = tick;
         speex_resampler_process_int(down_, 0, in, &in_len, pcm, &out_len);
-        if (out_len < n) std::memset(pcm + out_len, 0, (n - out_len) * sizeof(int16_t));
+        if (out_len < tick) std::memset(pcm + out_len, 0, (tick - out_len) * sizeof(int16_t));
     } else {
-        std::memcpy(pcm, in, n * sizeof(int16_t));
+        std::memcpy(pcm, in, tick * sizeof(int16_t));
     }
+    tx_fill_ += tick;
+    ts_ += tick;
+    if (tx_fill_ < n) return;
+    const uint32_t ts = ts_ - tx_fill_;   // the packet's first sample
+    pcm = tx_pcm_;
+    auto sent = [&] {
+        tx_fill_ -= n;
+        std::memmove(tx_pcm_, tx_pcm_ + n, tx_fill_ * sizeof(int16_t));
+    };
 
     // Voice activity: after 200 ms below the floor stop sending, but keep one
     // packet a second so that the path stays open.
     if (!media_config().no_vad) {
+        const unsigned per_second = desc_->clock_rate / n;
         uint64_t energy = 0;
         for (unsigned i = 0; i < n; ++i) energy += static_cast<int32_t>(pcm[i]) * pcm[i];
         if (energy / n < 100)
             ++silent_frames_;
         else
             silent_frames_ = 0;
-        if (silent_frames_ > 10 && silent_frames_ % 50 != 0) {
-            ts_ += n;
+        if (silent_frames_ > per_second / 5 && silent_frames_ % per_second != 0) {
+            sent();
             marker_ = true;
             return;
         }
@@ -477,9 +567,9 @@ void CallStream::put_frame(const int16_t *in) {
     const size_t len = codec_->encode(pcm, mbuf_buf(tx_mb_), kMaxPayload);
     tx_mb_->end = RTP_HEADER_SIZE + len;
     tx_mb_->pos = RTP_HEADER_SIZE;
-    if (len > 0) rtp_send(rtp_, &remote_, false, marker_, static_cast<uint8_t>(tx_pt_), ts_, tx_mb_);
+    if (len > 0) rtp_send(rtp_, &remote_, false, marker_, static_cast<uint8_t>(tx_pt_), ts, tx_mb_);
     marker_ = false;
-    ts_ += n;
+    sent();
 }
 
 // ------------------------------------------------------------ SIP worker thread

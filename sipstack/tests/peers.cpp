@@ -192,7 +192,7 @@ void on_log(int, const char *data, int)
 }
 }  // namespace
 
-sip::status_t start_stack(unsigned port, sip::UaConfig *ua_in)
+sip::status_t start_stack(unsigned port, sip::UaConfig *ua_in, const sip::MediaConfig *media_in)
 {
     sip::status_t st = sip::create();
     if (st)
@@ -210,6 +210,8 @@ sip::status_t start_stack(unsigned port, sip::UaConfig *ua_in)
     log.cb = on_log;
     log.decor &= ~sip::kLogDecorNewline;
     sip::MediaConfig media;
+    if (media_in)
+        media = *media_in;
     media.null_snd_dev = true;
     st = sip::init(ua, log, media);
     if (st)

@@ -71,8 +71,10 @@ struct Events {
 extern Events *events;
 
 // Creates, initialises and starts the stack with a UDP transport on
-// 127.0.0.1 (port 0) and the local account; records every callback.
-sip::status_t start_stack(unsigned port = 0, sip::UaConfig *ua = nullptr);
+// 127.0.0.1 (port 0) and the local account; records every callback. The
+// media configuration is the default one with the null sound device unless
+// one is given.
+sip::status_t start_stack(unsigned port = 0, sip::UaConfig *ua = nullptr, const sip::MediaConfig *media = nullptr);
 void stop_stack();
 
 }  // namespace zktest

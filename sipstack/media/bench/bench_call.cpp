@@ -84,7 +84,7 @@ int main() {
     int tslot;
     conf_add_port(&tone, &tslot);
 
-    const char *codecs[] = {"speex/8000/1", "G729/8000/1", "PCMU/8000/1", "PCMA/8000/1", "GSM/8000/1"};
+    const char *codecs[] = {"speex/8000/1", "G729/8000/1", "iLBC/8000/1", "PCMU/8000/1", "PCMA/8000/1", "GSM/8000/1"};
     std::printf("%-14s %12s %10s\n", "codec", "us/frame", "%core");
     for (const char *id : codecs) {
         for (auto &c : codec_table()) codec_set_priority(c.id, 0);

@@ -36,12 +36,14 @@ TEST(CodecTable, PrefixMatchingIsCaseInsensitiveAndAbsentCodecsAreNoError) {
         {"g729/8000/1", 200, {{"G729/8000/1", 200}}},
         {"pcm", 5, {{"PCMU/8000/1", 5}, {"PCMA/8000/1", 5}}},
         {"speex/8000/1/extra", 1, {{"speex/8000/1", 0}}},   // longer than any id: no match
+        {"ILBC", 0, {{"iLBC/8000/1", 0}}},
+        {"iLBC/8000/1", 220, {{"iLBC/8000/1", 220}}},
     };
     for (auto &c : cases) {
         EXPECT_EQ(codec_set_priority(c.prefix, c.value), kOk) << c.prefix;
         for (auto &w : c.want) EXPECT_EQ(prio(w.first), w.second) << c.prefix << " -> " << w.first;
     }
-    for (const char *absent : {"iLBC/8000/1", "G722/16000/1", "G7221/16000/1", "AMR/8000/1", "AMR-WB/16000/1",
+    for (const char *absent : {"G722/16000/1", "G7221/16000/1", "AMR/8000/1", "AMR-WB/16000/1",
                                "G723/8000/1", "G726-32/8000/1", "G728/8000/1"}) {
         EXPECT_EQ(codec_set_priority(absent, 0), kOk) << absent;
         for (auto &c : codec_enum()) EXPECT_NE(c.id, absent);
@@ -49,7 +51,7 @@ TEST(CodecTable, PrefixMatchingIsCaseInsensitiveAndAbsentCodecsAreNoError) {
     codec_reset_priorities();
 }
 
-TEST(CodecTable, EnginePrioritiesGiveSpeexThenG729ThenTheRest) {
+TEST(CodecTable, EnginePrioritiesGiveIlbcThenSpeexThenG729ThenTheRest) {
     codec_reset_priorities();
     const std::pair<const char *, uint8_t> engine[] = {
         {"G729/8000/1", 200}, {"iLBC/8000/1", 220}, {"speex/8000/1", 210}, {"speex/16000/1", 0},
@@ -57,14 +59,15 @@ TEST(CodecTable, EnginePrioritiesGiveSpeexThenG729ThenTheRest) {
     };
     for (auto &e : engine) ASSERT_EQ(codec_set_priority(e.first, e.second), kOk);
     auto list = codec_enum();
-    ASSERT_GE(list.size(), 4u);
-    EXPECT_EQ(list[0].id, "speex/8000/1");
-    EXPECT_EQ(list[1].id, "G729/8000/1");
-    EXPECT_EQ(list[2].id, "PCMU/8000/1");
-    EXPECT_EQ(list[3].id, "PCMA/8000/1");
+    ASSERT_GE(list.size(), 5u);
+    EXPECT_EQ(list[0].id, "iLBC/8000/1");
+    EXPECT_EQ(list[1].id, "speex/8000/1");
+    EXPECT_EQ(list[2].id, "G729/8000/1");
+    EXPECT_EQ(list[3].id, "PCMU/8000/1");
+    EXPECT_EQ(list[4].id, "PCMA/8000/1");
     for (size_t i = 1; i < list.size(); ++i) EXPECT_GE(list[i - 1].priority, list[i].priority);
     auto enabled = codec_enabled();
-    ASSERT_EQ(enabled.size(), 4u);
+    ASSERT_EQ(enabled.size(), 5u);
     codec_reset_priorities();
 }
 
@@ -73,6 +76,7 @@ TEST(CodecTable, OfferListsEnabledCodecsByPriorityAndAnswerPicksFirstCommon) {
     MediaConfig cfg;
     cfg.null_snd_dev = true;
     ASSERT_EQ(subsys_init(cfg, RtpConfig{}, "127.0.0.1"), kOk);
+    codec_set_priority("iLBC/8000/1", 220);
     codec_set_priority("speex/8000/1", 210);
     codec_set_priority("G729", 200);
     codec_set_priority("speex/16", 0);
@@ -85,11 +89,12 @@ TEST(CodecTable, OfferListsEnabledCodecsByPriorityAndAnswerPicksFirstCommon) {
     std::string offer, answer;
     ASSERT_EQ(loop.run([&] { return stream_make_offer(a, Dir::SendRecv, &offer); }), kOk);
     const std::string m = media_line(offer);
-    EXPECT_NE(m.find(" RTP/AVP 97 18 0 8 101"), std::string::npos) << m;
+    EXPECT_NE(m.find(" RTP/AVP 102 97 18 0 8 101"), std::string::npos) << m;
     EXPECT_NE(offer.find("telephone-event/8000"), std::string::npos);
     EXPECT_NE(offer.find("a=fmtp:18 annexb=no"), std::string::npos);
 
     // The answerer prefers nothing of its own: the offer's first common codec wins.
+    codec_set_priority("iLBC", 0);
     codec_set_priority("speex", 0);
     ASSERT_EQ(loop.run([&] { return stream_make_answer(b, offer, Dir::SendRecv, &answer); }), kOk);
     EXPECT_NE(media_line(answer).find(" RTP/AVP 18 101"), std::string::npos) << answer;
@@ -115,6 +120,199 @@ TEST(CodecTable, OfferListsEnabledCodecsByPriorityAndAnswerPicksFirstCommon) {
     subsys_destroy();
 }
 
+namespace {
+
+// A peer's offer of one codec at payload type `pt` with the fmtp given, and
+// telephone events.
+std::string peer_offer(int pt, const std::string &enc, const std::string &fmtp) {
+    const std::string p = std::to_string(pt);
+    std::string sdp = "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                      "m=audio 5004 RTP/AVP " + p + " 101\r\na=rtpmap:" + p + " " + enc + "\r\n";
+    if (!fmtp.empty()) sdp += "a=fmtp:" + p + " " + fmtp + "\r\n";
+    return sdp + "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n";
+}
+
+// iLBC alone at 97, which is speex in our own offers.
+std::string ilbc_offer(const std::string &fmtp) { return peer_offer(97, "iLBC/8000", fmtp); }
+
+bool has_line(const std::string &sdp, const std::string &line) {
+    return sdp.find(line + "\r\n") != std::string::npos;
+}
+
+// The media subsystem with the engine's codec priorities (iLBC at `ilbc`)
+// and one call stream, torn down however a case ends.
+struct OneStream {
+    explicit OneStream(MediaConfig cfg, uint8_t ilbc = 220) {
+        cfg.null_snd_dev = true;
+        if (subsys_init(cfg, RtpConfig{}, "127.0.0.1") != kOk) return;
+        const std::pair<const char *, uint8_t> engine[] = {
+            {"G729/8000/1", 200}, {"iLBC/8000/1", ilbc}, {"speex/8000/1", 210},
+            {"speex/16000/1", 0}, {"speex/32000/1", 0}, {"GSM/8000/1", 0},
+        };
+        for (auto &e : engine) codec_set_priority(e.first, e.second);
+        up = true;
+        ok = loop.run([&] { return stream_create(&s); }) == kOk;
+    }
+    ~OneStream() {
+        loop.run([&] {
+            stream_destroy(s);
+            return 0;
+        });
+        if (up) subsys_destroy();
+        codec_reset_priorities();
+    }
+    zktest::ReLoop loop;
+    CallStream *s = nullptr;
+    bool up = false, ok = false;
+};
+
+}  // namespace
+
+// The engine's priorities put iLBC first, offered with our mode (30 ms
+// unless configured otherwise); a priority of 0 takes it out of the offer.
+TEST(CodecTable, OfferListsIlbcFirstWithItsMode) {
+    struct Case {
+        const char *name;
+        unsigned ilbc_mode;   // media configuration
+        uint8_t ilbc_prio;
+        const char *formats;
+        std::vector<const char *> lines, absent;
+    } cases[] = {
+        {"engine priorities", 30, 220, " RTP/AVP 102 97 18 0 8 101",
+         {"a=rtpmap:102 iLBC/8000", "a=fmtp:102 mode=30", "a=rtpmap:97 speex/8000"}, {}},
+        {"configured for 20 ms", 20, 220, " RTP/AVP 102 97 18 0 8 101", {"a=fmtp:102 mode=20"}, {"mode=30"}},
+        {"iLBC at priority 0", 30, 0, " RTP/AVP 97 18 0 8 101", {"a=rtpmap:97 speex/8000"}, {"iLBC", "mode="}},
+    };
+    for (auto &c : cases) {
+        MediaConfig cfg;
+        cfg.ilbc_mode = c.ilbc_mode;
+        OneStream m(cfg, c.ilbc_prio);
+        ASSERT_TRUE(m.ok) << c.name;
+        std::string offer;
+        EXPECT_EQ(m.loop.run([&] { return stream_make_offer(m.s, Dir::SendRecv, &offer); }), kOk) << c.name;
+        const std::string ml = media_line(offer);
+        EXPECT_EQ(ml.substr(ml.find(" RTP/AVP")), c.formats) << c.name;
+        for (auto *l : c.lines) EXPECT_TRUE(has_line(offer, l)) << c.name << ": " << l << "\n" << offer;
+        for (auto *l : c.absent) EXPECT_EQ(offer.find(l), std::string::npos) << c.name << ": " << l;
+    }
+}
+
+// Answering, we take the offerer's iLBC mode: mode=20 is answered mode=20,
+// and an offer without a mode means 30 ms (RFC 3952), answered mode=30. The
+// answer keeps the offer's payload number.
+TEST(CodecTable, IlbcAnswerTakesTheOfferedMode) {
+    struct Case {
+        const char *offer_fmtp;
+        unsigned ilbc_mode;   // ours, for offers
+        const char *answer_fmtp;
+    } cases[] = {
+        {"mode=20", 30, "a=fmtp:97 mode=20"},
+        {"mode=30", 30, "a=fmtp:97 mode=30"},
+        {"", 30, "a=fmtp:97 mode=30"},
+        {"", 20, "a=fmtp:97 mode=30"},
+        {"maxptime=60; MODE=20", 30, "a=fmtp:97 mode=20"},
+        {"mode=0", 30, "a=fmtp:97 mode=30"},
+    };
+    for (auto &c : cases) {
+        MediaConfig cfg;
+        cfg.ilbc_mode = c.ilbc_mode;
+        OneStream m(cfg);
+        ASSERT_TRUE(m.ok) << c.offer_fmtp;
+        std::string answer;
+        ASSERT_EQ(m.loop.run([&] { return stream_make_answer(m.s, ilbc_offer(c.offer_fmtp), Dir::SendRecv, &answer); }),
+                  kOk)
+            << c.offer_fmtp;
+        EXPECT_NE(media_line(answer).find(" RTP/AVP 97 101"), std::string::npos) << answer;
+        EXPECT_TRUE(has_line(answer, "a=rtpmap:97 iLBC/8000")) << answer;
+        EXPECT_TRUE(has_line(answer, c.answer_fmtp)) << c.offer_fmtp << " -> " << answer;
+        EXPECT_EQ(stream_status(m.s), MediaStatus::Active);
+    }
+}
+
+// Our new offer within a call (hold, resume) keeps the call's payload
+// numbers and iLBC's mode; a codec of ours whose number the peer gave to
+// another codec moves to a free dynamic number.
+TEST(CodecTable, NewOfferInACallKeepsItsPayloadNumbersAndMode) {
+    struct Case {
+        int pt;
+        const char *enc, *fmtp;
+        const char *formats;
+        std::vector<const char *> lines;
+    } cases[] = {
+        {97, "iLBC/8000", "mode=20", " RTP/AVP 97 96 18 0 8 101",
+         {"a=rtpmap:97 iLBC/8000", "a=fmtp:97 mode=20", "a=rtpmap:96 speex/8000"}},
+        {97, "iLBC/8000", "mode=30", " RTP/AVP 97 96 18 0 8 101", {"a=rtpmap:97 iLBC/8000", "a=fmtp:97 mode=30"}},
+        {102, "iLBC/8000", "", " RTP/AVP 102 97 18 0 8 101", {"a=fmtp:102 mode=30", "a=rtpmap:97 speex/8000"}},
+        {110, "speex/8000", "", " RTP/AVP 102 110 18 0 8 101", {"a=rtpmap:110 speex/8000", "a=fmtp:102 mode=30"}},
+        {0, "PCMU/8000", "", " RTP/AVP 102 97 18 0 8 101", {"a=rtpmap:0 PCMU/8000"}},
+    };
+    for (auto &c : cases) {
+        const std::string name = std::string(c.enc) + " at " + std::to_string(c.pt) + " " + c.fmtp;
+        OneStream m(MediaConfig{});
+        ASSERT_TRUE(m.ok) << name;
+        std::string answer, offer;
+        ASSERT_EQ(m.loop.run([&] { return stream_make_answer(m.s, peer_offer(c.pt, c.enc, c.fmtp), Dir::SendRecv, &answer); }),
+                  kOk)
+            << name;
+        ASSERT_EQ(m.loop.run([&] { return stream_make_offer(m.s, Dir::SendOnly, &offer); }), kOk) << name;
+        const std::string ml = media_line(offer);
+        EXPECT_EQ(ml.substr(ml.find(" RTP/AVP")), c.formats) << name;
+        for (auto *l : c.lines) EXPECT_TRUE(has_line(offer, l)) << name << ": " << l << "\n" << offer;
+        // The peer's answer in its own numbers is accepted: the call holds.
+        const std::string peer_answer = peer_offer(c.pt, c.enc, c.fmtp) + "a=recvonly\r\n";
+        ASSERT_EQ(m.loop.run([&] { return stream_accept_answer(m.s, peer_answer); }), kOk) << name;
+        EXPECT_EQ(stream_status(m.s), MediaStatus::LocalHold) << name;
+    }
+}
+
+// Several iLBC frames in one payload (RFC 3952: the frame count follows from
+// the length) are decoded in order: the same samples as frame by frame, and
+// the tone of the frames carried on. A length of no whole frames is no payload.
+TEST(CodecTable, IlbcPayloadOfSeveralFramesDecodesInOrder) {
+    for (const unsigned mode : {20u, 30u}) {
+        const std::string fmtp = "mode=" + std::to_string(mode);
+        const CodecDesc *d = codec_find("iLBC", 8000, 1);
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->make_agreed, nullptr);
+        auto enc = d->make_agreed(fmtp.c_str(), fmtp.c_str());
+        const unsigned n = enc->frame_samples();
+        ASSERT_EQ(n, mode * 8);
+        const size_t bytes = mode == 20 ? 38 : 50;
+        zktest::SourcePort src(8000, n, 800, 8000);
+        std::vector<uint8_t> stream;   // every frame, back to back
+        std::vector<int16_t> in(n);
+        for (int i = 0; i < 24; ++i) {
+            src.get_frame(in.data());
+            uint8_t frame[64];
+            ASSERT_EQ(enc->encode(in.data(), frame, sizeof frame), bytes);
+            stream.insert(stream.end(), frame, frame + bytes);
+        }
+        auto one_by_one = d->make_agreed(fmtp.c_str(), fmtp.c_str());
+        std::vector<int16_t> want(24 * n);
+        for (int i = 0; i < 24; ++i)
+            ASSERT_EQ(one_by_one->decode_frames(stream.data() + i * bytes, bytes, want.data() + i * n, n), n);
+        for (const size_t per_packet : {2u, 3u}) {
+            auto dec = d->make_agreed(fmtp.c_str(), fmtp.c_str());
+            std::vector<int16_t> got(24 * n + n, 0);
+            size_t at = 0;
+            for (size_t off = 0; off < stream.size(); off += per_packet * bytes)
+                at += dec->decode_frames(stream.data() + off, per_packet * bytes, got.data() + at, got.size() - at);
+            ASSERT_EQ(at, 24 * n) << mode << " ms, " << per_packet << " a packet";
+            got.resize(at);
+            EXPECT_EQ(got, want) << mode << " ms, " << per_packet << " a packet";
+            // Room for fewer frames than the payload holds: only whole frames are written.
+            EXPECT_EQ(dec->decode_frames(stream.data(), per_packet * bytes, got.data(), n + n / 2), n);
+        }
+        const std::vector<int16_t> tail(want.begin() + 8 * n, want.end());
+        EXPECT_GT(zktest::tone_ratio(tail, 800, 8000), 0.7) << mode << " ms";
+        EXPECT_GT(zktest::rms(tail), 1500) << mode << " ms";
+        auto dec = d->make_agreed(fmtp.c_str(), fmtp.c_str());
+        std::vector<int16_t> pcm(4 * n);
+        for (const size_t len : {size_t{0}, bytes - 1, bytes + 1, 2 * bytes + 7})
+            EXPECT_EQ(dec->decode_frames(stream.data(), len, pcm.data(), pcm.size()), 0u) << mode << " ms, " << len;
+    }
+}
+
 class CodecRoundTrip : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(CodecRoundTrip, ToneSurvivesEncodeDecodeAndLossIsConcealed) {
@@ -124,7 +322,8 @@ TEST_P(CodecRoundTrip, ToneSurvivesEncodeDecodeAndLossIsConcealed) {
     ASSERT_NE(d, nullptr);
     auto codec = d->make(8);
     const unsigned n = codec->frame_samples();
-    ASSERT_EQ(n, d->clock_rate / 50);
+    // 20 ms frames; iLBC's default mode has frames of 30 ms.
+    ASSERT_EQ(n * 1000 / d->clock_rate, std::string(d->id) == "iLBC/8000/1" ? 30u : 20u);
     zktest::SourcePort src(d->clock_rate, n, 1000, 8000);
     std::vector<int16_t> in(n), out(n), all;
     uint8_t payload[1500];
@@ -168,7 +367,7 @@ TEST_P(CodecRoundTrip, ToneSurvivesEncodeDecodeAndLossIsConcealed) {
 
 INSTANTIATE_TEST_SUITE_P(All, CodecRoundTrip,
                          ::testing::Values("speex/8000/1", "speex/16000/1", "speex/32000/1", "GSM/8000/1",
-                                           "PCMU/8000/1", "PCMA/8000/1", "G729/8000/1"),
+                                           "PCMU/8000/1", "PCMA/8000/1", "G729/8000/1", "iLBC/8000/1"),
                          [](const auto &info) {
                              std::string s = info.param;
                              for (auto &ch : s)

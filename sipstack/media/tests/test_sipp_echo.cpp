@@ -96,7 +96,7 @@ TEST_P(SippEcho, ToneComesBackDecoded) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, SippEcho,
                          ::testing::Values(Case{"speex/8000", 1000}, Case{"G729", 700}, Case{"PCMU", 1200},
-                                           Case{"PCMA", 900}, Case{"GSM", 600}),
+                                           Case{"PCMA", 900}, Case{"GSM", 600}, Case{"iLBC", 800}),
                          [](const auto &info) {
                              std::string s = info.param.codec;
                              for (auto &ch : s)

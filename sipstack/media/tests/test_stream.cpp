@@ -96,7 +96,7 @@ TEST_P(EachCodec, ToneSentIsToneHeard) {
 
 INSTANTIATE_TEST_SUITE_P(All, EachCodec,
                          ::testing::Values("speex/8000/1", "speex/16000/1", "GSM/8000/1", "PCMU/8000/1",
-                                           "PCMA/8000/1", "G729/8000/1"),
+                                           "PCMA/8000/1", "G729/8000/1", "iLBC/8000/1"),
                          [](const auto &info) {
                              std::string s = info.param;
                              for (auto &ch : s)

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 using namespace zktest;
@@ -119,6 +121,45 @@ TEST_F(TwoStacks, ToneCrossesBothWaysAndHoldStopsWhatTheHolderHears) {
 
     // The peer ends the call.
     ASSERT_EQ(peer_cmd("hangup " + std::to_string(peer_call), "done hangup "), "0");
+    EXPECT_TRUE(wait_event("state " + std::to_string(call) + " DISCONNECTED"));
+}
+
+namespace {
+// Payload sizes of the RTP packets this process sends.
+std::mutex g_sizes_mu;
+std::map<size_t, int> g_sizes;
+size_t count_payload(const uint8_t *, size_t len, uint8_t *, size_t) {
+    std::lock_guard<std::mutex> lk(g_sizes_mu);
+    if (len > 12) ++g_sizes[len - 12];
+    return 0;   // sent as it is
+}
+}  // namespace
+
+// With the engine's priorities our offer puts iLBC first; the peer (its own
+// table, iLBC enabled) takes it, both settle on 30 ms frames, and a tone
+// crosses each way.
+TEST_F(TwoStacks, IlbcCallCarriesToneBothWaysIn30msFrames) {
+    const std::pair<const char *, uint8_t> engine[] = {
+        {"G729/8000/1", 200}, {"iLBC/8000/1", 220}, {"speex/8000/1", 210},
+        {"speex/16000/1", 0}, {"speex/32000/1", 0}, {"GSM/8000/1", 0},
+    };
+    for (auto &e : engine) ASSERT_EQ(sip::codec_set_priority(e.first, e.second), sip::kOk);
+    sip::Hooks h;
+    h.rtp_tx = count_payload;
+    sip::set_hooks(h);
+    connect();
+    ASSERT_EQ(audio.attach(call, kOurTone), sip::kOk);
+    ASSERT_EQ(peer_cmd("attach " + std::to_string(peer_call) + " " + std::to_string(kPeerTone), "attached "), "0");
+    EXPECT_EQ(peer_hears().substr(0, 4), "yes ") << "our tone reaches the peer";
+    EXPECT_TRUE(audio.hears(kPeerTone)) << audio.last();
+    sip::set_hooks(sip::Hooks{});
+    {
+        std::lock_guard<std::mutex> lk(g_sizes_mu);
+        ASSERT_FALSE(g_sizes.empty());
+        EXPECT_GT(g_sizes[50], 20) << "30 ms frames of 50 bytes";
+        EXPECT_EQ(g_sizes.size(), 1u) << "and nothing else";
+    }
+    ASSERT_EQ(sip::call_hangup(call), sip::kOk);
     EXPECT_TRUE(wait_event("state " + std::to_string(call) + " DISCONNECTED"));
 }
 
