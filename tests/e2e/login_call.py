@@ -65,14 +65,18 @@ def card_pixels(win, width, height):
 
 
 def main(no_sound_device, no_sound_card):
-    home = os.environ.get("HOME", "")
-    if no_sound_device or no_sound_card:
-        if os.path.exists("/dev/snd"):
-            print("skipped: this machine has a sound card")
-            return
-        home = os.path.join(WORK, "home")
-        os.makedirs(home)
-        open(os.path.join(home, ".asoundrc"), "w").close()
+    # Its own HOME: ALSA's null device as the default sound device, so that
+    # the main road never meets the message of a machine without a card;
+    # the variants take the stock configuration and no card.
+    home = os.path.join(WORK, "home")
+    os.makedirs(home)
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        if no_sound_device or no_sound_card:
+            if os.path.exists("/dev/snd"):
+                print("skipped: this machine has a sound card")
+                return
+        else:
+            f.write("pcm.!default { type null }\n")
 
     web = start([sys.executable, os.path.join(SOURCE, "tools/fakeweb/fakeweb.py"),
                  "--base-addr", "127.0.9.10", "--watch-stdin"],
