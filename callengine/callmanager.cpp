@@ -346,6 +346,7 @@ pj_status_t CallManager::init(int udp_port, int capture_port, int playback_port)
     cb.on_buddy_state = &CallManager::on_buddy_state;
     cb.on_pager = &CallManager::on_pager;
     cb.on_nat_detect = &CallManager::on_nat_detect;
+    cb.on_snd_dev_failed = &CallManager::on_snd_dev_failed;
 
     if (g_config.capture_lat)
         g_config.media_cfg.snd_rec_latency = g_config.capture_lat;
@@ -417,10 +418,7 @@ pj_status_t CallManager::init(int udp_port, int capture_port, int playback_port)
                      g_config.capture_dev, g_config.playback_dev, sip::strerror(status).c_str(),
                      status);
             g_config.capture_dev = g_config.playback_dev = -1;
-            if (!m_toldNoSoundDevice) {
-                m_toldNoSoundDevice = true;
-                emit noSoundDevice();
-            }
+            tellNoSoundDevice();
         }
     }
 
@@ -517,6 +515,23 @@ void CallManager::on_pager(int call_id, const std::string &from, const std::stri
     if (!m)
         return;
     emit m->newIm(QString::fromLatin1(from.c_str()), QString::fromLatin1(body.c_str()));
+}
+
+void CallManager::tellNoSoundDevice()
+{
+    if (m_toldNoSoundDevice)
+        return;
+    m_toldNoSoundDevice = true;
+    emit noSoundDevice();
+}
+
+void CallManager::on_snd_dev_failed()
+{
+    // The default device is opened only when a call, a ring or a key tone
+    // first needs it; its failure is known then, on the media's device
+    // thread, and told on ours.
+    if (CallManager *m = g_manager)
+        QMetaObject::invokeMethod(m, &CallManager::tellNoSoundDevice, Qt::QueuedConnection);
 }
 
 void CallManager::on_buddy_state(int buddy_id)

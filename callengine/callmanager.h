@@ -148,6 +148,7 @@ public:
                          const std::string &contact, const std::string &mime,
                          const std::string &body);
     static void on_nat_detect(int status, const std::string &nat_type);
+    static void on_snd_dev_failed();
     static void onLogMessage(int level, const char *data, int length);
     static bool onUnhandledRequest(const sip::RxMsg &rdata);
     static bool onUnhandledResponse(const sip::RxMsg &rdata);
@@ -232,7 +233,8 @@ signals:
     void incomingCall(QString path);
     void setCallState(QString path);
     void queryState(QString text);
-    // Once per run: the chosen sound devices cannot be used; calls go on without sound.
+    // Once per run: the chosen sound devices cannot be used, or the sound
+    // device failed to open at its first use; calls go on without sound.
     void noSoundDevice();
     void routesProbed(int batch, QVariantList results);
 
@@ -265,6 +267,7 @@ private:
     pj_status_t createToneGenerators();
     pj_status_t createRings();
     void teardown();
+    void tellNoSoundDevice();
     int send_recv_probe(int network, uint64_t *usec);
     void stopProbes();
 

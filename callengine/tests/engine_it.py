@@ -431,6 +431,23 @@ class NoSoundDeviceTest(EngineCase):
         self.assertEqual(self.engine.log_text().count("unusable"), 2)
         self.assertEqual(self.engine.signals("noSoundDevice"), [""])
 
+    def test_default_device_failing_at_its_first_use_is_told_once(self):
+        # The default devices are opened only when a call first needs them.
+        if os.path.exists("/dev/snd"):
+            self.skipTest("this machine has a sound card")
+        self.login_ok()
+        self.assertEqual(self.engine.signals("noSoundDevice"), [])
+        for n in (1, 2):
+            self.engine.send("dial 123 1")
+            self.assertEqual(self.engine.states_until(6), [2, 4, 5, 6])
+            wait_until(lambda: self.engine.log_text().count("Unable to open sound device") >= n,
+                       what="the device's failure in call %d" % n)
+            wait_until(lambda: self.engine.signals("noSoundDevice"), what="the user told")
+            self.engine.send("hangupAll")
+            self.assertEqual(self.engine.states_until(7), [7])
+        self.engine.call("getEncryptEnable")   # a queued second word would be out by now
+        self.assertEqual(self.engine.signals("noSoundDevice"), [""])
+
 
 class CreditAndProbeTest(EngineCase):
     route1_args = ("--user", "alice:s3cret", "--credit", "12.34 USD")

@@ -176,7 +176,9 @@ constexpr int kTelevPt = 101;
 
 // ------------------------------------------------------------ sound devices
 
-status_t snd_open(const MediaConfig &cfg, Bridge *b);   // the selected device or the null one
+// The selected device or the null one; `on_failed` runs on the device thread
+// after each failed opening.
+status_t snd_open(const MediaConfig &cfg, Bridge *b, void (*on_failed)() = nullptr);
 void snd_close();
 void snd_pa_terminate();
 

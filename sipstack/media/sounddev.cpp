@@ -276,8 +276,9 @@ private:
 // while; it never holds up the clock.
 class MediaEngine {
 public:
-    MediaEngine(Bridge *b, const MediaConfig &cfg, bool force_null, int cap, int play)
-        : bridge_(b), cfg_(cfg), force_null_(force_null), cap_(cap), play_(play), mic_(kRingSamples),
+    MediaEngine(Bridge *b, const MediaConfig &cfg, void (*on_failed)(), bool force_null, int cap, int play)
+        : bridge_(b), cfg_(cfg), on_failed_(on_failed), force_null_(force_null), cap_(cap), play_(play),
+          mic_(kRingSamples),
           spk_(kRingSamples) {
         bridge_->set_change_handler(&MediaEngine::poke, this);
         clock_th_ = std::thread([this] { clock_loop(); });
@@ -479,8 +480,11 @@ private:
                 } else {
                     log_write(3, "snd", "Unable to open sound device (%s)", Pa_GetErrorText(err));
                     failed = true;
-                    std::lock_guard<std::mutex> lk(dev_mu_);
-                    dev_.reset();
+                    {
+                        std::lock_guard<std::mutex> lk(dev_mu_);
+                        dev_.reset();
+                    }
+                    if (on_failed_) on_failed_();
                 }
                 continue;
             }
@@ -511,6 +515,7 @@ private:
 
     Bridge *bridge_;
     const MediaConfig cfg_;
+    void (*const on_failed_)();
 
     std::mutex mu_;   // taken inside the bridge's lock (poke): never call the bridge holding it
     std::condition_variable cv_;
@@ -553,14 +558,14 @@ void snd_pa_terminate() {
     g_pa_ready = false;
 }
 
-status_t snd_open(const MediaConfig &cfg, Bridge *b) {
+status_t snd_open(const MediaConfig &cfg, Bridge *b, void (*on_failed)()) {
     std::lock_guard<std::mutex> lk(g_mu);
     if (!b) return kErrNotCreated;
     g_engine.reset();
     g_bridge = b;
     g_force_null = cfg.null_snd_dev;
     g_cap = g_play = -1;
-    g_engine = std::make_unique<MediaEngine>(b, cfg, g_force_null, g_cap, g_play);
+    g_engine = std::make_unique<MediaEngine>(b, cfg, on_failed, g_force_null, g_cap, g_play);
     return kOk;
 }
 

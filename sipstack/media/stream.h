@@ -14,8 +14,10 @@ namespace sip::media {
 
 // Started by sip::init() once the SIP worker thread runs, stopped by
 // sip::destroy(): the bridge (slot 0 = sound device), the sound device or the
-// null device, the codec table with its default priorities.
-status_t subsys_init(const MediaConfig &cfg, const RtpConfig &rtp, const std::string &local_addr);
+// null device, the codec table with its default priorities. `on_snd_failed`
+// runs on the device thread whenever the sound device fails to open.
+status_t subsys_init(const MediaConfig &cfg, const RtpConfig &rtp, const std::string &local_addr,
+                     void (*on_snd_failed)() = nullptr);
 void subsys_destroy();
 
 enum class Dir { SendRecv, SendOnly, RecvOnly, Inactive };

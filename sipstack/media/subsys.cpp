@@ -16,7 +16,8 @@ MediaConfig g_cfg;
 Bridge *bridge() { return g_bridge_ptr.load(); }
 const MediaConfig &media_config() { return g_cfg; }
 
-status_t subsys_init(const MediaConfig &cfg, const RtpConfig &rtp, const std::string &local_addr) {
+status_t subsys_init(const MediaConfig &cfg, const RtpConfig &rtp, const std::string &local_addr,
+                     void (*on_snd_failed)()) {
     std::lock_guard<std::mutex> lk(g_mu);
     if (g_bridge) return kErrBusy;
     if (cfg.clock_rate != kBridgeRate || cfg.channel_count != 1 || cfg.audio_frame_ptime != kPtimeMs)
@@ -26,7 +27,7 @@ status_t subsys_init(const MediaConfig &cfg, const RtpConfig &rtp, const std::st
     stream_config(rtp, local_addr);
     g_bridge = std::make_unique<Bridge>(cfg.max_media_ports);
     g_bridge_ptr = g_bridge.get();
-    status_t st = snd_open(cfg, g_bridge.get());
+    status_t st = snd_open(cfg, g_bridge.get(), on_snd_failed);
     if (st) {
         g_bridge_ptr = nullptr;
         g_bridge.reset();

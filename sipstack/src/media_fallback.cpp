@@ -100,9 +100,11 @@ std::string build(CallStream *s, const std::string &formats, Dir dir)
 }
 }  // namespace
 
-status_t subsys_init(const MediaConfig &cfg, const RtpConfig &rtp, const std::string &local_addr)
+status_t subsys_init(const MediaConfig &cfg, const RtpConfig &rtp, const std::string &local_addr,
+                     void (*on_snd_failed)())
 {
     (void)cfg;
+    (void)on_snd_failed;
     g_addr = local_addr.empty() ? "127.0.0.1" : local_addr;
     g_first_port = g_next_port = rtp.port ? rtp.port : 4000;
     return kOk;

@@ -662,7 +662,7 @@ status_t init(const UaConfig &ua, const LogConfig &log, const MediaConfig &media
         parse_local(addr, 0, &la);
         char ip[64];
         re_snprintf(ip, sizeof(ip), "%j", &la);
-        err = media::subsys_init(g->media, g->rtp, ip);
+        err = media::subsys_init(g->media, g->rtp, ip, g->ua.cb.on_snd_dev_failed);
         if (!err)
             g->media_up = true;
     }

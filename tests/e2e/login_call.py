@@ -9,6 +9,9 @@ configuration and no card; an empty .asoundrc in the test's HOME), the user
 first saves the setup page without picking a device, as it allows (the
 engine restarts with device 0, which does not exist), is told once, and
 goes back; the log-in, the registration and the call must work all the same.
+With --no-sound-card: the same machine, but the user never opens the setup
+page; the default device fails when the call first needs it, and the message
+that no sound device is available must come up over the call.
 
 Runs inside the GUI harness (private Xvfb with a tray host). Every process it
 starts is stopped by PID; all traffic stays on 127.0.9.x."""
@@ -47,15 +50,33 @@ def program_log():
         return f.read()
 
 
-def main(no_sound_device):
-    home = os.environ.get("HOME", "")
-    if no_sound_device:
-        if os.path.exists("/dev/snd"):
-            print("skipped: this machine has a sound card")
-            return
-        home = os.path.join(WORK, "home")
-        os.makedirs(home)
-        open(os.path.join(home, ".asoundrc"), "w").close()
+# The message card of the pages' dialogs (MessageDialog): the style's
+# background colour, 80 % of the page wide and 300 pixels high.
+CARD_RGB = bytes((0x04, 0x6D, 0xAD))
+
+
+def card_pixels(win, width, height):
+    """How many pixels of the window have the message card's colour."""
+    raw = subprocess.run(["import", "-silent", "-window", str(win), "-depth", "8", "rgb:-"],
+                         check=True, capture_output=True).stdout
+    if len(raw) < width * height * 3:
+        return 0
+    return sum(1 for i in range(0, width * height * 3, 3) if raw[i:i + 3] == CARD_RGB)
+
+
+def main(no_sound_device, no_sound_card):
+    # Its own HOME: ALSA's null device as the default sound device, so that
+    # the main road never meets the message of a machine without a card;
+    # the variants take the stock configuration and no card.
+    home = os.path.join(WORK, "home")
+    os.makedirs(home)
+    with open(os.path.join(home, ".asoundrc"), "w") as f:
+        if no_sound_device or no_sound_card:
+            if os.path.exists("/dev/snd"):
+                print("skipped: this machine has a sound card")
+                return
+        else:
+            f.write("pcm.!default { type null }\n")
 
     web = start([sys.executable, os.path.join(SOURCE, "tools/fakeweb/fakeweb.py"),
                  "--base-addr", "127.0.9.10", "--watch-stdin"],
@@ -82,6 +103,8 @@ def main(no_sound_device):
                                                   "^Zorvik Phone$", check=False).split())[0]
     geo = dict(l.split("=") for l in xdo("getwindowgeometry", "--shell", win).split())
     wx, wy = int(geo["X"]), int(geo["Y"])
+    ww, wh = int(geo["WIDTH"]), int(geo["HEIGHT"])
+    card = int(ww * 0.8 * 300 * 0.6)   # most of the card, its text aside
 
     def click(x, y):
         xdo("mousemove", wx + x, wy + y, "click", "1")
@@ -119,11 +142,25 @@ def main(no_sound_device):
 
     # The dial page: 1, 2, 3 on the pad and the green button, then hang up.
     time.sleep(2.0)
+    shown = lambda: card_pixels(win, ww, wh) >= card  # noqa: E731
+    if no_sound_card:
+        assert not shown(), "a message before any sound"
     for x in (54, 129, 204):
         click(x, 261)
+        if no_sound_card and x == 54:
+            # The first key tone is the first use of the sound device.
+            wait_for("the message that no sound device is available", shown, timeout=20)
+            click(130, 330)     # the message goes
+            wait_for("the message gone", lambda: not shown())
     click(72, 463)
     invite = wait_for("the INVITE", lambda: sip_requests("INVITE"))[0]
     assert "sip:123@" in json.dumps(invite), invite
+    if no_sound_card:
+        # The call's audio fails on the device again (its first frames are
+        # out before the ACK); the user is not told twice.
+        wait_for("the answer acknowledged", lambda: sip_requests("ACK"))
+        time.sleep(1.0)
+        assert not shown(), "told twice"
     time.sleep(2.0)
     if no_sound_device:
         wait_for("the answer acknowledged", lambda: sip_requests("ACK"))
@@ -137,7 +174,7 @@ def main(no_sound_device):
 
 if __name__ == "__main__":
     try:
-        main("--no-sound-device" in sys.argv[1:])
+        main("--no-sound-device" in sys.argv[1:], "--no-sound-card" in sys.argv[1:])
     except Exception:
         for name in ("program.log",):
             path = os.path.join(WORK, name)

@@ -6,6 +6,10 @@ set -eu
 base=$(mktemp -d "${TMPDIR:-/tmp}/zktest.XXXXXX")
 mkdir -p "$base/home" "$base/config" "$base/data" "$base/runtime" "$base/cache"
 chmod 0700 "$base/runtime"
+# ALSA's null device as the default sound device: the program then behaves
+# alike on machines with and without a card (without one it tells the user
+# at its first sound). Tests of the sound set-ups write their own.
+echo 'pcm.!default { type null }' >"$base/home/.asoundrc"
 export HOME="$base/home"
 export XDG_CONFIG_HOME="$base/config"
 export XDG_DATA_HOME="$base/data"

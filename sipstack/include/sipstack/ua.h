@@ -82,6 +82,10 @@ struct Callbacks {
                      const std::string &body) = nullptr;
     void (*on_buddy_state)(int buddy_id) = nullptr;
     void (*on_nat_detect)(int status, const std::string &nat_type) = nullptr;
+    // The media's device thread: the sound device could not be opened when
+    // something first needed it (a call's audio, a ring, a key tone). The
+    // bridge goes on without it; the next use tries again.
+    void (*on_snd_dev_failed)() = nullptr;
 };
 
 struct UaConfig {
