@@ -12,8 +12,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
-import urllib.request
 
 SOURCE = os.environ["ZK_SOURCE_DIR"]
 BIN = os.environ["ZK_HARNESS_BIN"]
@@ -21,7 +19,7 @@ WORK = tempfile.mkdtemp(prefix="e2e.", dir=os.environ.get("ZK_TEST_TMP"))
 USER, PASSWORD = "13800138000", "secret"
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import start, stop_all, wait_for, xdo  # noqa: E402
+from drive import HANG_UP_BUTTON, HANG_UP_DISC, Window, dial, log_in, red, start, stop_all, wait_for, xdo  # noqa: E402
 
 
 def sip_log():
@@ -55,29 +53,13 @@ def main():
                ZK_WEB_PRODUCT=urls["product"], ZK_WEB_IPLOOKUP=urls["iplookup"],
                ZK_NEWS_HOST="127.0.9.9:9", ZK_SIP_HOST_1=sip_host, ZK_SIP_HOST_2=sip_host,
                ZK_SIP_BIND="127.0.9.30")
-    with open(os.path.join(WORK, "program.log"), "w") as log:
+    log_path = os.path.join(WORK, "program.log")
+    with open(log_path, "w") as log:
         start([os.path.join(BIN, "zorvikphone")], cwd=BIN, env=env, stdout=log, stderr=log)
 
-    win = wait_for("the main window", lambda: xdo("search", "--onlyvisible", "--name",
-                                                  "^Zorvik Phone$", check=False).split())[0]
-    geo = dict(l.split("=") for l in xdo("getwindowgeometry", "--shell", win).split())
-    wx, wy = int(geo["X"]), int(geo["Y"])
-
-    def click(x, y):
-        xdo("mousemove", wx + x, wy + y, "click", "1")
-        time.sleep(0.4)
-
-    # The log-in page comes up once the start-up lookups are through.
-    def web_requests():
-        with urllib.request.urlopen(urls["control"] + "/requests", timeout=5) as r:
-            return json.loads(r.read())
-    wait_for("the start-up web requests", lambda: len(web_requests()) >= 2)
-    time.sleep(1.5)
-    click(90, 197)          # user name
-    xdo("type", "--delay", "40", USER)
-    click(145, 265)         # password
-    xdo("type", "--delay", "40", PASSWORD)
-    click(130, 395)         # Login
+    win = Window(wait_for("the main window", lambda: xdo("search", "--onlyvisible", "--name",
+                                                         "^Zorvik Phone$", check=False).split())[0])
+    log_in(win, USER, PASSWORD)
 
     # Registered with the Digest answer, then the shell asks for the credit,
     # which it does only once regStateChanged(200) has arrived.
@@ -87,14 +69,12 @@ def main():
                                          if "queryaccount" in json.dumps(r)])
 
     # The dial page: 1, 2, 3 on the pad and the green button, then hang up.
-    time.sleep(2.0)
-    for x in (54, 129, 204):
-        click(x, 261)
-    click(72, 463)
+    wait_for("the dial page", lambda: "current page: dialPage" in open(log_path, errors="replace").read())
+    dial(win, "123")
     invite = wait_for("the INVITE", lambda: sip_requests("INVITE"))[0]
     assert "sip:123@" in json.dumps(invite), invite
-    time.sleep(2.0)
-    click(130, 463)         # the red button of the in-call side
+    win.wait_pixel("the in-call side's red button", *HANG_UP_DISC, red)
+    win.click(*HANG_UP_BUTTON)
     wait_for("the BYE or CANCEL", lambda: sip_requests("BYE") or sip_requests("CANCEL"))
     print("1 passed, 0 failed")
 
