@@ -70,9 +70,9 @@ private:
     int16_t played_[kBridgeFrame];
 };
 
-// The clock must keep its 20 ms beat however busy the machine is: an
-// ordinary thread held off for longer than the jitter buffers hold loses
-// packets, and every lost frame is a gap in the call's audio. Real-time
+// The clock keeps the 20 ms beat of every call's audio and of the device's
+// buffers; on a busy machine an ordinary thread is held off long enough for
+// the far jitter buffer to run dry and then to get a burst. Real-time
 // round-robin at a low priority where the system grants it, else the best
 // nice level it allows; neither is an error when refused.
 void raise_priority(const char *what) {
