@@ -74,20 +74,16 @@ private:
 // buffers; on a busy machine an ordinary thread is held off long enough for
 // the far jitter buffer to run dry and then to get a burst. Real-time
 // round-robin at a low priority where the system grants it, else the best
-// nice level it allows; neither is an error when refused.
-void raise_priority(const char *what) {
+// nice level it allows; neither is an error when refused. Nothing is logged:
+// the thread starts with the engine, and a line from it would land at a
+// random place among the engine's own.
+void raise_priority() {
     sched_param sp{};
     sp.sched_priority = sched_get_priority_min(SCHED_RR) + 4;
-    if (pthread_setschedparam(pthread_self(), SCHED_RR, &sp) == 0) {
-        log_write(4, "snd", "The %s runs at real-time priority", what);
-        return;
-    }
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &sp) == 0) return;
     const auto tid = static_cast<id_t>(syscall(SYS_gettid));
     for (int nice = -10; nice < 0; nice += 5)
-        if (setpriority(PRIO_PROCESS, tid, nice) == 0) {
-            log_write(4, "snd", "The %s runs at nice level %d", what, nice);
-            return;
-        }
+        if (setpriority(PRIO_PROCESS, tid, nice) == 0) return;
 }
 
 std::mutex g_tap_mu;
@@ -396,7 +392,7 @@ private:
     }
 
     void clock_loop() {
-        raise_priority("media clock");
+        raise_priority();
         uint64_t n = 0;
         for (;;) {
             bool stop;
