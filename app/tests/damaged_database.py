@@ -18,7 +18,6 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.request
 
 SOURCE = os.environ["ZK_SOURCE_DIR"]
@@ -31,7 +30,8 @@ BOX_TITLE = "Local data reset"
 PAGE = 4096
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import procs, start, stop, wait_for, xdo  # noqa: E402
+from drive import (HANG_UP_BUTTON, HANG_UP_DISC, USER_FIELD_FACE, Window, dial, light, log_in, red, start,  # noqa: E402
+                   stop, wait_for, xdo)
 from program import logged_requests, main_window, run_script, windows  # noqa: E402
 
 
@@ -77,9 +77,10 @@ def healthy_database(services):
     """A database the program made itself, then given a call history large
     enough that one page in its middle holds rows."""
     p = start_program(services, "first")
-    wait_for("the main window", lambda: main_window(p.pid))
+    win = Window(wait_for("the main window", lambda: main_window(p.pid))[0])
     wait_for("the database", lambda: os.path.exists(DB) and os.path.getsize(DB) > 0)
-    time.sleep(1.0)
+    # The start-up is over (and its writes done) once the log-in form shows.
+    win.wait_pixel("the log-in form", *USER_FIELD_FACE, light)
     stop(p)
     con = sqlite3.connect(DB)
     con.execute("CREATE TABLE IF NOT EXISTS calllog(id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -119,32 +120,19 @@ def kept_files():
 
 
 def log_in_and_call(services, pid, tag):
-    win, g = wait_for("the main window", lambda: main_window(pid))
-    wx, wy = g["X"], g["Y"]
-
-    def click(x, y):
-        xdo("mousemove", wx + x, wy + y, "click", "1")
-        time.sleep(0.4)
-
+    win = Window(wait_for("the main window", lambda: main_window(pid))[0])
     logins = len(services.web_requests("/chs/login.jsp"))
     invites = len(services.sip_requests("INVITE"))
-    wait_for("the start-up web requests", lambda: len(services.web_requests("/Interface/get_user_url.jsp")) > 0)
-    time.sleep(1.5)
-    click(90, 197)          # user name
-    xdo("type", "--delay", "40", USER)
-    click(145, 265)         # password
-    xdo("type", "--delay", "40", PASSWORD)
-    click(130, 395)         # Login
+    log_in(win, USER, PASSWORD)
     wait_for("the web log-in (%s)" % tag, lambda: len(services.web_requests("/chs/login.jsp")) > logins)
     wait_for("the credit query after registration", lambda: [r for r in services.sip_requests("OPTIONS")
                                                              if "queryaccount" in json.dumps(r)])
-    time.sleep(2.0)
-    for x in (54, 129, 204):
-        click(x, 261)
-    click(72, 463)
+    log_path = os.path.join(WORK, "program-%s.log" % tag)
+    wait_for("the dial page", lambda: "current page: dialPage" in open(log_path, errors="replace").read())
+    dial(win, "123")
     wait_for("the INVITE", lambda: len(services.sip_requests("INVITE")) > invites)
-    time.sleep(2.0)
-    click(130, 463)         # hang up
+    win.wait_pixel("the in-call side's red button", *HANG_UP_DISC, red)
+    win.click(*HANG_UP_BUTTON)
 
     def call_rows():
         try:
@@ -186,8 +174,9 @@ def run(services, kind, good, check_next_start):
     if check_next_start:
         # The fresh file is healthy: the next start shows no box.
         q = start_program(services, kind + "-again")
-        wait_for("the main window", lambda: main_window(q.pid))
-        time.sleep(1.0)
+        # The box would come before the main window and its log-in form.
+        again = Window(wait_for("the main window", lambda: main_window(q.pid))[0])
+        again.wait_pixel("the log-in form", *USER_FIELD_FACE, light)
         assert not windows(q.pid, "^%s$" % BOX_TITLE), "the box came again"
         assert kept_files() == before + kept or sorted(before + kept) == kept_files()
         stop(q)

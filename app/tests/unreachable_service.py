@@ -13,7 +13,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 
 BIN = os.environ["ZK_HARNESS_BIN"]
 WORK = tempfile.mkdtemp(prefix="unreachable.", dir=os.environ.get("ZK_TEST_TMP"))
@@ -21,7 +20,15 @@ USER, PASSWORD = "13800138000", "secret"
 TIMEOUT_MS = 2000
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import stop, wait_for, xdo  # noqa: E402
+from drive import LOGIN_BUTTON, USER_FIELD_FACE, Window, light, log_in, stop, wait_for, xdo  # noqa: E402
+
+# A point of the message box that covers the form after a failed log-in, and
+# its own blue (the form's background there is darker and greyer).
+MESSAGE_POINT = (40, 440)
+
+
+def message_blue(c):
+    return c[0] < 30 and 90 < c[1] < 130 and c[2] > 160
 
 
 def run(kind, host):
@@ -36,32 +43,22 @@ def run(kind, host):
             with open(log_path, errors="replace") as f:
                 return f.read()
 
-        win = wait_for("the main window", lambda: xdo("search", "--all", "--onlyvisible", "--pid", p.pid,
-                                                      "--name", "^Zorvik Phone$", check=False).split())[0]
-        g = dict(l.split("=") for l in xdo("getwindowgeometry", "--shell", win).split())
-        wx, wy = int(g["X"]), int(g["Y"])
-
-        def click(x, y):
-            xdo("mousemove", wx + x, wy + y, "click", "1")
-            time.sleep(0.4)
+        win = Window(wait_for("the main window", lambda: xdo("search", "--all", "--onlyvisible", "--pid", p.pid,
+                                                             "--name", "^Zorvik Phone$", check=False).split())[0])
 
         # The start-up lookups fail the same way first.
         wait_for("the start-up lookups to end", lambda: len(re.findall(r"request failed: /Interface/", text())) >= 1,
                  timeout=TIMEOUT_MS / 1000 + 20)
-        time.sleep(1.0)
-        click(90, 197)
-        xdo("type", "--delay", "40", USER)
-        click(145, 265)
-        xdo("type", "--delay", "40", PASSWORD)
-        click(130, 395)
+        log_in(win, USER, PASSWORD)
         reason = "network" if kind == "refused" else "timeout"
         wait_for("the log-in to fail (%s)" % reason,
                  lambda: re.search(r"request failed: /chs/login\.jsp %s" % reason, text()),
                  timeout=TIMEOUT_MS / 1000 + 20)
-        time.sleep(1.5)  # the form slides back in
-        click(130, 300)  # the message goes on a click
-        time.sleep(0.8)
-        click(130, 395)  # Login again, from the form
+        # The message goes on a click; the form is then back for a second try.
+        win.wait_pixel("the message over the form", *MESSAGE_POINT, message_blue)
+        win.click(130, 300)
+        win.wait_pixel("the form again", *USER_FIELD_FACE, light)
+        win.click(*LOGIN_BUTTON)
         wait_for("a second web log-in", lambda: len(re.findall(r"GET \S+/chs/login\.jsp", text())) >= 2,
                  timeout=10)
     finally:

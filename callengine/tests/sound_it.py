@@ -50,15 +50,15 @@ def cpu_share(pid, seconds):
     return (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
 
 
-def tone_share(samples, freq, rate=RATE):
+def tone_share(blocks, freq, rate=RATE):
     """The median over the 20 ms blocks that are not silent of the share of a
     block's energy at `freq` (Goertzel); 0 when all are silent. The median
-    leaves aside the few blocks where a frame was repeated or concealed."""
+    leaves aside the few blocks where a frame was repeated or concealed.
+    `blocks` yields the samples 20 ms at a time (see read_blocks)."""
     n = rate // 50
     k = 2.0 * math.cos(2.0 * math.pi * freq / rate)
     shares = []
-    for start in range(0, len(samples) - n + 1, n):
-        block = samples[start:start + n]
+    for block in blocks:
         energy = sum(x * x for x in block)
         if energy < n * 100.0:
             continue
@@ -69,17 +69,48 @@ def tone_share(samples, freq, rate=RATE):
     return sorted(shares)[len(shares) // 2] if shares else 0.0
 
 
-def read_raw(path):
+# At most this much of a recording is read: a device fed faster than real
+# time can leave gigabytes, which must end in a failed check, not in the
+# machine running out of memory.
+MAX_READ_SECONDS = 120
+
+
+def blocks_of(read, rate=RATE):
+    """20 ms blocks of 16-bit samples from read(samples) -> bytes, one block
+    in memory at a time and no more than MAX_READ_SECONDS of them."""
+    n = rate // 50
+    for _ in range(MAX_READ_SECONDS * 50):
+        data = read(n)
+        if len(data) < 2 * n:
+            return
+        yield struct.unpack("<%dh" % n, data)
+
+
+def raw_blocks(path):
     with open(path, "rb") as f:
-        data = f.read()
-    return list(struct.unpack("<%dh" % (len(data) // 2), data[:len(data) // 2 * 2]))
+        yield from blocks_of(lambda n: f.read(2 * n))
 
 
-def read_wav(path):
+def wav_blocks(path):
     with wave.open(path, "rb") as w:
         assert w.getframerate() == RATE and w.getnchannels() == 1 and w.getsampwidth() == 2
-        data = w.readframes(w.getnframes())
-    return list(struct.unpack("<%dh" % (len(data) // 2), data))
+        yield from blocks_of(w.readframes)
+
+
+def wav_frames(path):
+    with wave.open(path, "rb") as w:
+        return w.getnframes()
+
+
+class Spinner:
+    """A process that does nothing but spin: the share of a core it gets is
+    what a spinning thread gets on this machine now, however busy it is."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen([sys.executable, "-c", "while True: pass"])
+
+    def close(self):
+        stop_process(self.proc)
 
 
 def write_tone(path, seconds, freq=TONE_HZ, rate=RATE):
@@ -156,8 +187,8 @@ class SoundCase(unittest.TestCase):
         raise NotImplementedError
 
     def playback(self):
-        """What reached the speaker, 16 kHz mono."""
-        return read_raw(self.played)
+        """The file of what reached the speaker, 16 kHz mono raw."""
+        return self.played
 
     def start_engine(self, host="127.0.0.1:9"):
         env = dict(self.env, ZK_SIP_HOST_1=host, ZK_SIP_HOST_2=host)
@@ -198,9 +229,18 @@ class SoundCase(unittest.TestCase):
         engine.send("createRecorder", "sleep 300", "dial 4567 1")
         self.assertEqual(engine.states_until(6), [2, 4, 5, 6])
         engine.send("startRecording")
+        # A sound-device callback that spins instead of waiting for the
+        # device shows as a core kept busy: measured against a process that
+        # spins beside it, so that a busy machine moves both alike.
+        spinner = Spinner()
+        self.addCleanup(spinner.close)
         start = time.monotonic()
+        c0, s0 = cpu_seconds(engine.proc.pid), cpu_seconds(spinner.proc.pid)
         time.sleep(CALL_SECONDS)
+        call_cpu = cpu_seconds(engine.proc.pid) - c0
+        spin_cpu = cpu_seconds(spinner.proc.pid) - s0
         end = time.monotonic()
+        spinner.close()
         engine.send("stopRecording", "hangupAll")
         engine.states_until(7)
         engine.send("destroyRecorder")
@@ -214,12 +254,16 @@ class SoundCase(unittest.TestCase):
         self.assertGreaterEqual(sent, frames * 0.9, "RTP packets in %.0f s" % CALL_SECONDS)
         self.assertLessEqual(sent, frames * 1.1, "RTP packets in %.0f s" % CALL_SECONDS)
 
-        recording = read_wav(os.path.join(self.work, "tmpfiles", "record.wav"))
-        self.assertGreater(len(recording), RATE * CALL_SECONDS * 0.8)
-        self.assertGreater(tone_share(recording, TONE_HZ), 0.8, "the recording holds the tone")
+        print("CPU in the call: %.1f %% of a core (a spin got %.1f %%)"
+              % (call_cpu / (end - start) * 100, spin_cpu / (end - start) * 100), file=sys.stderr)
+        self.assertLess(call_cpu, 0.5 * spin_cpu, "the engine in a call kept a core busy")
+
+        recording = os.path.join(self.work, "tmpfiles", "record.wav")
+        self.assertGreater(wav_frames(recording), RATE * CALL_SECONDS * 0.8)
+        self.assertGreater(tone_share(wav_blocks(recording), TONE_HZ), 0.8, "the recording holds the tone")
         played = self.playback()
-        self.assertGreater(len(played), RATE * 2, "the speaker played")
-        self.assertGreater(tone_share(played, TONE_HZ), 0.8, "the echoed tone reached the speaker")
+        self.assertGreater(os.path.getsize(played), RATE * 2 * 2, "the speaker played")
+        self.assertGreater(tone_share(raw_blocks(played), TONE_HZ), 0.8, "the echoed tone reached the speaker")
 
 
 class AlsaNullTest(SoundCase):
@@ -274,7 +318,7 @@ class PulseTest(SoundCase):
 
     def playback(self):
         stop_process(self.parec)
-        return read_raw(self.played)
+        return self.played
 
 
 if __name__ == "__main__":

@@ -4,7 +4,10 @@
 // Without a device the clock runs alone (the null device).
 #include "internal.h"
 
+#include <pa_linux_alsa.h>
 #include <portaudio.h>
+#include <pthread.h>
+#include <sched.h>
 #include <speex/speex_echo.h>
 #include <speex/speex_preprocess.h>
 
@@ -15,7 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace sip::media {
@@ -63,6 +69,22 @@ private:
     SpeexPreprocessState *pp_ = nullptr;
     int16_t played_[kBridgeFrame];
 };
+
+// The clock keeps the 20 ms beat of every call's audio and of the device's
+// buffers; on a busy machine an ordinary thread is held off long enough for
+// the far jitter buffer to run dry and then to get a burst. Real-time
+// round-robin at a low priority where the system grants it, else the best
+// nice level it allows; neither is an error when refused. Nothing is logged:
+// the thread starts with the engine, and a line from it would land at a
+// random place among the engine's own.
+void raise_priority() {
+    sched_param sp{};
+    sp.sched_priority = sched_get_priority_min(SCHED_RR) + 4;
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &sp) == 0) return;
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    for (int nice = -10; nice < 0; nice += 5)
+        if (setpriority(PRIO_PROCESS, tid, nice) == 0) return;
+}
 
 std::mutex g_tap_mu;
 NullTap g_tap;
@@ -230,6 +252,12 @@ public:
 private:
     PaError start(PaStream **s, const PaStreamParameters *in, const PaStreamParameters *out, PaStreamCallback *cb) {
         PaError err = Pa_OpenStream(s, in, out, kBridgeRate, kBridgeFrame, paClipOff, cb, this);
+        // The device's callbacks feed and drain the clock's buffers; through
+        // ALSA they may ask for real-time scheduling too (PortAudio falls back
+        // to an ordinary thread when refused). Only an ALSA stream takes it.
+        const PaDeviceInfo *dev = Pa_GetDeviceInfo(in ? in->device : out->device);
+        const PaHostApiInfo *api = dev ? Pa_GetHostApiInfo(dev->hostApi) : nullptr;
+        if (err == paNoError && api && api->type == paALSA) PaAlsa_EnableRealtimeScheduling(*s, 1);
         if (err == paNoError) err = Pa_StartStream(*s);
         if (err != paNoError && *s) {
             Pa_CloseStream(*s);
@@ -365,6 +393,7 @@ private:
     }
 
     void clock_loop() {
+        raise_priority();
         uint64_t n = 0;
         for (;;) {
             bool stop;

@@ -21,8 +21,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
-import urllib.request
 
 SOURCE = os.environ["ZK_SOURCE_DIR"]
 BIN = os.environ["ZK_HARNESS_BIN"]
@@ -30,7 +28,8 @@ WORK = tempfile.mkdtemp(prefix="e2e.", dir=os.environ.get("ZK_TEST_TMP"))
 USER, PASSWORD = "13800138000", "secret"
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import start, stop_all, wait_for, xdo  # noqa: E402
+from drive import (CALL_BUTTON, HANG_UP_BUTTON, HANG_UP_DISC, PAD_KEYS, USER_FIELD_FACE, Window,  # noqa: E402
+                   dial, green, light, log_in, red, start, stop_all, wait_for, xdo)
 
 
 def sip_log():
@@ -96,42 +95,44 @@ def main(no_sound_device, no_sound_card):
                ZK_WEB_PRODUCT=urls["product"], ZK_WEB_IPLOOKUP=urls["iplookup"],
                ZK_NEWS_HOST="127.0.9.9:9", ZK_SIP_HOST_1=sip_host, ZK_SIP_HOST_2=sip_host,
                ZK_SIP_BIND="127.0.9.30")
-    with open(os.path.join(WORK, "program.log"), "w") as log:
+    log_path = os.path.join(WORK, "program.log")
+    with open(log_path, "w") as log:
         start([os.path.join(BIN, "zorvikphone")], cwd=BIN, env=env, stdout=log, stderr=log)
 
-    win = wait_for("the main window", lambda: xdo("search", "--onlyvisible", "--name",
-                                                  "^Zorvik Phone$", check=False).split())[0]
-    geo = dict(l.split("=") for l in xdo("getwindowgeometry", "--shell", win).split())
-    wx, wy = int(geo["X"]), int(geo["Y"])
-    ww, wh = int(geo["WIDTH"]), int(geo["HEIGHT"])
-    card = int(ww * 0.8 * 300 * 0.6)   # most of the card, its text aside
+    win = Window(wait_for("the main window", lambda: xdo("search", "--onlyvisible", "--name",
+                                                         "^Zorvik Phone$", check=False).split())[0])
+    card = int(win.width * 0.8 * 300 * 0.6)   # most of the card, its text aside
+    shown = lambda: card_pixels(win.id, win.width, win.height) >= card  # noqa: E731
+    whole = (0, 0, win.width, win.height)
 
-    def click(x, y):
-        xdo("mousemove", wx + x, wy + y, "click", "1")
-        time.sleep(0.4)
+    def settled(what, before):
+        """Waits until the window shows something else than `before`, then
+        until two reads in a row agree: whatever slid in has come to rest."""
+        last = [win.wait_change(what, whole, before)]
 
-    # The log-in page comes up once the start-up lookups are through.
-    def web_requests():
-        with urllib.request.urlopen(urls["control"] + "/requests", timeout=5) as r:
-            return json.loads(r.read())
-    wait_for("the start-up web requests", lambda: len(web_requests()) >= 2)
-    time.sleep(1.5)
+        def still():
+            now = win.area(*whole)
+            same, last[0] = now == last[0], now
+            return same
+        wait_for(what + " at rest", still)
+
     if no_sound_device:
-        click(17, 575)      # the tool bar's menu
-        click(40, 454)      # "Setup"
-        time.sleep(1.5)
-        click(69, 467)      # "Save", no device picked
-        wait_for("the engine's restart on the missing device",
-                 lambda: "sound devices" in program_log())
-        time.sleep(1.0)
-        click(130, 330)     # the message that says so
-        click(189, 467)     # "Cancel": back to the log-in page
-        time.sleep(1.5)
-    click(90, 197)          # user name
-    xdo("type", "--delay", "40", USER)
-    click(145, 265)         # password
-    xdo("type", "--delay", "40", PASSWORD)
-    click(130, 395)         # Login
+        win.wait_pixel("the log-in form", *USER_FIELD_FACE, light)
+        before = win.area(*whole)
+        win.click(17, 575)      # the tool bar's menu
+        settled("the menu", before)
+        before = win.area(*whole)
+        win.click(40, 454)      # "Setup"
+        settled("the setup page", before)
+        win.click(69, 467)      # "Save", no device picked
+        wait_for("the engine's restart on the missing device", lambda: "sound devices" in program_log())
+        wait_for("the message that says so", shown)
+        win.click(130, 330)
+        wait_for("the message gone", lambda: not shown())
+        before = win.area(*whole)
+        win.click(189, 467)     # "Cancel": back to the log-in page
+        settled("the log-in page", before)
+    log_in(win, USER, PASSWORD)
 
     # Registered with the Digest answer, then the shell asks for the credit,
     # which it does only once regStateChanged(200) has arrived.
@@ -141,30 +142,29 @@ def main(no_sound_device, no_sound_card):
                                          if "queryaccount" in json.dumps(r)])
 
     # The dial page: 1, 2, 3 on the pad and the green button, then hang up.
-    time.sleep(2.0)
-    shown = lambda: card_pixels(win, ww, wh) >= card  # noqa: E731
+    wait_for("the dial page", lambda: "current page: dialPage" in open(log_path, errors="replace").read())
     if no_sound_card:
+        win.wait_pixel("the pad's green call button", *CALL_BUTTON, green)
         assert not shown(), "a message before any sound"
-    for x in (54, 129, 204):
-        click(x, 261)
-        if no_sound_card and x == 54:
-            # The first key tone is the first use of the sound device.
-            wait_for("the message that no sound device is available", shown, timeout=20)
-            click(130, 330)     # the message goes
-            wait_for("the message gone", lambda: not shown())
-    click(72, 463)
+        # The first key tone is the first use of the sound device.
+        win.click(*PAD_KEYS["1"])
+        wait_for("the message that no sound device is available", shown, timeout=20)
+        win.click(130, 330)     # the message goes
+        wait_for("the message gone", lambda: not shown())
+        dial(win, "23")
+    else:
+        dial(win, "123")
     invite = wait_for("the INVITE", lambda: sip_requests("INVITE"))[0]
     assert "sip:123@" in json.dumps(invite), invite
+    if no_sound_card or no_sound_device:
+        wait_for("the answer acknowledged", lambda: sip_requests("ACK"))
+    win.wait_pixel("the in-call side's red button", *HANG_UP_DISC, red)
     if no_sound_card:
         # The call's audio fails on the device again (its first frames are
         # out before the ACK); the user is not told twice.
-        wait_for("the answer acknowledged", lambda: sip_requests("ACK"))
-        time.sleep(1.0)
-        assert not shown(), "told twice"
-    time.sleep(2.0)
-    if no_sound_device:
-        wait_for("the answer acknowledged", lambda: sip_requests("ACK"))
-    click(130, 463)         # the red button of the in-call side
+        for _ in range(5):
+            assert not shown(), "told twice"
+    win.click(*HANG_UP_BUTTON)
     wait_for("the BYE or CANCEL", lambda: sip_requests("BYE") or sip_requests("CANCEL"))
     if no_sound_device:
         told = program_log().count("sound devices 0/0 unusable")

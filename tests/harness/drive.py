@@ -48,3 +48,89 @@ def xdo(*args, check=True):
     """xdotool's standard output."""
     return subprocess.run(["xdotool"] + [str(a) for a in args], check=check,
                           capture_output=True, text=True).stdout
+
+
+class Window:
+    """A top-level window of the program, driven at points of its own: clicks
+    with xdotool, and what is drawn there read back with ImageMagick's
+    import, so that a script waits on what the user would see."""
+
+    def __init__(self, win):
+        self.id = win
+        g = dict(l.split("=") for l in xdo("getwindowgeometry", "--shell", win).split())
+        self.x, self.y = int(g["X"]), int(g["Y"])
+        self.width, self.height = int(g["WIDTH"]), int(g["HEIGHT"])
+
+    def click(self, x, y):
+        xdo("mousemove", self.x + x, self.y + y, "click", "1")
+
+    def area(self, x, y, w, h):
+        """The RGB bytes drawn in the rectangle; b"" when it cannot be read."""
+        return subprocess.run(["import", "-silent", "-window", self.id, "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                               "-depth", "8", "rgb:-"], capture_output=True).stdout
+
+    def pixel(self, x, y):
+        """(r, g, b) drawn at the point; black when it cannot be read."""
+        data = self.area(x, y, 1, 1)
+        return tuple(data[:3]) if len(data) >= 3 else (0, 0, 0)
+
+    def wait_pixel(self, what, x, y, pred, timeout=30.0):
+        return wait_for(what, lambda: pred(self.pixel(x, y)), timeout)
+
+    def wait_change(self, what, rect, before, timeout=10.0):
+        """Waits until the rectangle (x, y, w, h) shows something else than
+        `before` (an earlier area()); returns what it shows now."""
+        return wait_for(what, lambda: (lambda now: now if now and now != before else None)(self.area(*rect)),
+                        timeout)
+
+
+def light(c):
+    return min(c) > 200
+
+
+def green(c):
+    return c[1] > c[0] + 60
+
+
+def red(c):
+    return c[0] > c[1] + 60
+
+
+# Points of the main window (260 x 590) the scripts below use.
+USER_FIELD, PASSWORD_FIELD, LOGIN_BUTTON = (90, 197), (145, 265), (130, 395)
+# A point of the user name field's light face that a remembered name leaves
+# uncovered: light there means the log-in form is up.
+USER_FIELD_FACE = (165, 197)
+CALL_BUTTON, HANG_UP_BUTTON = (72, 463), (130, 463)
+# A point of the in-call side's red disc beside the handset drawn on it.
+HANG_UP_DISC = (130, 473)
+
+
+def log_in(win, user, password, key=None):
+    """Fills in the log-in form and sends it with the Login button (or the
+    key named), once the form has slid in."""
+    win.wait_pixel("the log-in form", *USER_FIELD_FACE, light)
+    win.click(*USER_FIELD)
+    xdo("type", "--delay", "40", user)
+    win.click(*PASSWORD_FIELD)
+    xdo("type", "--delay", "40", password)
+    if key:
+        xdo("key", key)
+    else:
+        win.click(*LOGIN_BUTTON)
+
+
+# The dial pad's top row of keys and the number entry above them.
+PAD_KEYS = {"1": (54, 261), "2": (129, 261), "3": (204, 261)}
+NUMBER_ENTRY = (20, 200, 220, 40)
+
+
+def dial(win, number):
+    """Clicks the number on the pad, each digit once the one before shows in
+    the entry, then the green call button."""
+    win.wait_pixel("the pad's green call button", *CALL_BUTTON, green)
+    shown = win.area(*NUMBER_ENTRY)
+    for digit in number:
+        win.click(*PAD_KEYS[digit])
+        shown = win.wait_change("digit %s in the number entry" % digit, NUMBER_ENTRY, shown)
+    win.click(*CALL_BUTTON)

@@ -175,3 +175,23 @@ function findAll(item, name, out) {
         findAll(inner, name, out);
     return out;
 }
+
+// Where everything shown under `item` lies in the window and how opaque it
+// is, as one string: two equal strings a moment apart mean nothing moves
+// there any more (a slide-in or a fade is over).
+function layoutKey(item) {
+    var out = [];
+    var root = rootOf(item);
+    function walk(it) {
+        if (!it.visible)
+            return;
+        var r = rectIn(it, root);
+        out.push(Math.round(r.x), Math.round(r.y), Math.round(it.width), Math.round(it.height),
+                 Math.round(it.opacity * 100));
+        var kids = it.children || [];
+        for (var i = 0; i < kids.length; ++i)
+            walk(kids[i]);
+    }
+    walk(item);
+    return out.join(",");
+}

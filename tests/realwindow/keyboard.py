@@ -11,9 +11,7 @@ is stopped by PID."""
 import json
 import os
 import re
-import subprocess
 import sys
-import time
 import urllib.request
 
 BIN = os.environ["ZK_HARNESS_BIN"]
@@ -21,7 +19,7 @@ USER, PASSWORD = "13800138000", "secret"
 NUMBER = "13912345678"
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import start, stop_all, wait_for, xdo  # noqa: E402
+from drive import CALL_BUTTON, Window, green, log_in, start, stop_all, wait_for, xdo  # noqa: E402
 
 
 def get(url):
@@ -46,35 +44,14 @@ def main():
     log_path = os.path.join(os.environ.get("ZK_TEST_TMP", "/tmp"), "program.log")
     log = open(log_path, "w")
     start([os.path.join(BIN, "zorvikphone")], cwd=BIN, stdout=log, stderr=log)
-    win = wait_for("the main window", lambda: xdo("search", "--onlyvisible", "--name",
-                                                  "^Zorvik Phone$", check=False).split())[0]
-    geo = dict(l.split("=") for l in xdo("getwindowgeometry", "--shell", win).split())
-    wx, wy = int(geo["X"]), int(geo["Y"])
-
-    def click(x, y):
-        xdo("mousemove", wx + x, wy + y, "click", "1")
+    win = Window(wait_for("the main window", lambda: xdo("search", "--onlyvisible", "--name",
+                                                         "^Zorvik Phone$", check=False).split())[0])
 
     def type_keys(text):
         xdo("type", "--delay", "60", text)
 
-    def pixel(x, y):
-        out = subprocess.run(["import", "-window", win, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8",
-                              "txt:-"],
-                             capture_output=True, text=True).stdout
-        # "0,0: (r,g,b)  #RRGGBB  srgb(...)"
-        hexa = out.split("#")[-1][:6] if "#" in out else "000000"
-        return tuple(int(hexa[i:i + 2], 16) for i in (0, 2, 4))
-
     web = os.environ["ZK_FAKEWEB_CONTROL"]
-    wait_for("the start-up web requests", lambda: len(json.loads(get(web + "/requests"))) >= 2)
-    # The form slides in once the start-up lookups are through: the user
-    # name field's light face is then under the point clicked.
-    wait_for("the log-in form", lambda: min(pixel(90, 197)) > 200)
-    click(90, 197)          # user name
-    type_keys(USER)
-    click(145, 265)         # password
-    type_keys(PASSWORD)
-    xdo("key", "Return")
+    log_in(win, USER, PASSWORD, key="Return")
     wait_for("the credit query", lambda: [r for r in requests_of("OPTIONS")
                                          if "queryaccount" in json.dumps(r)])
     # The demo account's phone book comes down at log-in.
@@ -96,8 +73,8 @@ def main():
 
     # A key clicked with the mouse, then the keyboard again.
     # The card turns back: the pad's green call button shows again.
-    wait_for("the pad again", lambda: (lambda c: c[1] > c[0] + 60)(pixel(72, 463)))
-    click(54, 270)          # the pad's key 1
+    win.wait_pixel("the pad again", *CALL_BUTTON, green)
+    win.click(54, 270)      # the pad's key 1
     type_keys("2")
     xdo("key", "Return")
     second = wait_for("the second INVITE", lambda: requests_of("INVITE")[1:])[0]

@@ -81,19 +81,41 @@ TestCase {
         waitIdle()
     }
 
+    // Waits until nothing under `item` has moved or faded for a few polls
+    // in a row, so that the checks see where things come to rest.
+    function settle(item, what) {
+        var last = "", still = 0
+        tryVerify(function () {
+            var now = Geo.layoutKey(item)
+            still = now === last ? still + 1 : 0
+            last = now
+            return still >= 4
+        }, 10000, (what || "the page") + " still moving")
+    }
+
+    // Waits until `check` (a function giving "" when all is well, else why
+    // not) passes, and fails with its last answer when it never does.
+    function holds(check, what) {
+        var why = check()
+        for (var i = 0; i < 100 && why !== ""; ++i) {
+            wait(50)
+            why = check()
+        }
+        verify(why === "", what + ": " + why)
+    }
+
     function show(name) {
         shell.switchPage(name)
         waitIdle()
         var page = shell.pageStack.currentPage
         compare(page.objectName, name)
         // The slide-in of the page and of its tabs.
-        wait(700)
+        settle(page, name)
         return page
     }
 
     function seen(item, what) {
-        var why = Geo.unreachable(item)
-        verify(why === "", what + ": " + why)
+        holds(function () { return Geo.unreachable(item) }, what)
     }
 
     function init() {
@@ -226,8 +248,8 @@ TestCase {
         page.infoBar.text = "<center>" + data.text + "</center>"
         page.infoBar.show()
         tryVerify(function () { return page.infoBar.height > 30 }, 3000, "a message of two lines")
-        wait(400)
-        compare(Geo.unreachable(page.infoBar), "", "the info bar")
+        settle(page.infoBar, "the info bar")
+        seen(page.infoBar, "the info bar")
     }
 
     // The rows of the call history fill its tabs: the log's row shows in
@@ -246,7 +268,7 @@ TestCase {
         var list = Geo.find(page, "dialedTab").view
         verify(list.x > 0, "the list slides in from the right, from x " + list.x)
         tryCompare(list, "x", 0, 2000)
-        wait(300)
+        settle(list, "the Dialed list")
         var rows = Geo.findAll(list, "numberText")
         compare(rows.length, 1)
         seen(rows[0], "the dialled number")
@@ -269,11 +291,12 @@ TestCase {
         logIn()
         var page = show("smsPage")
         page.tabs.current = 1
-        wait(400)
-        verify(Geo.unreachable(Geo.find(page, "sendButton")) !== "", "the form still shows")
+        settle(page, "the history tab")
+        holds(function () { return Geo.unreachable(Geo.find(page, "sendButton")) === "" ? "shown" : "" },
+              "the form")
         seen(page.historyList, "the history list")
         page.tabs.current = 0
-        wait(400)
+        settle(page, "the form tab")
         seen(Geo.find(page, "sendButton"), "the send button")
     }
 
@@ -351,7 +374,7 @@ TestCase {
         var groups = Geo.find(page, "groupList")
         tryVerify(function () { return groups.count > 0 }, 3000)
         groups.itemAtIndex(0).expanded = true
-        wait(500)
+        settle(groups, "the opened group")
         var list = groups
         var numbers = Geo.findAll(list, "numberText")
         verify(numbers.length === 3, "contact rows shown: " + numbers.length)
@@ -360,9 +383,10 @@ TestCase {
             mouseMove(row, 5, 5)
             var buttons = Geo.find(row, "contactButtons")
             tryCompare(buttons, "visible", true, 2000)
-            compare(Geo.overlapping(numbers[i], buttons), "", "row " + i + ": buttons over the number")
+            holds(function () { return Geo.overlapping(numbers[i], buttons) }, "row " + i + ": buttons over the number")
             var name = Geo.find(row, "nameText")
-            compare(Geo.unreachable(name, true).indexOf("cut off"), -1, "row " + i + " name")
+            holds(function () { return Geo.unreachable(name, true).indexOf("cut off") !== -1 ? Geo.unreachable(name, true) : "" },
+                  "row " + i + " name")
             var n = rectOf(name), r = rectOf(row)
             verify(n.x + n.width <= r.x + r.width, "row " + i + " name runs past the row")
         }
@@ -383,8 +407,8 @@ TestCase {
         nameInput.item.text = ""
         page.save()
         tryVerify(function () { return page.infoBar.height > 10 }, 3000)
-        wait(500)
-        compare(Geo.unreachable(page.infoBar), "", "the validation message")
+        settle(page.infoBar, "the validation message")
+        seen(page.infoBar, "the validation message")
     }
 
     // The log-in form: every control reachable, the links clear of the
@@ -408,7 +432,7 @@ TestCase {
         }
         waitLoginPage()
         var page = shell.pageStack.currentPage
-        wait(700)
+        settle(page, "the log-in page")
         var names = ["loginButton", "forgetText", "forgetIcon", "registerText", "registerIcon"]
         for (var i = 0; i < names.length; ++i)
             seen(Geo.find(page, names[i]), names[i])

@@ -225,8 +225,16 @@ TEST(Recorder, WritesA16kMonoWavWhileConnectedAndCompletesItOnDestroy) {
     int sslot;
     ASSERT_EQ(conf_add_port(&src, &sslot), kOk);
 
-    // Nothing is written before anything is connected.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Nothing is written before anything is connected, however long the
+    // clock runs for other connections.
+    SourcePort other(16000, 320, 500, 1000);
+    SinkPort other_ear;
+    int oslot, eslot;
+    ASSERT_EQ(conf_add_port(&other, &oslot), kOk);
+    ASSERT_EQ(conf_add_port(&other_ear, &eslot), kOk);
+    ASSERT_EQ(conf_connect(oslot, eslot), kOk);
+    const uint64_t t0 = bridge()->ticks();
+    ASSERT_TRUE(zktest::wait_for([&] { return bridge()->ticks() > t0 + 10; }));
     ASSERT_EQ(conf_connect(sslot, rslot), kOk);
     ASSERT_TRUE(zktest::wait_for([&] { return src.n >= 16000; }));
     ASSERT_EQ(conf_disconnect(sslot, rslot), kOk);
@@ -235,6 +243,8 @@ TEST(Recorder, WritesA16kMonoWavWhileConnectedAndCompletesItOnDestroy) {
     EXPECT_EQ(recorder_get_conf_port(rec), kInvalidId);
     EXPECT_EQ(recorder_destroy(rec), kErrInvalidId);
     conf_remove_port(sslot);
+    conf_remove_port(oslot);
+    conf_remove_port(eslot);
     subsys_destroy();
 
     std::ifstream f(path, std::ios::binary);

@@ -36,6 +36,7 @@ protected:
         MediaConfig cfg;
         cfg.null_snd_dev = true;
         cfg.no_vad = true;
+        codec_reset_priorities();   // a case that picks its codec leaves none picked for the next
         ASSERT_EQ(subsys_init(cfg, RtpConfig{}, "127.0.0.1"), kOk);
         ASSERT_EQ(conf_add_port(&tone, &tone_slot), kOk);
         ASSERT_EQ(conf_add_port(&ear, &ear_slot), kOk);
@@ -105,6 +106,12 @@ INSTANTIATE_TEST_SUITE_P(All, EachCodec,
                          });
 
 TEST_F(StreamPair, HoldStopsTheAudioAndResumeBringsItBack) {
+    // On a busy machine a frame may go missing across the re-offers, and
+    // Speex's decoder never finds its way back onto a pure test tone after a
+    // single lost frame; what is tested here is the hold, so the codec is one
+    // without prediction across frames.
+    for (auto &c : codec_table()) codec_set_priority(c.id, 0);
+    codec_set_priority("PCMU", 200);
     connect_call();
     EXPECT_TRUE(hears_tone()) << last();
 

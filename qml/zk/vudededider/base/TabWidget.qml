@@ -27,8 +27,11 @@ Item {
         }
     }
 
+    property bool __completed: false
+
     onCurrentChanged: __setStates()
     Component.onCompleted: {
+        __completed = true
         __sizePages()
         __setStates()
     }
@@ -91,5 +94,13 @@ Item {
     Item {
         id: stack
         anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        // A page added once the widget is up (a page loaded on demand) is
+        // sized and shown like the ones declared with it.
+        onChildrenChanged: {
+            if (tabWidget.__completed) {
+                tabWidget.__sizePages()
+                tabWidget.__setStates()
+            }
+        }
     }
 }
