@@ -244,7 +244,7 @@ QString CallManager::sipHost(int network)
 
 // ------------------------------------------------------------------ start and stop
 
-pj_status_t CallManager::createToneGenerators()
+EngineStatus CallManager::createToneGenerators()
 {
     g_config.tone_count = 16;
     for (int i = 0; i < g_config.tone_count; ++i) {
@@ -276,7 +276,7 @@ pj_status_t CallManager::createToneGenerators()
     return sip::kOk;
 }
 
-pj_status_t CallManager::createRings()
+EngineStatus CallManager::createRings()
 {
     const sip::MediaConfig &m = g_config.media_cfg;
     const unsigned samples = m.audio_frame_ptime * m.clock_rate * m.channel_count / 1000;
@@ -313,7 +313,7 @@ pj_status_t CallManager::createRings()
     return sip::kOk;
 }
 
-pj_status_t CallManager::init(int udp_port, int capture_port, int playback_port)
+EngineStatus CallManager::init(int udp_port, int capture_port, int playback_port)
 {
     sip::status_t status = sip::create();
     if (status != sip::kOk) {
@@ -469,7 +469,7 @@ void CallManager::teardown()
     g_config.pool.alive = false;
 }
 
-pj_status_t CallManager::app_destroy()
+EngineStatus CallManager::app_destroy()
 {
     // A batch of probes must not outlive the stack it pumps.
     stopProbes();

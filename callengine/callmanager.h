@@ -22,7 +22,9 @@
 class CallItem;
 class PeopleItem;
 
-typedef int pj_status_t;
+// What the engine's slots return: 0 on success, else the failing status of
+// the SIP layer, passed on unchanged.
+using EngineStatus = int;
 
 // Conference slot of a key-tone generator; 0 is the sound device itself.
 enum KeyToneSlot {
@@ -155,8 +157,8 @@ public:
     static void onProbeSent(long sent, void *arg);
 
 public slots:
-    pj_status_t init(int udp_port, int capture_port, int playback_port);
-    pj_status_t app_destroy();
+    EngineStatus init(int udp_port, int capture_port, int playback_port);
+    EngineStatus app_destroy();
     void app_restart(int udp_port, int capture_port, int playback_port);
     void changeUdpPort(int port);
 
@@ -264,8 +266,8 @@ private:
     void stopRings(int call_id);
     void findNextCall();
     void stopRecordingOf(int call_id);
-    pj_status_t createToneGenerators();
-    pj_status_t createRings();
+    EngineStatus createToneGenerators();
+    EngineStatus createRings();
     void teardown();
     void tellNoSoundDevice();
     int send_recv_probe(int network, uint64_t *usec);

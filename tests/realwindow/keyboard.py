@@ -85,9 +85,9 @@ def main():
 
     # Closed to the tray, the window pops up for the next call, and Return
     # answers it without a click first.
-    wait_for("the pad after the second call", lambda: (lambda c: c[1] > c[0] + 60)(pixel(72, 463)))
-    idle = pixel(72, 463)
-    click(240, 11)          # the title bar's close button
+    win.wait_pixel("the pad after the second call", *CALL_BUTTON, green)
+    idle = win.pixel(*CALL_BUTTON)
+    win.click(240, 11)      # the title bar's close button
     wait_for("the window hidden", lambda: not xdo("search", "--onlyvisible", "--name", "^Zorvik Phone$",
                                                   check=False).split())
     urllib.request.urlopen(urllib.request.Request(os.environ["ZK_FAKES_CONTROL"] + "/call/answered",
@@ -99,7 +99,7 @@ def main():
     def settled_away_from(before):
         # A colour other than `before`, the same two looks in a row: the
         # card (or the card's turn) has finished fading.
-        c = pixel(72, 463)
+        c = win.pixel(*CALL_BUTTON)
         steady = c != before and c == last[0]
         last[0] = c
         return c if steady else None
