@@ -105,38 +105,23 @@ def main(no_sound_device, no_sound_card):
     shown = lambda: card_pixels(win.id, win.width, win.height) >= card  # noqa: E731
     whole = (0, 0, win.width, win.height)
 
-    def at_rest(what):
-        """Waits until two reads of the window in a row agree: whatever was
-        sliding or fading has come to rest."""
-        last = [win.area(*whole)]
-
-        def still():
-            now = win.area(*whole)
-            same, last[0] = now == last[0], now
-            return same
-        wait_for(what + " at rest", still)
-
-    def settled(what, before):
-        win.wait_change(what, whole, before)
-        at_rest(what)
-
     if no_sound_device:
         win.wait_pixel("the log-in form", *USER_FIELD_FACE, light)
         before = win.area(*whole)
         win.click(17, 575)      # the tool bar's menu
-        settled("the menu", before)
+        win.wait_settled("the menu", before)
         before = win.area(*whole)
         win.click(40, 454)      # "Setup"
-        settled("the setup page", before)
+        win.wait_settled("the setup page", before)
         win.click(69, 467)      # "Save", no device picked
         wait_for("the engine's restart on the missing device", lambda: "sound devices" in program_log())
         wait_for("the message that says so", shown)
         win.click(130, 330)
         wait_for("the message gone", lambda: not shown())
-        at_rest("the setup page")
+        win.wait_rest("the setup page")
         before = win.area(*whole)
         win.click(189, 467)     # "Cancel": back to the log-in page
-        settled("the log-in page", before)
+        win.wait_settled("the log-in page", before)
     log_in(win, USER, PASSWORD)
 
     # Registered with the Digest answer, then the shell asks for the credit,
@@ -156,7 +141,7 @@ def main(no_sound_device, no_sound_card):
         wait_for("the message that no sound device is available", shown, timeout=20)
         win.click(130, 330)     # the message goes
         wait_for("the message gone", lambda: not shown())
-        at_rest("the dial page")
+        win.wait_rest("the dial page")
         dial(win, "23")
     else:
         dial(win, "123")

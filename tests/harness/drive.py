@@ -83,6 +83,24 @@ class Window:
         return wait_for(what, lambda: (lambda now: now if now and now != before else None)(self.area(*rect)),
                         timeout)
 
+    def wait_rest(self, what, timeout=30.0):
+        """Waits until two reads of the whole window in a row agree: whatever
+        was sliding or fading has come to rest."""
+        whole = (0, 0, self.width, self.height)
+        last = [self.area(*whole)]
+
+        def still():
+            now = self.area(*whole)
+            same, last[0] = now == last[0], now
+            return same
+        wait_for(what + " at rest", still, timeout)
+
+    def wait_settled(self, what, before, timeout=30.0):
+        """Waits until the window shows something else than `before` (an
+        earlier area() of the whole window), then until it is at rest."""
+        self.wait_change(what, (0, 0, self.width, self.height), before, timeout)
+        self.wait_rest(what, timeout)
+
 
 def light(c):
     return min(c) > 200
