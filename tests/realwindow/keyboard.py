@@ -11,6 +11,7 @@ is stopped by PID."""
 import json
 import os
 import re
+import subprocess
 import sys
 import urllib.request
 
@@ -95,16 +96,26 @@ def main():
     wait_for("the window shown for the call", lambda: xdo("search", "--onlyvisible", "--name",
                                                           "^Zorvik Phone$", check=False).split())
     last = [None]
+    seen = []
 
     def settled_away_from(before):
         # A colour other than `before`, the same two looks in a row: the
         # card (or the card's turn) has finished fading.
         c = win.pixel(*CALL_BUTTON)
+        if not seen or seen[-1] != c:
+            seen.append(c)
         steady = c != before and c == last[0]
         last[0] = c
         return c if steady else None
 
-    card = wait_for("the incoming-call card", lambda: settled_away_from(idle))
+    try:
+        card = wait_for("the incoming-call card", lambda: settled_away_from(idle))
+    except AssertionError:
+        shot = os.path.join(os.environ.get("ZK_TEST_TMP", "/tmp"), "no-card.png")
+        subprocess.run(["import", "-silent", "-window", win.id, shot], check=False)
+        raise AssertionError("no incoming-call card: colours seen %r (idle %r), far end %s, window %s"
+                             % (seen, idle, get(os.environ["ZK_FAKES_CONTROL"] + "/call"),
+                                xdo("getwindowgeometry", win.id, check=False).strip()))
     xdo("key", "Return")
     wait_for("the call answered with Return", lambda: settled_away_from(card))
     xdo("key", "Escape")

@@ -74,20 +74,23 @@ TestCase {
         return "{records:[" + new Array(Math.floor(bytes / record.length) + 1).join(record) + "]}";
     }
 
-    // Reading grows with the answer, not with its square: four times the
-    // answer costs at most six times as much.
+    // Reading grows with the answer, not with its square: eight times the
+    // answer costs eight times as much when reading is linear and sixty-four
+    // times when it is quadratic. The bound lies between the two, as far from
+    // each as it can, so a busy machine (whose collector weighs more on the
+    // larger answer) does not fail a linear reading.
     function test_reading_cost_grows_in_proportion() {
-        var one = bookOf(1024 * 1024);
-        var four = bookOf(4 * 1024 * 1024);
+        var small = bookOf(512 * 1024);
+        var large = bookOf(4 * 1024 * 1024);
         // The shortest of a few turns each, taken in alternation, so a busy
         // machine weighs on both sizes alike and adds as little as it can.
-        var tOne = Infinity;
-        var tFour = Infinity;
+        var tSmall = Infinity;
+        var tLarge = Infinity;
         for (var i = 0; i < 5; ++i) {
-            tOne = Math.min(tOne, readingTime(one));
-            tFour = Math.min(tFour, readingTime(four));
+            tSmall = Math.min(tSmall, readingTime(small));
+            tLarge = Math.min(tLarge, readingTime(large));
         }
-        verify(tFour <= 6 * tOne, "1 MB in " + tOne + " ms, 4 MB in " + tFour + " ms");
+        verify(tLarge <= 22 * tSmall, "512 KB in " + tSmall + " ms, 4 MB in " + tLarge + " ms");
     }
 
     function test_literals_data() {
