@@ -25,14 +25,32 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 
-# Xvfb picks a free display and writes its number to the pipe.
+# Xvfb picks a free display and writes its number to the pipe. Several
+# servers starting at once may trip over each other's compiled keymap (they
+# share its file name) and one of them ends at start-up: it is started again,
+# a bounded number of times.
 fifo="$tmp/displayfd"
-rm -f "$fifo"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp +extension Composite \
-    3>"$fifo" >"$tmp/xvfb.log" 2>&1 &
-pids="$!"
-read -r dnum <"$fifo"
+dnum=""
+for attempt in 1 2 3 4 5; do
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp +extension Composite \
+        3>"$fifo" >"$tmp/xvfb.log" 2>&1 &
+    xpid=$!
+    read -r dnum <"$fifo" || dnum=""
+    if [ -n "$dnum" ] && kill -0 "$xpid" 2>/dev/null; then
+        pids="$xpid"
+        break
+    fi
+    wait "$xpid" 2>/dev/null || true
+    dnum=""
+    echo "gui.sh: Xvfb ended at start (attempt $attempt):" >&2
+    tail -n 3 "$tmp/xvfb.log" >&2
+done
+if [ -z "$dnum" ]; then
+    echo "gui.sh: Xvfb could not be started" >&2
+    exit 1
+fi
 export DISPLAY=":$dnum"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
