@@ -56,7 +56,21 @@ TestCase {
             return bg.opacity === 1 && bg.status !== Image.Loading
                    && (bg.pendingSource === "" || String(bg.source) === String(bg.pendingSource))
         }, 10000, "the background did not settle")
-        wait(400)
+        // The form has come to rest inside the window: its probe points lie
+        // inside and stand still between two looks.
+        var last = ""
+        tryVerify(function () {
+            var page = shell.pageStack.currentPage
+            var points = [centreOf(page.usernameBox), centreOf(page.passwordField)]
+            var now = JSON.stringify(points)
+            var still = now === last && points.every(inside)
+            last = now
+            return still
+        }, 10000, "the log-in form did not come to rest inside the window")
+    }
+
+    function inside(p) {
+        return p.x > 0 && p.x < test.width && p.y > 0 && p.y < test.height
     }
 
     function cleanup() {
@@ -102,11 +116,8 @@ TestCase {
     function test_layerAboveBackground(data) {
         var page = shell.pageStack.currentPage
         var points = [centreOf(page.usernameBox), centreOf(page.passwordField)]
-        for (var i = 0; i < points.length; ++i) {
-            verify(points[i].x > 0 && points[i].x < test.width
-                   && points[i].y > 0 && points[i].y < test.height,
-                   "probe point outside the window")
-        }
+        for (var i = 0; i < points.length; ++i)
+            verify(inside(points[i]), "probe point outside the window")
         var changed
         if (data.layer === "page") {
             changed = changedPixels(points,
