@@ -176,6 +176,25 @@ INSTANTIATE_TEST_SUITE_P(Speex, LostPacket, ::testing::Values("speex/8000/1", "s
                              return s;
                          });
 
+// Resuming, the listener offers to receive again; the talker answers and
+// sends at once, while the answer is still on its way back through the
+// network. Those first packets are heard, not dropped: dropped, they cut the
+// start of what the far end says and leave a predicting decoder out of step.
+TEST_F(StreamPair, ResumingSideHearsTheFarEndBeforeTheAnswerArrives) {
+    connect_call();
+    ASSERT_TRUE(hears_tone()) << last();
+    negotiate(b, Dir::SendOnly, a, Dir::SendRecv);
+    ASSERT_TRUE(hears_nothing()) << last();
+
+    std::string offer, answer;
+    ASSERT_EQ(loop.run([&] { return stream_make_offer(b, Dir::SendRecv, &offer); }), kOk);
+    ASSERT_EQ(loop.run([&] { return stream_make_answer(a, offer, Dir::SendRecv, &answer); }), kOk);
+    EXPECT_TRUE(hears_tone()) << "before the answer: " << last();
+    ASSERT_EQ(loop.run([&] { return stream_accept_answer(b, answer); }), kOk);
+    EXPECT_EQ(stream_status(b), MediaStatus::Active);
+    EXPECT_TRUE(hears_tone()) << last();
+}
+
 TEST_F(StreamPair, DtmfDigitsArriveInOrderAsEvents) {
     connect_call();
     Digits digits;
