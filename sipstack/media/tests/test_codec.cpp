@@ -369,12 +369,7 @@ TEST_P(CodecRoundTrip, ToneSurvivesEncodeDecodeAndLossIsConcealed) {
 INSTANTIATE_TEST_SUITE_P(All, CodecRoundTrip,
                          ::testing::Values("speex/8000/1", "speex/16000/1", "speex/32000/1", "GSM/8000/1",
                                            "PCMU/8000/1", "PCMA/8000/1", "G729/8000/1", "iLBC/8000/1"),
-                         [](const auto &info) {
-                             std::string s = info.param;
-                             for (auto &ch : s)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return s;
-                         });
+                         zktest::CodecParamName{});
 
 namespace {
 

@@ -98,12 +98,7 @@ TEST_P(EachCodec, ToneSentIsToneHeard) {
 INSTANTIATE_TEST_SUITE_P(All, EachCodec,
                          ::testing::Values("speex/8000/1", "speex/16000/1", "GSM/8000/1", "PCMU/8000/1",
                                            "PCMA/8000/1", "G729/8000/1", "iLBC/8000/1"),
-                         [](const auto &info) {
-                             std::string s = info.param;
-                             for (auto &ch : s)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return s;
-                         });
+                         zktest::CodecParamName{});
 
 TEST_F(StreamPair, HoldStopsTheAudioAndResumeBringsItBack) {
     connect_call();   // the default codec, wide-band Speex: a frame lost across the re-offers must not spoil it
@@ -169,12 +164,7 @@ TEST_P(LostPacket, ToneComesBackAfterIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speex, LostPacket, ::testing::Values("speex/8000/1", "speex/16000/1"),
-                         [](const auto &info) {
-                             std::string s = info.param;
-                             for (auto &ch : s)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return s;
-                         });
+                         zktest::CodecParamName{});
 
 // Resuming, the listener offers to receive again; the talker answers and
 // sends at once, while the answer is still on its way back through the
