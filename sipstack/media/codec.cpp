@@ -133,12 +133,21 @@ private:
 
 class Speex : public Codec {
 public:
+    // The loss the encoder is told to expect. At the library's default (2 %)
+    // it lets the pitch predictor's gain sit at or above one for as long as
+    // the sound is periodic; on a steady tone the far decoder's error after a
+    // single lost frame then grows instead of dying away, and the rest of the
+    // call is loud noise. From 30 % on (the most the library weighs) the
+    // error dies out within a few frames, for a fraction of a dB of quality.
+    static constexpr int kExpectedLossPercent = 30;
+
     Speex(const SpeexMode *mode, unsigned spf, unsigned quality) : Codec(spf) {
         enc_ = speex_encoder_init(mode);
         dec_ = speex_decoder_init(mode);
-        int q = static_cast<int>(quality), complexity = 2, enh = 1;
+        int q = static_cast<int>(quality), complexity = 2, enh = 1, loss = kExpectedLossPercent;
         speex_encoder_ctl(enc_, SPEEX_SET_QUALITY, &q);
         speex_encoder_ctl(enc_, SPEEX_SET_COMPLEXITY, &complexity);
+        speex_encoder_ctl(enc_, SPEEX_SET_PLC_TUNING, &loss);
         speex_decoder_ctl(dec_, SPEEX_SET_ENH, &enh);
         speex_bits_init(&ebits_);
         speex_bits_init(&dbits_);
@@ -160,10 +169,9 @@ public:
         remember(pcm);
         return true;
     }
-    // Not the decoder's own concealment: it moves the decoder on by a made-up
-    // frame, and on a steady tone (ring-back, key tones through a call) that
-    // alone sends it into loud noise for good. The fading repeat of
-    // Codec::conceal leaves the decoder's state alone.
+    // Not the decoder's own concealment: the fading repeat of Codec::conceal
+    // leaves the decoder's state alone, so that a long gap (a held call)
+    // resumes where the far encoder paused.
 
 private:
     void *enc_, *dec_;

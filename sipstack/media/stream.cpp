@@ -307,6 +307,12 @@ status_t CallStream::make_offer(Dir dir, std::string *sdp) {
     {
         std::lock_guard<std::mutex> lk(mu_);
         offered_hold_ = dir == Dir::SendOnly || dir == Dir::Inactive;
+        // Offering to receive again (a resume), we take the far end's audio
+        // from now on: it answers and starts sending before its answer
+        // reaches us (RFC 3264, 5.1). What came in between was lost before,
+        // which cut the first words and put a predicting decoder out of step.
+        if (codec_ && (dir == Dir::SendRecv || dir == Dir::RecvOnly)) recv_ = true;
+        rx_on_ = recv_;
     }
     return encode_sdp(true, sdp);
 }

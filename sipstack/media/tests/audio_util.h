@@ -5,10 +5,12 @@
 #include "internal.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -73,6 +75,16 @@ struct SourcePort : sip::MediaPort {
     }
     double freq, amp;
     std::atomic<uint64_t> n{0};
+};
+
+// A test name for a case that takes a codec id ("speex/8000/1" gives speex_8000_1).
+struct CodecParamName {
+    template <typename Info> std::string operator()(const Info &info) const {
+        std::string s = info.param;
+        for (auto &ch : s)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return s;
+    }
 };
 
 // Waits for `cond` up to `limit`, checking every 20 ms.

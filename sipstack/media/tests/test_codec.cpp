@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 using namespace sip;
@@ -368,9 +369,96 @@ TEST_P(CodecRoundTrip, ToneSurvivesEncodeDecodeAndLossIsConcealed) {
 INSTANTIATE_TEST_SUITE_P(All, CodecRoundTrip,
                          ::testing::Values("speex/8000/1", "speex/16000/1", "speex/32000/1", "GSM/8000/1",
                                            "PCMU/8000/1", "PCMA/8000/1", "G729/8000/1", "iLBC/8000/1"),
-                         [](const auto &info) {
-                             std::string s = info.param;
-                             for (auto &ch : s)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return s;
-                         });
+                         zktest::CodecParamName{});
+
+namespace {
+
+// What a far end sends in the loss cases below: a steady tone (ring-back,
+// a test tone, a held call's music), two tones at once, and a sweep that
+// glides over the voice band like speech.
+enum class Signal { Tone, TwoTones, Sweep };
+
+const char *signal_name(Signal s) {
+    switch (s) {
+    case Signal::Tone: return "tone";
+    case Signal::TwoTones: return "two tones";
+    case Signal::Sweep: return "sweep";
+    }
+    return "";
+}
+
+int16_t signal_at(Signal s, uint64_t n, unsigned rate) {
+    const double t = double(n) / rate;
+    switch (s) {
+    case Signal::Tone: return int16_t(std::lround(8000 * std::sin(2 * M_PI * 1000 * t)));
+    case Signal::TwoTones:
+        return int16_t(std::lround(4000 * std::sin(2 * M_PI * 440 * t) + 4000 * std::sin(2 * M_PI * 1320 * t)));
+    case Signal::Sweep: {
+        const double p = std::fmod(t, 2.0);   // 300 Hz up to 3100 Hz every two seconds
+        return int16_t(std::lround(8000 * std::sin(2 * M_PI * (300 * p + 700 * p * p))));
+    }
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Frames lost on the way leave the decoder out of step with the far
+// encoder. A few frames later the audio must be back to what a decoder that
+// lost nothing gives, and stay there: one lost frame must not spoil the rest
+// of the call. Both ends are ours here, as in a call between two of us.
+TEST(CodecLoss, DecoderComesBackAfterLostFrames) {
+    struct Loss {
+        const char *name;
+        std::set<int> lost;   // frame numbers
+    } losses[] = {
+        {"one frame", {40}},
+        {"a burst of three", {40, 41, 42}},
+        {"three apart", {40, 110, 180}},
+    };
+    constexpr int kFrames = 300, kSettle = 15, kWindow = 10;
+    for (auto &d : codec_table()) {
+        for (const Signal sig : {Signal::Tone, Signal::TwoTones, Signal::Sweep}) {
+            for (auto &loss : losses) {
+                const std::string name = std::string(d.id) + ", " + signal_name(sig) + ", " + loss.name;
+                const unsigned quality = MediaConfig{}.quality;
+                auto tx = d.make(quality), clean = d.make(quality), rx = d.make(quality);
+                const unsigned n = tx->frame_samples();
+                std::vector<int16_t> in(n), want(n), got(n);
+                uint8_t payload[1500];
+                uint64_t t = 0;
+                int last_loss = -1000;
+                double signal = 0, error = 0, worst = 0;
+                int worst_at = -1, in_window = 0;
+                for (int f = 0; f < kFrames; ++f) {
+                    for (auto &s : in) s = signal_at(sig, t++, d.clock_rate);
+                    const size_t len = tx->encode(in.data(), payload, sizeof payload);
+                    ASSERT_GT(len, 0u) << name;
+                    ASSERT_EQ(clean->decode_frames(payload, len, want.data(), n), n) << name;
+                    if (loss.lost.count(f)) {
+                        rx->conceal(got.data());
+                        last_loss = f;
+                        signal = error = 0;
+                        in_window = 0;
+                        continue;
+                    }
+                    ASSERT_EQ(rx->decode_frames(payload, len, got.data(), n), n) << name;
+                    if (f < last_loss + kSettle || loss.lost.count(f + 1)) continue;
+                    for (unsigned i = 0; i < n; ++i) {
+                        signal += double(want[i]) * want[i];
+                        error += double(got[i] - want[i]) * (got[i] - want[i]);
+                    }
+                    if (++in_window == kWindow) {
+                        if (error / signal > worst) {
+                            worst = error / signal;
+                            worst_at = f;
+                        }
+                        signal = error = 0;
+                        in_window = 0;
+                    }
+                }
+                EXPECT_LT(worst, 0.1) << name << ": the error's share of the power, worst by frame " << worst_at;
+            }
+        }
+    }
+}

@@ -98,21 +98,10 @@ TEST_P(EachCodec, ToneSentIsToneHeard) {
 INSTANTIATE_TEST_SUITE_P(All, EachCodec,
                          ::testing::Values("speex/8000/1", "speex/16000/1", "GSM/8000/1", "PCMU/8000/1",
                                            "PCMA/8000/1", "G729/8000/1", "iLBC/8000/1"),
-                         [](const auto &info) {
-                             std::string s = info.param;
-                             for (auto &ch : s)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return s;
-                         });
+                         zktest::CodecParamName{});
 
 TEST_F(StreamPair, HoldStopsTheAudioAndResumeBringsItBack) {
-    // On a busy machine a frame may go missing across the re-offers, and
-    // Speex's decoder never finds its way back onto a pure test tone after a
-    // single lost frame; what is tested here is the hold, so the codec is one
-    // without prediction across frames.
-    for (auto &c : codec_table()) codec_set_priority(c.id, 0);
-    codec_set_priority("PCMU", 200);
-    connect_call();
+    connect_call();   // the default codec, wide-band Speex: a frame lost across the re-offers must not spoil it
     EXPECT_TRUE(hears_tone()) << last();
 
     // The listener holds: it offers sendonly, so the talker stops sending.
@@ -131,6 +120,68 @@ TEST_F(StreamPair, HoldStopsTheAudioAndResumeBringsItBack) {
     negotiate(a, Dir::SendOnly, b, Dir::SendRecv);
     EXPECT_EQ(stream_status(a), MediaStatus::LocalHold);
     EXPECT_EQ(stream_status(b), MediaStatus::RemoteHold);
+    EXPECT_TRUE(hears_tone()) << last();
+}
+
+// One packet of each direction lost on the way, a second into the call: the
+// tone is still heard clean seconds later (a decoder out of step with the far
+// encoder may drift off slowly, so the ear listens well after the loss).
+namespace {
+std::mutex g_seen_mu;
+std::map<uint32_t, int> g_seen;   // packets received, by SSRC
+std::atomic<int> g_dropped{0};
+size_t drop_fiftieth(uint8_t *p, size_t len) {
+    if (len < 12) return len;
+    std::lock_guard<std::mutex> lk(g_seen_mu);
+    if (++g_seen[uint32_t(p[8]) << 24 | uint32_t(p[9]) << 16 | uint32_t(p[10]) << 8 | p[11]] != 50) return len;
+    ++g_dropped;
+    return 0;   // nothing left to parse: the packet is gone
+}
+}  // namespace
+
+class LostPacket : public StreamPair, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(LostPacket, ToneComesBackAfterIt) {
+    for (auto &c : codec_table()) codec_set_priority(c.id, 0);
+    codec_set_priority(GetParam(), 200);
+    {
+        std::lock_guard<std::mutex> lk(g_seen_mu);
+        g_seen.clear();
+        g_dropped = 0;
+    }
+    Hooks h;
+    h.rtp_rx = drop_fiftieth;
+    set_hooks(h);
+    connect_call();
+    ASSERT_TRUE(zktest::wait_for([] { return g_dropped.load() == 2; })) << GetParam();
+    auto frames = [&] {
+        std::lock_guard<std::mutex> lk(ear.mu);
+        return ear.frames;
+    };
+    const unsigned at_loss = frames();
+    ASSERT_TRUE(zktest::wait_for([&] { return frames() >= at_loss + 150; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(hears_tone()) << GetParam() << " three seconds after the loss: " << last();
+}
+
+INSTANTIATE_TEST_SUITE_P(Speex, LostPacket, ::testing::Values("speex/8000/1", "speex/16000/1"),
+                         zktest::CodecParamName{});
+
+// Resuming, the listener offers to receive again; the talker answers and
+// sends at once, while the answer is still on its way back through the
+// network. Those first packets are heard, not dropped: dropped, they cut the
+// start of what the far end says and leave a predicting decoder out of step.
+TEST_F(StreamPair, ResumingSideHearsTheFarEndBeforeTheAnswerArrives) {
+    connect_call();
+    ASSERT_TRUE(hears_tone()) << last();
+    negotiate(b, Dir::SendOnly, a, Dir::SendRecv);
+    ASSERT_TRUE(hears_nothing()) << last();
+
+    std::string offer, answer;
+    ASSERT_EQ(loop.run([&] { return stream_make_offer(b, Dir::SendRecv, &offer); }), kOk);
+    ASSERT_EQ(loop.run([&] { return stream_make_answer(a, offer, Dir::SendRecv, &answer); }), kOk);
+    EXPECT_TRUE(hears_tone()) << "before the answer: " << last();
+    ASSERT_EQ(loop.run([&] { return stream_accept_answer(b, answer); }), kOk);
+    EXPECT_EQ(stream_status(b), MediaStatus::Active);
     EXPECT_TRUE(hears_tone()) << last();
 }
 
