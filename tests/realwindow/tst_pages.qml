@@ -445,28 +445,46 @@ TestCase {
     // A press aimed at a key while the pad still slides in after log-in
     // lands on that key.
     function test_a1_press_while_the_pad_slides_in() {
-        logOut();
-        submitLogin();
-        // The page slides in from one side and the card within it from the
-        // other: the press is made at a moment the key is well away from
-        // where it comes to rest, aimed at where it rests.
-        var dp = null, aim = null, seen = "";
+        // A busy machine may run the whole slide between two looks of the
+        // test; the log-in is then made again, a bounded number of times.
+        var caught = null, looks = [];
+        for (var attempt = 0; attempt < 6 && !caught; ++attempt) {
+            logOut();
+            submitLogin();
+            caught = padOnItsWayIn();
+            looks.push(caught ? caught.seen : "already at rest");
+        }
+        verify(caught, "the pad on its way in: " + looks.join("; "));
+        mouseClick(shell, caught.aim.x, caught.aim.y);
+        settle(caught.dp.flipable);
+        compare(caught.dp.numPad.dialNumber, "2", "the press on the sliding pad: " + caught.seen);
+    }
+
+    // Where to aim at the key 2 while the dial page slides in after log-in
+    // from one side and the card within it from the other, at a look when
+    // that key is still well away from where it comes to rest; null when
+    // the slide was over before any look caught it.
+    function padOnItsWayIn() {
+        var found = null;
         tryVerify(function () {
-            dp = page() && page().objectName === "dialPage" ? page().zkDialPage : null;
-            if (!dp)
+            var dp = page() && page().objectName === "dialPage" ? page().zkDialPage : null;
+            if (!dp || dp.width <= 0)
                 return false;
             var key = dp.numPad.keyFor("2");
             var settledX = (dp.width - dp.flipable.width) / 2;
             var now = key.mapToItem(shell, key.width / 2, key.height / 2);
             var inPage = key.mapToItem(dp, key.width / 2, key.height / 2);
             var origin = shell.pageStack.mapToItem(shell, 0, 0);
-            aim = { x: origin.x + inPage.x - (dp.flipable.x - settledX), y: origin.y + inPage.y };
-            seen = "key at " + Math.round(now.x) + ", aim " + JSON.stringify(aim);
-            return Math.abs(now.x - aim.x) > key.width / 2;
-        }, 20000, "the pad on its way in");
-        mouseClick(shell, aim.x, aim.y);
-        settle(dp.flipable);
-        compare(dp.numPad.dialNumber, "2", "the press on the sliding pad: " + seen);
+            var aim = { x: origin.x + inPage.x - (dp.flipable.x - settledX), y: origin.y + inPage.y };
+            if (Math.abs(now.x - aim.x) > key.width / 2) {
+                found = { dp: dp, aim: aim, seen: "key at " + Math.round(now.x) + ", aim " + JSON.stringify(aim) };
+                return true;
+            }
+            // Arrived: the card has faded in at its place and the stack is still.
+            return dp.state === "first" && dp.flipable.x === settledX && dp.flipable.opacity === 1
+                   && !shell.pageStack.busy;
+        }, 20000, "the dial page after log-in");
+        return found;
     }
 
     function test_b_keyboard_reaches_pad() {
