@@ -309,8 +309,8 @@ class GatewayCallTest(unittest.TestCase):
         self.work = Workdir(self.id().split(".")[-1]).path
         self.tap = Tap(os.path.join(self.work, "heard"))
 
-    def start(self, scenario, calls):
-        sipp = Sipp(self.work, os.path.join(DATA, scenario), "-m", str(calls))
+    def start(self, scenario, calls, *sipp_args):
+        sipp = Sipp(self.work, os.path.join(DATA, scenario), "-m", str(calls), *sipp_args)
         self.addCleanup(sipp.close)
         engine = Engine(self.work, {"ZK_SIP_HOST_1": sipp.host, "ZK_SIP_HOST_2": sipp.host},
                         args=("--tap", self.tap.prefix))
@@ -344,7 +344,7 @@ class GatewayCallTest(unittest.TestCase):
 
     def test_ringback_starts_with_every_180(self):
         calls = 20
-        sipp, engine = self.start("ringback_uas.xml", calls)
+        sipp, engine = self.start("ringback_uas.xml", calls, "-d", "600")
         for _ in range(calls):
             engine.send("dial 4567 1")
             self.assertEqual(engine.states_until(6), [2, 4, 5, 6])

@@ -2,7 +2,9 @@
 """The engine on a real sound set-up: idle it must cost nothing, and a call
 must send one RTP packet per frame (iLBC, the engine's first codec, in its
 30 ms mode: 33 1/3 a second) whatever pace the sound device keeps, with the
-far end's audio reaching the speaker and the recording.
+far end's audio reaching the speaker and the recording; and the ring-back of
+a call that rings must reach the speaker whole, however long the device takes
+to start playing.
 
 Two set-ups, each private to the test:
 - AlsaNullTest: ALSA's default device is the null device, which never blocks
@@ -26,9 +28,13 @@ import unittest
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peers import Engine, Workdir, free_udp_port, stop_process, wait_until  # noqa: E402
+from media import level  # noqa: E402
+from peers import Engine, Sipp, Workdir, free_udp_port, stop_process, wait_until  # noqa: E402
 
-SCENARIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "echo_via_relay.xml")
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+SCENARIO = os.path.join(DATA, "echo_via_relay.xml")
+RINGBACK = os.path.join(DATA, "ringback_uas.xml")
+RINGBACK_BLOCKS = 100   # the ring-back's first burst: 2 s of tone, then 4 s of pause
 RATE = 16000
 TONE_HZ = 600
 IDLE_SECONDS = 5.0
@@ -89,6 +95,16 @@ def blocks_of(read, rate=RATE):
 def raw_blocks(path):
     with open(path, "rb") as f:
         yield from blocks_of(lambda n: f.read(2 * n))
+
+
+def loud_blocks(path):
+    """The indices of a raw recording's 20 ms blocks that are not silent, and
+    how many blocks it has."""
+    loud, n = [], 0
+    for n, block in enumerate(raw_blocks(path), 1):
+        if level(block) > 300:
+            loud.append(n - 1)
+    return loud, n
 
 
 def wav_blocks(path):
@@ -264,6 +280,37 @@ class SoundCase(unittest.TestCase):
         played = self.playback()
         self.assertGreater(os.path.getsize(played), RATE * 2 * 2, "the speaker played")
         self.assertGreater(tone_share(raw_blocks(played), TONE_HZ), 0.8, "the echoed tone reached the speaker")
+
+    def test_ringback_is_heard_whole_from_its_start(self):
+        # The far end rings (180 without SDP) and answers 3 s later. The
+        # ring-back is the first sound of the call and opens the device: its
+        # first burst must reach the speaker whole, none of it lost while the
+        # device starts.
+        sipp = Sipp(self.work, RINGBACK, "-m", "1", "-d", "3000")
+        self.addCleanup(sipp.close)
+        engine = self.start_engine(sipp.host)
+        engine.send("dial 4567 1")
+        self.assertEqual(engine.states_until(6), [2, 4, 5, 6])
+
+        def burst_over():
+            # Half a second of silence after it in what the speaker played.
+            loud, n = loud_blocks(self.played) if os.path.exists(self.played) else ([], 0)
+            return loud and n - loud[-1] > 25
+        wait_until(burst_over, what="the end of the ring-back's first burst at the speaker")
+        engine.send("hangupAll")
+        self.assertEqual(engine.states_until(7), [7])
+        self.assertEqual(sipp.wait(), 0)
+        loud, _ = loud_blocks(self.playback())
+        print("ring-back heard: %d samples (%d ms) of its first burst's %d ms, in %d ms from its first block"
+              % (len(loud) * RATE // 50, len(loud) * 20, RINGBACK_BLOCKS * 20, (loud[-1] - loud[0] + 1) * 20),
+              file=sys.stderr)
+        # Nothing torn out of its middle, and three quarters of it at least.
+        # The engine hands the device all of it; PulseAudio, whose stream
+        # starts playing a second after it opened, may still drop up to a few
+        # hundred ms as it starts (in the recording of its null sink), where
+        # a ring-back thrown away while the device starts loses half or more.
+        self.assertGreaterEqual(len(loud), RINGBACK_BLOCKS * 3 // 4, "20 ms blocks of the ring-back heard")
+        self.assertLessEqual(loud[-1] - loud[0] + 1, RINGBACK_BLOCKS + 1, "the burst heard in one piece")
 
 
 class AlsaNullTest(SoundCase):

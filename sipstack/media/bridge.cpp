@@ -211,6 +211,7 @@ BridgeUse Bridge::use_locked() const {
     for (size_t i = 0; i < slots_.size(); ++i) {
         const Slot *s = slots_[i].get();
         if (!s) continue;
+        if (s->port->keeps_clock()) u.timed = true;
         if (!s->sources.empty() || s->port->keeps_clock()) u.clock = true;
         if (!s->port->is_call_audio()) continue;
         const bool to_device = std::find(snd.sources.begin(), snd.sources.end(), int(i)) != snd.sources.end();

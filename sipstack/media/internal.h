@@ -58,6 +58,7 @@ struct BridgeUse {
     bool clock = false;        // any connection, or a port that keeps time
     bool device = false;       // something connected to or from slot 0
     bool call_audio = false;   // a call's audio connected with slot 0
+    bool timed = false;        // a port that keeps time (a call's stream): the clock may not wait
 };
 
 // The conference bridge. Slot 0 is the sound device: `tick` takes the captured

@@ -277,14 +277,29 @@ private:
                       PaStreamCallbackFlags, void *arg) {
         auto *self = static_cast<PaDevice *>(arg);
         auto *out = static_cast<int16_t *>(output);
-        const size_t got = self->spk_.read(out, frames);
+        // A stream starts by filling the device's buffer, callback after
+        // callback with no wait between them, before it plays at the device's
+        // pace. That first fill gets silence: taking the ring's few frames
+        // into it would leave a hole after them, where the ring ran dry, and
+        // PulseAudio may throw the first fill away when it starts the stream.
+        // The ring waits for the first callback the device had to wait for.
+        const int64_t now = mono_ns();
+        if (self->first_fill_ && self->last_cb_ns_ != 0 && now - self->last_cb_ns_ > kFillGapNs)
+            self->first_fill_ = false;
+        self->last_cb_ns_ = now;
+        const size_t got = self->first_fill_ ? 0 : self->spk_.read(out, frames);
         if (got < frames) std::memset(out + got, 0, (frames - got) * sizeof(int16_t));
         self->out_pace_.pace(frames);
         return paContinue;
     }
 
+    // Callbacks closer together than a quarter of a frame come from a fill.
+    static constexpr int64_t kFillGapNs = int64_t(kPtimeMs) * 1000000 / 4;
+
     const double rec_latency_, play_latency_;
     Pacer in_pace_, out_pace_;
+    bool first_fill_ = true;    // callback thread only
+    int64_t last_cb_ns_ = 0;    // callback thread only
     Ring &mic_, &spk_;
     PaStream *in_ = nullptr;
     PaStream *out_ = nullptr;
@@ -414,7 +429,8 @@ private:
         int64_t deadline = mono_ns();
         std::unique_ptr<MicDsp> dsp;
         bool call_audio = false;
-        bool want_device = bridge_->use().device;
+        const BridgeUse start = bridge_->use();
+        bool want_device = start.device, timed = start.timed;
         for (;; ++*n) {
             deadline += period;
             timespec ts{static_cast<time_t>(deadline / 1000000000), static_cast<long>(deadline % 1000000000)};
@@ -439,7 +455,16 @@ private:
             // The device's buffers serve from the tick that first wants the
             // device, while it still opens, until it is closed.
             if (!dev) std::memset(last_mic_, 0, sizeof last_mic_);   // nothing stale from the last opening
-            if (dev || (want_device && !force_null)) {
+            if ((dev || (want_device && !force_null)) && !timed && spk_.level() >= kHighWater) {
+                // Only local sounds (a ring-back, a key tone) play and the
+                // device takes nothing: it is still opening, or, as through
+                // PulseAudio, it has filled its buffer and waits up to a
+                // second before it takes more. Nothing that keeps time needs
+                // this tick, so the sounds wait for the device instead of
+                // losing their start to the high-water rule.
+                read_mic(mic);
+                use = bridge_->use();
+            } else if (dev || (want_device && !force_null)) {
                 read_mic(mic);
                 // The echo canceller and the noise filter serve calls only.
                 if (call_audio && dev && dev->has_capture()) {
@@ -465,6 +490,7 @@ private:
             }
             want_device = use.device;
             call_audio = use.call_audio;
+            timed = use.timed;
             if (!use.clock) {
                 ++*n;
                 return;
