@@ -455,7 +455,8 @@ private:
             // The device's buffers serve from the tick that first wants the
             // device, while it still opens, until it is closed.
             if (!dev) std::memset(last_mic_, 0, sizeof last_mic_);   // nothing stale from the last opening
-            if ((dev || (want_device && !force_null)) && !timed && spk_.level() >= kHighWater) {
+            const bool device_side = dev || (want_device && !force_null);
+            if (device_side && !timed && spk_.level() >= kHighWater) {
                 // Only local sounds (a ring-back, a key tone) play and the
                 // device takes nothing: it is still opening, or, as through
                 // PulseAudio, it has filled its buffer and waits up to a
@@ -464,7 +465,7 @@ private:
                 // losing their start to the high-water rule.
                 read_mic(mic);
                 use = bridge_->use();
-            } else if (dev || (want_device && !force_null)) {
+            } else if (device_side) {
                 read_mic(mic);
                 // The echo canceller and the noise filter serve calls only.
                 if (call_audio && dev && dev->has_capture()) {
