@@ -168,6 +168,75 @@ TestCase {
         compare(page.allModel.get(0).number, "new" + (data.rounds - 1) + "2");
     }
 
+    // Changes of each list's row count from now on, as the tab titles and
+    // the list views see them.
+    function countChanges() {
+        var models = [page.allModel, page.dialedModel, page.receivedModel, page.missedModel];
+        var seen = [0, 0, 0, 0];
+        models.forEach(function (model, m) {
+            model.countChanged.connect(function () { ++seen[m]; });
+        });
+        return seen;
+    }
+
+    // A long log reaches each list in one piece: every row change travels to
+    // the page's lists as a walk over the whole list, so a change per row
+    // costs the square of the log. Filling, refilling and the cap's
+    // dropping of many rows each change a list's count at most twice
+    // (emptied, then filled).
+    function test_many_rows_reach_each_list_at_once_data() {
+        return [
+            { tag: "first fill", inherited: 300, step: "create" },
+            { tag: "refill", inherited: 300, step: "reload" },
+            { tag: "cap drops many rows", inherited: 300, step: "update" }
+        ];
+    }
+
+    function test_many_rows_reach_each_list_at_once(data) {
+        var rows = [];
+        for (var i = 0; i < data.inherited; ++i)
+            rows.push(["export1_96", i % 2 ? "Name " + i : "", String(10000 + i), (i % 3) + 1, i]);
+        addCalls(rows);
+        page = createPage();
+        var seen = countChanges();
+        var expected = [data.inherited, data.inherited / 3, data.inherited / 3, data.inherited / 3];
+        if (data.step !== "create") {
+            tryVerify(function () { return JSON.stringify(counts()) === JSON.stringify(expected); }, 20000);
+            seen = countChanges();
+        }
+        if (data.step === "reload") {
+            page.reloadModel();
+        } else if (data.step === "update") {
+            // Two rows of the same moment: both go to the top.
+            Support.insertCalllog("export1_96", "", "late1", 3, 9000000, 0);
+            Support.insertCalllog("export1_96", "", "late2", 3, 9000000, 0);
+            window.callLogUpdated();
+            expected = [200, 66, 66, 68];
+        }
+        // Every list has heard of the change and shows its outcome.
+        var last = "";
+        tryVerify(function () {
+            last = JSON.stringify(counts());
+            return last === JSON.stringify(expected) && seen.every(function (n) { return n > 0; });
+        }, 20000, "lists " + last + ", expected " + JSON.stringify(expected));
+        wait(300);
+        compare(counts(), expected);
+        verify(seen.every(function (n) { return n >= 1 && n <= 2; }), "count changes per list: " + seen);
+        // The order stays newest first, the same in every list.
+        var all = H.column(page.allModel, "number");
+        if (data.step === "update") {
+            compare(all.slice(0, 3), ["late2", "late1", String(10000 + data.inherited - 1)]);
+            compare(H.column(page.missedModel, "number").slice(0, 2), ["late2", "late1"]);
+            compare(H.sql("SELECT count(*) AS n FROM calllog")[0].n, 200);
+        } else {
+            compare(all[0], String(10000 + data.inherited - 1));
+            compare(all[all.length - 1], "10000");
+            compare(H.column(page.dialedModel, "number").slice(0, 2),
+                    [String(10000 + data.inherited - 3), String(10000 + data.inherited - 6)]);
+        }
+        compare(H.findChild(page, "allTab").title, "All(" + expected[0] + ")");
+    }
+
     function test_delete_asks_and_removes_everywhere() {
         var ids = addCalls([["export1_96", "Ann", "1001", 3, 1], ["export2_96", "Bob", "1002", 1, 1]]);
         page = createPage();
