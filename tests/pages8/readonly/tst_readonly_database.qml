@@ -37,8 +37,8 @@ TestCase {
     function test_readings_data() {
         return [
             { tag: "accounts, as stored", read: function () {
-                return H.column({ count: Support.getAccounts().rows.length,
-                                  get: function (i) { return Support.getAccounts().rows.item(i); } }, "username");
+                var rs = Support.getAccounts();
+                return rs.rows.length === 1 ? [rs.rows.item(0).username] : rs.rows.length;
             }, expected: [user] },
             { tag: "account id", read: function () { return Support.getAccountIdByName(user); }, expected: 1 },
             { tag: "setting without its table", read: function () { return Support.getConfigValue("network", -1); },
@@ -100,26 +100,28 @@ TestCase {
         compare(Support.getLastMessage().rows.item(0).body, "kept from before");
     }
 
-    // The history page, made at log-in and refilled on a new call, shows an
-    // empty log.
+    // The history page, made at log-in and following each new call, shows
+    // an empty log.
     function test_history_page_shows_an_empty_log() {
         window.currentUser = user;
         var c = Qt.createComponent(Qt.resolvedUrl("../../../qml/zk/vudededider/ZkCallHistoryPage.qml"));
         verify(c.status === Component.Ready, c.errorString());
         var page = c.createObject(window, { width: 260, height: 570 });
         verify(page !== null);
+        // What the page runs when made and on the shell's callLogUpdated().
+        var threw = "";
         try {
             page.reloadModel();
-            window.callLogUpdated();
+            page.followNewRows();
         } catch (e) {
-            fail("threw: " + e);
-        } finally {
-            wait(200);
-            var titles = ["allTab", "dialedTab", "receivedTab", "missedTab"].map(function (n) {
-                return H.findChild(page, n).title;
-            });
-            page.destroy();
+            threw = String(e);
         }
+        wait(200);
+        var titles = ["allTab", "dialedTab", "receivedTab", "missedTab"].map(function (n) {
+            return H.findChild(page, n).title;
+        });
+        page.destroy();
+        compare(threw, "");
         compare(titles, ["All(0)", "Dialed(0)", "Received(0)", "Missed(0)"]);
     }
 }
