@@ -5,7 +5,7 @@
   names the database and why it cannot be had, and the program ends (1)
   instead of standing there with its logo;
 - a database file that cannot be written: the first write refused brings
-  the message, the log-in goes on;
+  the message, the log-in goes on, and the pages read no more than there is;
 - HOME on a small tmpfs that fills up while the user is logged in: the
   missed call that cannot be saved brings one message (once, not per
   write), the session goes on, and once there is room again the next call
@@ -192,6 +192,11 @@ def readonly_database(service):
     xdo("key", "Return")
     # Logged in all the same: the credit is asked once registered.
     wait_for("the credit query", lambda: credit_queries(service) > asked, timeout=60)
+    # The pages made at log-in read what the store holds, or nothing, where
+    # a table could not be made.
+    wait_for("the dial page", lambda: "current page: dialPage" in program_log(WORK, "readonly-db"))
+    log = program_log(WORK, "readonly-db")
+    assert "TypeError" not in log, log[-3000:]
     stop(p)
 
 

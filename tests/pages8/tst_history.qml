@@ -9,18 +9,20 @@ TestCase {
     when: windowShown
     width: 600
     height: 570
+    visible: true
 
     TestShell { id: window; stack: pageStack }
     TestStyle { id: style }
     Item { id: pageStack; property Item currentPage: null }
+    Item { id: narrow; width: 260; height: 570 }
 
     property var page: null
     property string pageUrl: Qt.resolvedUrl("../../qml/zk/vudededider/ZkCallHistoryPage.qml")
 
-    function createPage() {
+    function createPage(parentItem) {
         var c = Qt.createComponent(pageUrl);
         verify(c.status === Component.Ready, c.errorString());
-        var p = c.createObject(window, { width: 600, height: 570 });
+        var p = c.createObject(parentItem || window, { width: 600, height: 570 });
         verify(p !== null);
         p.visible = true;
         return p;
@@ -168,6 +170,75 @@ TestCase {
         compare(page.allModel.get(0).number, "new" + (data.rounds - 1) + "2");
     }
 
+    // Changes of each list's row count from now on, as the tab titles and
+    // the list views see them.
+    function countChanges() {
+        var models = [page.allModel, page.dialedModel, page.receivedModel, page.missedModel];
+        var seen = [0, 0, 0, 0];
+        models.forEach(function (model, m) {
+            model.countChanged.connect(function () { ++seen[m]; });
+        });
+        return seen;
+    }
+
+    // A long log reaches each list in one piece: every row change travels to
+    // the page's lists as a walk over the whole list, so a change per row
+    // costs the square of the log. Filling, refilling and the cap's
+    // dropping of many rows each change a list's count at most twice
+    // (emptied, then filled).
+    function test_many_rows_reach_each_list_at_once_data() {
+        return [
+            { tag: "first fill", inherited: 300, step: "create" },
+            { tag: "refill", inherited: 300, step: "reload" },
+            { tag: "cap drops many rows", inherited: 300, step: "update" }
+        ];
+    }
+
+    function test_many_rows_reach_each_list_at_once(data) {
+        var rows = [];
+        for (var i = 0; i < data.inherited; ++i)
+            rows.push(["export1_96", i % 2 ? "Name " + i : "", String(10000 + i), (i % 3) + 1, i]);
+        addCalls(rows);
+        page = createPage();
+        var seen = countChanges();
+        var expected = [data.inherited, data.inherited / 3, data.inherited / 3, data.inherited / 3];
+        if (data.step !== "create") {
+            tryVerify(function () { return JSON.stringify(counts()) === JSON.stringify(expected); }, 20000);
+            seen = countChanges();
+        }
+        if (data.step === "reload") {
+            page.reloadModel();
+        } else if (data.step === "update") {
+            // Two rows of the same moment: both go to the top.
+            Support.insertCalllog("export1_96", "", "late1", 3, 9000000, 0);
+            Support.insertCalllog("export1_96", "", "late2", 3, 9000000, 0);
+            window.callLogUpdated();
+            expected = [200, 66, 66, 68];
+        }
+        // Every list has heard of the change and shows its outcome.
+        var last = "";
+        tryVerify(function () {
+            last = JSON.stringify(counts());
+            return last === JSON.stringify(expected) && seen.every(function (n) { return n > 0; });
+        }, 20000, "lists " + last + ", expected " + JSON.stringify(expected));
+        wait(300);
+        compare(counts(), expected);
+        verify(seen.every(function (n) { return n >= 1 && n <= 2; }), "count changes per list: " + seen);
+        // The order stays newest first, the same in every list.
+        var all = H.column(page.allModel, "number");
+        if (data.step === "update") {
+            compare(all.slice(0, 3), ["late2", "late1", String(10000 + data.inherited - 1)]);
+            compare(H.column(page.missedModel, "number").slice(0, 2), ["late2", "late1"]);
+            compare(H.sql("SELECT count(*) AS n FROM calllog")[0].n, 200);
+        } else {
+            compare(all[0], String(10000 + data.inherited - 1));
+            compare(all[all.length - 1], "10000");
+            compare(H.column(page.dialedModel, "number").slice(0, 2),
+                    [String(10000 + data.inherited - 3), String(10000 + data.inherited - 6)]);
+        }
+        compare(H.findChild(page, "allTab").title, "All(" + expected[0] + ")");
+    }
+
     function test_delete_asks_and_removes_everywhere() {
         var ids = addCalls([["export1_96", "Ann", "1001", 3, 1], ["export2_96", "Bob", "1002", 1, 1]]);
         page = createPage();
@@ -201,6 +272,67 @@ TestCase {
         row.itemRemoved.connect(function (index, id) { removed.push([index, id]); });
         H.findChild(row, "removeButton").activated();
         compare(removed, [[0, Number(ids[0])]]);
+    }
+
+    // Under the mouse a row shows its buttons; the number beside them stays
+    // whole and clear of them, the name gives way. History rows at the
+    // program's width, the missed-calls dialog's rows at its own.
+    function test_numbers_stay_whole_beside_the_row_buttons_data() {
+        var callback = ["export3_96", "From:13800138000", "To:008613912345678", 1, 0];
+        var longName = ["export1_96", "Maximilian Alexander Hohenzollern", "008613912345678", 2, 61];
+        return [
+            { tag: "history, call-back request", row: callback, missed: false },
+            { tag: "history, long name", row: longName, missed: false },
+            { tag: "missed calls, call-back request", row: callback, missed: true },
+            { tag: "missed calls, long name", row: longName, missed: true }
+        ];
+    }
+
+    function test_numbers_stay_whole_beside_the_row_buttons(data) {
+        addCalls([data.row]);
+        var list, dialog = null;
+        if (data.missed) {
+            var c = Qt.createComponent(Qt.resolvedUrl("../../qml/zk/vudededider/MissedCallDialog.qml"));
+            verify(c.status === Component.Ready, c.errorString());
+            dialog = c.createObject(window, { width: 250, height: 105 });
+            dialog.missedCallCount = 1;
+            dialog.show();
+            list = H.findChild(dialog, "missedList");
+        } else {
+            // The page as wide as the program's window.
+            page = createPage(narrow);
+            list = H.findChild(page, "allTab").view;
+        }
+        tryVerify(function () { return list.itemAtIndex(0) !== null && list.itemAtIndex(0).height === 55; }, 5000);
+        var row = list.itemAtIndex(0);
+        var buttons = H.findChild(row, "rowButtons");
+        var name = H.findChild(row, "contactText");
+        var number = H.findChild(row, "numberText");
+        // The pointer comes to rest on the row, left of its texts.
+        mouseMove(row, 2, row.height / 2);
+        mouseMove(row, 3, row.height / 2);
+        tryCompare(buttons, "opacity", 1, 5000);
+        var buttonsAt = buttons.mapToItem(row, 0, 0).x;
+        var numberAt = number.mapToItem(row, 0, 0).x;
+        var nameAt = name.mapToItem(row, 0, 0).x;
+        // The buttons where they always stood.
+        if (data.missed)
+            compare(buttonsAt, numberAt + number.contentWidth + 20);
+        else
+            compare(buttonsAt, 5 + 18 + 150);
+        compare(number.text, data.row[2]);
+        verify(!number.truncated, "the number is cut");
+        verify(numberAt + number.contentWidth <= buttonsAt,
+               "the number ends at " + (numberAt + number.contentWidth) + ", the buttons begin at " + buttonsAt);
+        verify(nameAt + Math.min(name.width, name.contentWidth) <= buttonsAt,
+               "the name ends at " + (nameAt + name.contentWidth) + ", the buttons begin at " + buttonsAt);
+        // Both still read as what they are: the number no less than three
+        // quarters of its size, the name's start kept.
+        verify(number.contentWidth >= 0.75 * number.implicitWidth,
+               "number drawn " + number.contentWidth + " px wide of " + number.implicitWidth);
+        verify(name.text.indexOf(data.row[1].substring(0, 5)) === 0);
+        if (dialog)
+            dialog.destroy();
     }
 
     function test_missed_dialog_lists_last_rows_and_clears_the_count() {

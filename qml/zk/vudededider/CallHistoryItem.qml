@@ -12,6 +12,16 @@ Item {
     property bool showDirection: true
     property int buttonsOffset: 150
 
+    readonly property bool buttonsShown: hover.containsMouse || callButton.hovered || smsButton.hovered
+                                         || removeButton.hovered
+    // While the buttons show, the name ends where they begin, else at the
+    // row's end. The number is never cut: it is fitted, smaller where it
+    // must be, to the room left of the buttons' place, which in the history
+    // row is fixed, so that the pointer does not change it.
+    readonly property real textEnd: buttonsShown ? buttons.x - 2 : width - 5
+    readonly property real numberRoom: (showDirection ? directionImage.x + directionImage.width + buttonsOffset - 2
+                                                      : width - 5 - 20 - buttons.width) - textColumn.x
+
     signal itemRemoved(int index, int calllogid)
     signal clicked(int index)
 
@@ -74,14 +84,19 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         Text {
             objectName: "contactText"
+            width: Math.min(implicitWidth, item.textEnd - textColumn.x)
             font.pixelSize: 12
             textFormat: Text.PlainText
+            elide: Text.ElideRight
             text: contact !== "" ? contact : qsTr("(Unknow)")
         }
         Text {
             id: numberText
             objectName: "numberText"
+            width: Math.min(implicitWidth, item.numberRoom)
             font.pixelSize: 12
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 6
             textFormat: Text.PlainText
             text: number
         }
@@ -98,9 +113,9 @@ Item {
         spacing: 3
         // Faded rather than hidden: a hidden button stops reporting the
         // pointer on it, which would feed back into this very binding.
-        opacity: hover.containsMouse || callButton.hovered || smsButton.hovered || removeButton.hovered ? 1 : 0
+        opacity: item.buttonsShown ? 1 : 0
         x: item.showDirection ? directionImage.x + directionImage.width + item.buttonsOffset
-                              : textColumn.x + numberText.width + 20
+                              : textColumn.x + numberText.contentWidth + 20
         anchors.verticalCenter: parent.verticalCenter
         RowButton {
             id: callButton

@@ -27,29 +27,35 @@ ZkLoggedInPage {
         source: "base/historydataloader.js"
     }
 
-    // A removal also names the row it means, for the worker to check the
-    // index against its own copy of the model.
-    function post(action, model, item, calllogid) {
-        var message = { action: action, model: model, item: item };
-        if (calllogid !== undefined)
-            message.calllogid = calllogid;
-        loader.sendMessage(message);
+    function post(action, model, item) {
+        loader.sendMessage({ action: action, model: model, item: item });
     }
 
-    function modelOfDirection(direction) {
-        switch (Number(direction)) {
-        case 1: return dialedCallLogModel;
-        case 2: return receivedCallLogModel;
-        case 3: return missedCallLogModel;
+    // Many rows in one message, which the worker takes in with one
+    // synchronisation of the model.
+    function postBatch(action, model, items) {
+        if (items.length > 0)
+            loader.sendMessage({ action: action, model: model, items: items });
+    }
+
+    // The rows of `rs` for each of the four models, in their order.
+    function splitByModel(rs) {
+        var split = { all: [], own: [[], [], []] };
+        for (var i = 0; i < rs.rows.length; ++i) {
+            var row = rs.rows.item(i);
+            split.all.push(row);
+            var d = Number(row.direction);
+            if (d >= 1 && d <= 3)
+                split.own[d - 1].push(row);
         }
-        return null;
+        return split;
     }
 
-    function indexOfCallLog(model, calllogid) {
-        for (var i = 0; i < model.count; ++i)
-            if (model.get(i).calllogid === calllogid)
-                return i;
-        return -1;
+    function postSplit(action, split) {
+        postBatch(action, allCallLogModel, split.all);
+        postBatch(action, dialedCallLogModel, split.own[0]);
+        postBatch(action, receivedCallLogModel, split.own[1]);
+        postBatch(action, missedCallLogModel, split.own[2]);
     }
 
     function removeEverywhere(calllogid) {
@@ -62,30 +68,15 @@ ZkLoggedInPage {
         post("cleamodel", dialedCallLogModel, null);
         post("cleamodel", receivedCallLogModel, null);
         post("cleamodel", missedCallLogModel, null);
-        for (var i = 0; i < rs.rows.length; ++i) {
-            var row = rs.rows.item(i);
-            post("appendmodel", allCallLogModel, row);
-            var own = modelOfDirection(row.direction);
-            if (own)
-                post("appendmodel", own, row);
-        }
+        postSplit("appendmodel", splitByModel(rs));
     }
 
-    // The worker removes by index from the model as it was when the messages
-    // were posted; going from the highest index down keeps every later index
-    // naming the row it was taken for. A row this copy does not show yet may
-    // still be on its way to the worker's (a fill not synchronised back), so
-    // its removal goes too, by id alone; the worker's copy decides.
+    // By id: this copy of a model may lag behind the worker's by the
+    // messages still on their way, and the worker's copy decides.
     function removeAllEverywhere(calllogids) {
         var models = [allCallLogModel, dialedCallLogModel, receivedCallLogModel, missedCallLogModel];
-        for (var m = 0; m < models.length; ++m) {
-            var at = [];
-            for (var i = 0; i < calllogids.length; ++i)
-                at.push({ index: indexOfCallLog(models[m], calllogids[i]), calllogid: calllogids[i] });
-            at.sort(function (a, b) { return b.index - a.index; });
-            for (var k = 0; k < at.length; ++k)
-                post("removemodel", models[m], at[k].index, at[k].calllogid);
-        }
+        for (var m = 0; m < models.length; ++m)
+            postBatch("removemodel", models[m], calllogids);
     }
 
     function followNewRows() {
@@ -97,14 +88,7 @@ ZkLoggedInPage {
             removeAllEverywhere(ids);
         }
         Support.deleteOldCallLogs();
-        var rs = Support.getLastCallLog();
-        for (var j = 0; j < rs.rows.length; ++j) {
-            var row = rs.rows.item(j);
-            post("insertmodel", allCallLogModel, row);
-            var own = modelOfDirection(row.direction);
-            if (own)
-                post("insertmodel", own, row);
-        }
+        postSplit("insertmodel", splitByModel(Support.getLastCallLog()));
     }
 
     function askDelete(calllogid) {

@@ -187,10 +187,61 @@ function storageRefused(e) {
     return true;
 }
 
+var nothingStored = {
+    rows: { length: 0, item: function () { return undefined; } },
+    rowsAffected: 0
+};
+
+// A transaction that only reads: a table the store could not make reads as
+// empty, and so does every table when there is no store to read (tx null).
+// A write stops at its first statement, which marks it refused.
+function readingOnly(tx, outcome) {
+    return {
+        executeSql: function (sql, args) {
+            if (!/^\s*SELECT\b/i.test(sql)) {
+                outcome.refused = true;
+                throw new Error("the local database takes no writes");
+            }
+            if (!tx)
+                return nothingStored;
+            try {
+                return tx.executeSql(sql, args);
+            } catch (e) {
+                if (/no such table/i.test(String(e.message)))
+                    return nothingStored;
+                throw e;
+            }
+        }
+    };
+}
+
+// fn(tx) once more after the store refused it, reading what is there: the
+// pages then show what the store holds, or nothing, instead of failing on a
+// missing result. A write stays refused: undefined, as before.
+function readWhatIsThere(fn) {
+    var outcome = { refused: false };
+    var out;
+    try {
+        openDb().readTransaction(function (tx) {
+            out = fn(readingOnly(tx, outcome));
+        });
+        return out;
+    } catch (e) {
+        if (outcome.refused)
+            return undefined;
+    }
+    try {
+        return fn(readingOnly(null, outcome));
+    } catch (e2) {
+        return undefined;
+    }
+}
+
 // Runs fn(tx) in one transaction. The engine commits whatever ran before an
 // error unless told otherwise, so the work sits in a savepoint that is
 // rolled back before the error travels on to the caller. Errors that mean
-// the store refused the write do not travel on: the result is undefined.
+// the store refused the write do not travel on: a write's result is
+// undefined, a reading gets what the store still shows (readWhatIsThere).
 function write(tables, fn) {
     var out;
     var failure = null;
@@ -217,7 +268,7 @@ function write(tables, fn) {
         // may have taken the place of the failure itself.
         var error = failure || e;
         if (storageRefused(error))
-            return undefined;
+            return readWhatIsThere(fn);
         throw error;
     }
     return out;
