@@ -8,18 +8,58 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-QString runtimeDir()
+QString systemError(int error)
 {
-    // Private to the user (0700); falls back to the temporary directory when
-    // the session has none.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir;
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A folder of the user's own in the temporary directory, where anyone may
+// create names: made private, and used only when it is a real folder that
+// belongs to the user and nobody else can enter. Empty with `why` set when
+// it cannot be had.
+QString privateTempDir(QString *why)
+{
+    const QString dir =
+        QDir::tempPath() + QStringLiteral("/zorvikphone-%1").arg(qulonglong(::getuid()));
+    const QByteArray path = QFile::encodeName(dir);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        *why = systemError(errno);
+        return QString();
+    }
+    // Opened without following a link, so that what is checked is what is used.
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *why = QStringLiteral("%1 is not a folder of this user: %2").arg(dir, systemError(errno));
+        return QString();
+    }
+    struct stat st;
+    bool usable = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid();
+    if (!usable)
+        *why = QStringLiteral("%1 belongs to another user").arg(dir);
+    else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+        *why = QStringLiteral("%1 is open to other users: %2").arg(dir, systemError(errno));
+        usable = false;
+    }
+    ::close(fd);
+    return usable ? dir : QString();
+}
+
+// Private to the user (0700, checked by Qt); without one, a private folder
+// of our own in the temporary directory, never a name there that another
+// user could take first.
+QString runtimeDir(QString *why)
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return dir.isEmpty() ? privateTempDir(why) : dir;
 }
 
 // QLockFile keeps the system's reason to itself; a file written beside the
@@ -35,24 +75,59 @@ QString lockFailure(const QString &lockPath, QLockFile::LockError error)
                                                : QStringLiteral("Unknown error");
 }
 
+bool serverAnswers(const QString &name)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    return socket.waitForConnected(1000);
+}
+
+// Removes whatever sits at `path` (a file, a link, an empty folder), not
+// what a link points to.
+bool removePlace(const QString &path, QString *why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::unlink(name.constData()) == 0 || errno == ENOENT)
+        return true;
+    if ((errno == EISDIR || errno == EPERM) && ::rmdir(name.constData()) == 0)
+        return true;
+    *why = QStringLiteral("Something that is no lock file is in its place and cannot be removed: %1")
+               .arg(systemError(errno));
+    return false;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &key, QObject *parent) : QObject(parent)
 {
-    const QString base = runtimeDir() + QLatin1Char('/') + key;
+    QString why;
+    const QString dir = runtimeDir(&why);
+    const QString base = (dir.isEmpty() ? QDir::tempPath() : dir) + QLatin1Char('/') + key;
     m_serverName = base + QLatin1String(".sock");
     m_lockPath = base + QLatin1String(".lock");
+    if (dir.isEmpty()) {
+        m_failure = why;
+        qWarning("SingleInstance: no private folder for the lock file: %s", qPrintable(m_failure));
+        return;
+    }
     m_lock = std::make_unique<QLockFile>(m_lockPath);
     // Only a dead owner makes the lock stale, never its age: a long run must
     // keep its lock.
     m_lock->setStaleLockTime(0);
     m_primary = m_lock->tryLock(0);
+    if (!m_primary && m_lock->error() == QLockFile::LockFailedError && !ownerReadable())
+        m_primary = takeOverUnreadableLock();
     if (m_primary) {
         listen();
+    } else if (!m_failure.isEmpty()) {
+        qWarning("SingleInstance: cannot take the lock file %s: %s", qPrintable(m_lockPath),
+                 qPrintable(m_failure));
     } else if (m_lock->error() != QLockFile::LockFailedError) {
         m_failure = lockFailure(m_lockPath, m_lock->error());
         qWarning("SingleInstance: cannot create the lock file %s: %s", qPrintable(m_lockPath),
                  qPrintable(m_failure));
+    } else {
+        qWarning("SingleInstance: another instance holds %s", qPrintable(m_lockPath));
     }
 }
 
@@ -70,6 +145,39 @@ QString SingleInstance::defaultKey()
                            QByteArray::number(qulonglong(::getuid()));
     const QByteArray hash = QCryptographicHash::hash(who, QCryptographicHash::Sha256).toHex();
     return QLatin1String("zorvikphone-") + QString::fromLatin1(hash.left(16));
+}
+
+bool SingleInstance::ownerReadable() const
+{
+    qint64 pid = 0;
+    QString host, application;
+    return m_lock->getLockInfo(&pid, &host, &application);
+}
+
+bool SingleInstance::takeOverUnreadableLock()
+{
+    // Qt takes a lock for stale only when it names a dead process; one that
+    // names nobody (empty, junk, a folder, a dangling link) would keep every
+    // start out for good. It is ours when no instance answers either.
+    if (serverAnswers(m_serverName))
+        return false;
+    // Two starts meeting the same damaged lock must not both take it: the
+    // removal is made under a lock of its own, and only while the lock is
+    // still unreadable (a starting instance may just have written it).
+    QLockFile removal(m_lockPath + QLatin1String(".rmlock"));
+    if (!removal.tryLock(1000)) {
+        if (removal.error() == QLockFile::LockFailedError)
+            return m_lock->tryLock(0);
+        m_failure = lockFailure(m_lockPath, removal.error());
+        return false;
+    }
+    if (ownerReadable())
+        return m_lock->tryLock(0);
+    qWarning("SingleInstance: %s names no running instance and nobody answers on %s; "
+             "taken as stale", qPrintable(m_lockPath), qPrintable(m_serverName));
+    if (!removePlace(m_lockPath, &m_failure))
+        return false;
+    return m_lock->tryLock(0);
 }
 
 void SingleInstance::listen()

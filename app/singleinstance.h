@@ -12,7 +12,8 @@ class QLocalServer;
 // One running copy per executable and user: the first process holds a lock
 // file and listens on a local socket, both named after a hash of the
 // executable's path and the user. A lock left behind by a crashed process
-// is taken over, because the lock file names a process that no longer runs.
+// is taken over, because the lock file names a process that no longer runs;
+// so is one that names nobody while no instance answers on the socket.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -26,7 +27,8 @@ public:
     // True when another process holds the lock.
     bool isRunning() const { return !m_primary && m_failure.isEmpty(); }
     // Why the lock could not be taken although nobody holds it (a full or
-    // unwritable runtime folder); empty when it was taken or is held.
+    // unwritable runtime folder, no private folder for it, something in its
+    // place that cannot be removed); empty when it was taken or is held.
     QString failure() const { return m_failure; }
 
     QString lockFilePath() const { return m_lockPath; }
@@ -36,6 +38,8 @@ signals:
     void messageReceived(const QString &message);
 
 private:
+    bool ownerReadable() const;
+    bool takeOverUnreadableLock();
     void listen();
 
     std::unique_ptr<QLockFile> m_lock;

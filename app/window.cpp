@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #ifdef ZK_HAVE_CALLENGINE
@@ -144,9 +145,7 @@ Window::Window(QWidget *parent) : QWidget(parent), savedPosition(0, 0), savedSiz
     setIcon();
     if (dataUsable) {
         trayIcon->show();
-        if (trayIcon->isVisible())
-            trayIcon->showMessage(tr("Zk"), tr("Ro Ruzed is running"), QSystemTrayIcon::Information,
-                                  5000);
+        showStartBalloon();
     }
 
     setMinimumSize(260, 590);
@@ -155,6 +154,29 @@ Window::Window(QWidget *parent) : QWidget(parent), savedPosition(0, 0), savedSiz
 }
 
 Window::~Window() = default;
+
+void Window::showStartBalloon()
+{
+    // The tray host takes the icon in a moment after show(); until then the
+    // icon stands at the screen's corner, and a balloon shown now would
+    // point there. A tray that tells no geometry at all has nothing to wait for.
+    const QRect unplaced = trayIcon->geometry();
+    const int look = 20;
+    const int looks = 5000 / look;
+    auto *wait = new QTimer(this);
+    wait->setInterval(look);
+    connect(wait, &QTimer::timeout, this, [this, wait, unplaced, left = looks]() mutable {
+        const QRect now = trayIcon->geometry();
+        if (now.isValid() && now.topLeft() == unplaced.topLeft() && --left > 0)
+            return;
+        wait->stop();
+        wait->deleteLater();
+        if (trayIcon->isVisible())
+            trayIcon->showMessage(tr("Zk"), tr("Ro Ruzed is running"), QSystemTrayIcon::Information,
+                                  5000);
+    });
+    wait->start();
+}
 
 void Window::createView(QObject *dialer)
 {

@@ -79,6 +79,9 @@ private:
     explicit Window(QWidget *parent = nullptr);
     ~Window() override;
 
+    // Once the tray host has placed the icon (or after a bounded wait), the
+    // balloon that tells the program is running.
+    void showStartBalloon();
     // The QML view and what it loads.
     void createView(QObject *dialer);
     void loadTranslation();

@@ -108,7 +108,9 @@ class Control:
                 return 409, {"error": "a call is still running"}
             log = open(os.path.join(self.work, "sipp-%s.log" % name), "w")
             self.caller = subprocess.Popen(
-                ["sipp", self.phone, "-sf", script, "-m", "1", "-i", self.caller_addr,
+                # Its one call goes out at once: at SIPp's default rate the
+                # first call waits a tenth of a second.
+                ["sipp", self.phone, "-sf", script, "-m", "1", "-r", "1000", "-i", self.caller_addr,
                  "-timeout", "60", "-timeout_error", "-nostdin", "-trace_err",
                  "-key", "fakeweb", self.fakeweb or "http://127.0.0.1:9",
                  "-error_file", os.path.join(self.work, "sipp-err.log")],

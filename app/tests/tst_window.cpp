@@ -58,12 +58,17 @@ void store(const QString &key, const QVariant &value)
         s->remove(QStringLiteral("AgentName/") + key);
 }
 
-bool balloonShown()
+QWidget *shownBalloon()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->inherits("QBalloonTip") && w->isVisible())
-            return true;
-    return false;
+            return w;
+    return nullptr;
+}
+
+bool balloonShown()
+{
+    return shownBalloon() != nullptr;
 }
 
 // Clicks with the real pointer of the X server, as a user would.
@@ -131,6 +136,8 @@ class TestWindow : public QObject
     QSystemTrayIcon *tray = nullptr;
     QAction *action(const char *name) { return window->findChild<QAction *>(name); }
     QMenu *menu() { return tray->contextMenu(); }
+    // Where the start-up balloon showed.
+    QRect startBalloon;
 
 private slots:
     void initTestCase()
@@ -140,6 +147,24 @@ private slots:
         tray = window->findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"));
         QVERIFY(tray);
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(balloonShown(), patience);
+        startBalloon = shownBalloon()->frameGeometry();
+    }
+
+    // The balloon points at the icon in the tray, not at the corner where
+    // the icon stood before the tray host took it.
+    void startBalloonAtTrayIcon()
+    {
+        // The harness's tray host stands at the top right of the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(tray->geometry().center().x() >
+                                     QGuiApplication::primaryScreen()->geometry().center().x(),
+                                 patience);
+        const QRect icon = tray->geometry();
+        QVERIFY2(startBalloon.adjusted(-3, -3, 3, 3).contains(icon.center()),
+                 qPrintable(QStringLiteral("balloon at %1,%2 %3x%4, tray icon at %5,%6 %7x%8")
+                                .arg(startBalloon.x()).arg(startBalloon.y())
+                                .arg(startBalloon.width()).arg(startBalloon.height())
+                                .arg(icon.x()).arg(icon.y()).arg(icon.width()).arg(icon.height())));
     }
 
     void applicationObject()

@@ -122,6 +122,9 @@ USER_FIELD_FACE = (165, 197)
 CALL_BUTTON, HANG_UP_BUTTON = (72, 463), (130, 463)
 # A point of the in-call side's red disc beside the handset drawn on it.
 HANG_UP_DISC = (130, 473)
+# A point of the incoming-call card's light face where the pad shows its dark
+# background: the card's buttons stand where the pad's do, in the same colours.
+CARD_FACE = (24, 150)
 
 
 def log_in(win, user, password, key=None):

@@ -20,7 +20,8 @@ USER, PASSWORD = "13800138000", "secret"
 NUMBER = "13912345678"
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import CALL_BUTTON, Window, green, log_in, start, stop_all, wait_for, xdo  # noqa: E402
+from drive import (CALL_BUTTON, CARD_FACE, HANG_UP_DISC, Window, green, light, log_in, red, start,  # noqa: E402
+                   stop_all, wait_for, xdo)
 
 
 def get(url):
@@ -87,7 +88,6 @@ def main():
     # Closed to the tray, the window pops up for the next call, and Return
     # answers it without a click first.
     win.wait_pixel("the pad after the second call", *CALL_BUTTON, green)
-    idle = win.pixel(*CALL_BUTTON)
     win.click(240, 11)      # the title bar's close button
     wait_for("the window hidden", lambda: not xdo("search", "--onlyvisible", "--name", "^Zorvik Phone$",
                                                   check=False).split())
@@ -95,29 +95,16 @@ def main():
                                                   method="POST"), timeout=5).read()
     wait_for("the window shown for the call", lambda: xdo("search", "--onlyvisible", "--name",
                                                           "^Zorvik Phone$", check=False).split())
-    last = [None]
-    seen = []
-
-    def settled_away_from(before):
-        # A colour other than `before`, the same two looks in a row: the
-        # card (or the card's turn) has finished fading.
-        c = win.pixel(*CALL_BUTTON)
-        if not seen or seen[-1] != c:
-            seen.append(c)
-        steady = c != before and c == last[0]
-        last[0] = c
-        return c if steady else None
-
     try:
-        card = wait_for("the incoming-call card", lambda: settled_away_from(idle))
+        win.wait_pixel("the incoming-call card", *CARD_FACE, light)
     except AssertionError:
         shot = os.path.join(os.environ.get("ZK_TEST_TMP", "/tmp"), "no-card.png")
         subprocess.run(["import", "-silent", "-window", win.id, shot], check=False)
-        raise AssertionError("no incoming-call card: colours seen %r (idle %r), far end %s, window %s"
-                             % (seen, idle, get(os.environ["ZK_FAKES_CONTROL"] + "/call"),
+        raise AssertionError("no incoming-call card: %r where its face belongs, far end %s, window %s"
+                             % (win.pixel(*CARD_FACE), get(os.environ["ZK_FAKES_CONTROL"] + "/call"),
                                 xdo("getwindowgeometry", win.id, check=False).strip()))
     xdo("key", "Return")
-    wait_for("the call answered with Return", lambda: settled_away_from(card))
+    win.wait_pixel("the in-call side after Return", *HANG_UP_DISC, red)
     xdo("key", "Escape")
     state = wait_for("the caller done", lambda: (lambda s: s if s["state"] == "done" else None)(
         json.loads(get(os.environ["ZK_FAKES_CONTROL"] + "/call"))))

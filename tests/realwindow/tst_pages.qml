@@ -619,6 +619,71 @@ TestCase {
         waitForSide("");
     }
 
+    // The caller places the call as soon as the registration is answered,
+    // before the pages after log-in exist: once the dial page is there the
+    // card comes and answers the call; a caller who gives up before that
+    // leaves a missed call.
+    property string callAtRegistration: ""
+    property string pageAtCall: ""
+    Connections {
+        target: CallManager
+        function onIncomingCall(path) { test.pageAtCall = test.page() ? test.page().objectName : "" }
+        function onRegStateChanged(acc_id) {
+            if (acc_id !== 200 || test.callAtRegistration === "")
+                return;
+            var xhr = new XMLHttpRequest();
+            xhr.open("POST", testHelper.environment("ZK_FAKES_CONTROL") + "/call/" + test.callAtRegistration);
+            xhr.send();
+            test.callAtRegistration = "";
+        }
+    }
+
+    function test_e0_incoming_call_right_after_registration_data() {
+        return [
+            { tag: "answered", scenario: "answered", answered: true },
+            { tag: "caller gives up at once", scenario: "abandoned", answered: false },
+        ];
+    }
+
+    function test_e0_incoming_call_right_after_registration(data) {
+        logOut();
+        var missedBefore = shell.missedCallNum;
+        callAtRegistration = data.scenario;
+        pageAtCall = "";
+        try {
+            submitLogin();
+            tryVerify(function () { return pageAtCall !== ""; }, 20000, "the incoming call");
+            compare(pageAtCall, "loginPage", "the page when the call came");
+            if (data.answered) {
+                tryVerify(function () { var c = incomingCard(); return c && c.visible && c.state === "incoming"; },
+                          15000, "incoming-call card");
+                compare(page().objectName, "dialPage");
+                compare(dialPage().callNumber, caller);
+                compare(incomingCard().callMsisdn, caller);
+                settle(incomingCard());
+                keyClick(Qt.Key_Return);
+                waitForSide("back");
+                keyClick(Qt.Key_Escape);
+            }
+            tryVerify(function () { return callerState().state === "done"; }, 15000, "the caller done");
+            compare(callerState().status, 0);
+            tryVerify(function () { return page().objectName === "dialPage" && !shell.pageStack.busy; }, 15000,
+                      "logged in");
+            waitForSide("");
+            if (!data.answered) {
+                tryCompare(shell, "missedCallNum", missedBefore + 1, 5000, "missed calls");
+                var last = Support.getLastNCallLog(1).rows.item(0);
+                compare([last.number, last.direction, last.duration], [caller, 3, 0], "the missed call's row");
+                wait(shell.incomingTimer.interval + 100);
+                var card = incomingCard();
+                verify(!card || !card.visible, "no card for a call that has ended");
+            }
+        } finally {
+            callAtRegistration = "";
+            Dialer.hangupAll();
+        }
+    }
+
     function test_f_incoming_call_missed() {
         var missedBefore = shell.missedCallNum;
         fakes("POST", "/call/missed");

@@ -149,6 +149,7 @@ ZkWindow {
             switchPage("dialPage")
         incomingTimer.stop()
         incomingTimer.incomingNumber = incomingNumber
+        incomingTimer.held = currentPageName() !== "dialPage"
         incomingTimer.start()
         return true
     }
@@ -158,12 +159,18 @@ ZkWindow {
         interval: 500
         repeat: false
         property string incomingNumber: ""
+        // The call came while there was no dial page (between registration
+        // and the pages after log-in): it waits for the page, or is logged
+        // as missed when the caller gives up first.
+        property bool held: false
         onTriggered: {
             var page = window.dialPageNow()
             if (!page) {
-                console.log("incoming call without a dial page:", incomingNumber)
+                held = true
+                console.log("incoming call before the dial page, shown once it exists:", incomingNumber)
                 return
             }
+            held = false
             var view = null
             var loader = pageStack.currentPage.dialingCall
             if (loader) {
@@ -183,7 +190,32 @@ ZkWindow {
     }
 
     Connections {
+        target: pageStack
+        function onCurrentPageChanged() {
+            if (incomingTimer.held && !incomingTimer.running && window.currentPageName() === "dialPage")
+                incomingTimer.start()
+        }
+    }
+
+    // A call that ended before it could be shown, logged as the dial page
+    // logs a missed call.
+    function logMissedCall(number) {
+        var who = {}
+        applyContact([who], number)
+        Support.insertCalllog(who.avatarPath, who.callName, number, 3, new Date().getTime(), 0)
+        missedCallNum += 1
+        callLogUpdated()
+    }
+
+    Connections {
         target: CallManager
+        function onInvstateChanged(invstate) {
+            if (invstate !== 7 || !incomingTimer.held)
+                return
+            incomingTimer.stop()
+            incomingTimer.held = false
+            window.logMissedCall(incomingTimer.incomingNumber)
+        }
         function onIncomingCall(path) {
             var number = Outside.callerNumber(path)
             mainWindow.show()

@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""The real program where its single-instance lock is damaged, as a user
+meets it:
+
+- something that names no running instance in the lock's place (an empty
+  file, a folder, a link to nothing, junk): the program starts and shows its
+  window; what cannot be removed (a folder with files in it) is told in a
+  box, and the program ends (1);
+- a live first instance still wins, also when its lock was damaged while it
+  runs: a second start gives way (0) and the first one keeps its window;
+- no usable runtime folder (the one Qt would make in the temporary folder
+  belongs to another user) and another user's junk where a shared lock name
+  would be: the program starts, its lock lies in a folder of the user's own
+  that nobody else can enter, and a second start still gives way; where that
+  private folder is taken too, a box says why.
+
+Runs inside the GUI harness; every process it starts is stopped by PID, all
+traffic stays on 127.0.25.x."""
+
+import glob
+import os
+import shutil
+import stat
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
+from drive import stop, wait_for, xdo  # noqa: E402
+from program import FakeSip, Service, main_window, program_log, run_program, run_script, windows  # noqa: E402
+
+WORK = tempfile.mkdtemp(prefix="lock.", dir=os.environ.get("ZK_TEST_TMP"))
+NOBODY = 65534
+
+
+def fresh(service, name, runtime=True):
+    """The program's environment with a HOME of the case's own and, unless
+    `runtime` is false, a private runtime folder; and the case's folder."""
+    base = os.path.join(WORK, name)
+    home = os.path.join(base, "home")
+    os.makedirs(home)
+    env = service.env(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                      XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                      XDG_RUNTIME_DIR=os.path.join(base, "runtime"))
+    if runtime:
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    else:
+        del env["XDG_RUNTIME_DIR"]
+    return base, env
+
+
+def told(tag):
+    return program_log(WORK, tag)[-1500:]
+
+
+def expect_started(env, tag):
+    p = run_program(WORK, env, tag)
+    wait_for("the main window or the end (%s)" % tag, lambda: p.poll() is not None or main_window(p.pid))
+    assert p.poll() is None and main_window(p.pid), \
+        "ended with %r, no window (%s):\n%s" % (p.returncode, tag, told(tag))
+    return p
+
+
+def expect_gives_way(env, tag, first):
+    p = run_program(WORK, env, tag)
+    wait_for("the second start's end (%s)" % tag, lambda: p.poll() is not None)
+    assert p.returncode == 0, "second start ended with %r (%s)" % (p.returncode, tag)
+    assert first.poll() is None and main_window(first.pid), "the first instance lost its window (%s)" % tag
+
+
+def expect_refused(env, tag, named):
+    """The box "Cannot start" without the main window, the log naming
+    `named`; the program ends (1) once the box is answered."""
+    p = run_program(WORK, env, tag)
+    box = wait_for("the box (%s)" % tag, lambda: windows(p.pid, "^Cannot start$") or p.poll() is not None)
+    assert p.poll() is None, "ended with %r, no box (%s):\n%s" % (p.returncode, tag, told(tag))
+    assert main_window(p.pid) is None, "main window shown (%s)" % tag
+    xdo("windowfocus", "--sync", box[0])
+    xdo("key", "Return")
+    wait_for("the end (%s)" % tag, lambda: p.poll() is not None, timeout=20)
+    assert p.returncode == 1, "exit status %r (%s)" % (p.returncode, tag)
+    assert named in program_log(WORK, tag), "%s not named (%s):\n%s" % (named, tag, told(tag))
+
+
+def lock_name(service):
+    """The lock's file name, as a first start makes it."""
+    base, env = fresh(service, "probe")
+    p = expect_started(env, "probe")
+    names = wait_for("the lock", lambda: glob.glob(env["XDG_RUNTIME_DIR"] + "/*.lock"))
+    stop(p)
+    return os.path.basename(names[0])
+
+
+def junk(path):
+    with open(path, "wb") as f:
+        f.write(b"\x00\xffnot a lock\n\x01\x02\x03")
+
+
+def folder_with_files(path):
+    os.mkdir(path)
+    open(os.path.join(path, "kept"), "w").close()
+
+
+DAMAGE = [
+    # (tag, what is put in the lock's place, whether the program may clear it)
+    ("empty", lambda p: open(p, "w").close(), True),
+    ("folder", os.mkdir, True),
+    ("dangling-link", lambda p: os.symlink(os.path.join(os.path.dirname(p), "gone", "x"), p), True),
+    ("junk", junk, True),
+    ("folder-with-files", folder_with_files, False),
+]
+
+
+def damaged_places(service, name):
+    for tag, damage, clearable in DAMAGE:
+        base, env = fresh(service, tag)
+        lock = os.path.join(env["XDG_RUNTIME_DIR"], name)
+        damage(lock)
+        if clearable:
+            p = expect_started(env, tag)
+            # It holds the lock now: the single-instance guard works again.
+            expect_gives_way(env, tag + "-second", p)
+            stop(p)
+        else:
+            expect_refused(env, tag, lock)
+        print("PASS: damaged lock:", tag, flush=True)
+
+
+def live_first_instance(service, name):
+    base, env = fresh(service, "live")
+    first = expect_started(env, "live")
+    lock = os.path.join(env["XDG_RUNTIME_DIR"], name)
+    wait_for("the first instance's lock", lambda: os.path.exists(lock))
+    expect_gives_way(env, "live-second", first)
+    # Damaged under the running instance: it still answers, and still wins.
+    junk(lock)
+    expect_gives_way(env, "live-damaged", first)
+    stop(first)
+    print("PASS: live first instance wins", flush=True)
+
+
+def owned_by_nobody(path, mode):
+    os.mkdir(path, mode)
+    os.chown(path, NOBODY, NOBODY)
+
+
+def without_runtime_folder(service, name):
+    """XDG_RUNTIME_DIR unset, and the folder Qt would make in the temporary
+    folder instead taken by another user, who also put junk where a shared
+    lock name would be."""
+    if os.geteuid() != 0:
+        print("SKIP: files of another user need root", flush=True)
+        return
+    base, env = fresh(service, "no-runtime", runtime=False)
+    tmp = env["TMPDIR"] = os.path.join(base, "tmp")
+    os.makedirs(tmp)
+    os.chmod(tmp, 0o1777)
+    owned_by_nobody(os.path.join(tmp, "runtime-root"), 0o700)
+    planted = os.path.join(tmp, name)
+    junk(planted)
+    os.chown(planted, NOBODY, NOBODY)
+
+    p = expect_started(env, "no-runtime")
+    held = wait_for("the lock", lambda: [f for f in glob.glob(tmp + "/**/" + name, recursive=True)
+                                         if f != planted])[0]
+    private = os.path.dirname(held)
+    st = os.lstat(private)
+    assert stat.S_ISDIR(st.st_mode) and st.st_uid == os.geteuid() and stat.S_IMODE(st.st_mode) & 0o077 == 0, \
+        "lock in %s, mode %o, owner %d" % (held, stat.S_IMODE(st.st_mode), st.st_uid)
+    expect_gives_way(env, "no-runtime-second", p)
+    stop(p)
+    print("PASS: no runtime folder: a private one", flush=True)
+
+    # That private folder taken as well: told, never a silent end.
+    for tag, take in (("private-folder-of-another", lambda d: owned_by_nobody(d, 0o700)),
+                      ("private-folder-a-link", lambda d: os.symlink(env["HOME"], d))):
+        shutil.rmtree(private, ignore_errors=True)
+        if os.path.islink(private):
+            os.unlink(private)
+        take(private)
+        expect_refused(env, tag, private)
+        print("PASS: no runtime folder:", tag, flush=True)
+
+
+def main():
+    service = Service(WORK, "127.0.25.10", FakeSip(WORK, "127.0.25.20"))
+    name = lock_name(service)
+    cases = {"damaged": damaged_places, "live": live_first_instance, "no-runtime": without_runtime_folder}
+    only = sys.argv[1:]
+    for case, run in cases.items():
+        if not only or case in only:
+            run(service, name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(run_script(main, WORK))
