@@ -409,16 +409,16 @@ EngineStatus CallManager::init(int udp_port, int capture_port, int playback_port
     // port (4000) upward, one pair per call, as the calls need them.
 
     if (g_config.capture_dev != -1 || g_config.playback_dev != -1) {
-        // A phone whose sound device is missing or refused still registers
-        // and calls, without sound, on the default device (if any); the
-        // choice is tried again at the next start.
+        // Chosen devices that are gone or refused leave the default device
+        // in use; the choice is tried again at the next start. Whether the
+        // default device opens is known at its first use, and only then is
+        // the user told, if it does not.
         status = sip::set_snd_dev(g_config.capture_dev, g_config.playback_dev);
         if (status != sip::kOk) {
-            qWarning("CallManager: sound devices %d/%d unusable: %s [status=%d]; going on without",
+            qWarning("CallManager: sound devices %d/%d unusable: %s [status=%d]; using the default",
                      g_config.capture_dev, g_config.playback_dev, sip::strerror(status).c_str(),
                      status);
             g_config.capture_dev = g_config.playback_dev = -1;
-            tellNoSoundDevice();
         }
     }
 

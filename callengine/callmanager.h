@@ -235,8 +235,9 @@ signals:
     void incomingCall(QString path);
     void setCallState(QString path);
     void queryState(QString text);
-    // Once per run: the chosen sound devices cannot be used, or the sound
-    // device failed to open at its first use; calls go on without sound.
+    // Once per run: no sound device could be opened at its first use (the
+    // chosen one, or the default one in place of chosen devices that are
+    // gone); calls go on without sound.
     void noSoundDevice();
     void routesProbed(int batch, QVariantList results);
 

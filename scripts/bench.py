@@ -20,8 +20,8 @@ Figures:
               ALSA's null device for playback, a 440 Hz tone read by ALSA's
               file plug-in as the microphone), registered and idle
   call        the engine during one PCMU call answered by the fake SIP
-              server, which echoes the audio back: CPU, and the RTP packets
-              a second that reached the fake
+              server, which echoes the audio back: CPU, resident set, and the
+              RTP packets a second that reached the fake
 
 Peers, each only where installed: twinkle (GUI figures, a profile without
 registration), linphone (GUI figures, first start), both in a network
@@ -306,8 +306,9 @@ def ours_engine(fakes, args, fig):
         wait_for("the call's ACK", lambda: fakes.since(mark, "ACK"), step=0.02)
         t_answer = time.monotonic()
         time.sleep(1.0)
-        cpu, _ = idle_figures(p.pid, args.call)
+        cpu, rss = idle_figures(p.pid, args.call)
         fig["call cpu"].append(cpu)
+        fig["call rss"].append(rss)
         send("hangupAll")
         fig["call rtp/s"].append(fakes.rtp_rate(mark, t_answer, time.monotonic()))
         send("sleep 300")
@@ -384,8 +385,9 @@ def baresip_engine(fakes, args, fig):
         wait_for("the call's ACK", lambda: fakes.since(mark, "ACK"), step=0.02)
         t_answer = time.monotonic()
         time.sleep(1.0)
-        cpu, _ = idle_figures(p.pid, args.call)
+        cpu, rss = idle_figures(p.pid, args.call)
         fig["call cpu"].append(cpu)
+        fig["call rss"].append(rss)
         p.stdin.write(b"b\n")
         p.stdin.flush()
         fig["call rtp/s"].append(fakes.rtp_rate(mark, t_answer, time.monotonic()))
@@ -398,7 +400,7 @@ def baresip_engine(fakes, args, fig):
 # ----------------------------------------------------------------------- main
 
 COLUMNS = ["start", "gui-out rss", "gui-out cpu", "gui-in rss", "gui-in cpu", "engine rss",
-           "engine cpu", "call cpu", "call rtp/s"]
+           "engine cpu", "call rss", "call cpu", "call rtp/s"]
 UNITS = {"start": ("s", "%.3f"), "rss": ("MB", "%.1f"), "cpu": ("%", "%.2f"), "rtp/s": ("", "%.1f")}
 
 

@@ -13,7 +13,7 @@ RUNTIME="cmake ninja-build g++ pkg-config
  qml-module-qtquick-particles2
  libqt5xmlpatterns5-dev libqt5opengl5-dev
  libre-dev librem-dev portaudio19-dev libspeex-dev libspeexdsp-dev
- libbcg729-dev libgsm1-dev libsodium-dev libx11-dev libasound2-plugins
+ libasound2-dev libbcg729-dev libgsm1-dev libsodium-dev libx11-dev libasound2-plugins
  fonts-wqy-microhei"
 
 TESTS="libgtest-dev libgmock-dev xvfb xauth libgl1-mesa-dri trayer xcompmgr

@@ -1,12 +1,14 @@
 // enginectl: drives the real engine from standard input, one command a line,
 // named after the Dialer façade's slots ("dial 123 2", "login alice pw 1 0",
-// "app_restart 5060 -1 -1"), plus "sleep <ms>" and "quit". Prints one line
-// per CallManager signal ("invstateChanged 6") and "= <value>" for every slot
-// that returns a value. Uses the null sound device, or with --sound-device
-// the default sound device as the program does. With --tap <prefix> it
-// writes what the null device plays: <prefix>.pcm (16 kHz, 16-bit, one frame
-// per tick of the media clock) and <prefix>.ticks, one line per tick with
-// the bit mask of the bridge slots 1 to 31 then connected to the device.
+// "app_restart 5060 -1 -1"), plus "sleep <ms>", "quit" and "devices" (the
+// façade's device list, a "device <id> <inputs> <outputs> <name>" line
+// each). Prints one line per CallManager signal ("invstateChanged 6") and
+// "= <value>" for every slot that returns a value. Uses the null sound
+// device, or with --sound-device the default sound device as the program
+// does. With --tap <prefix> it writes what the null device plays:
+// <prefix>.pcm (16 kHz, 16-bit, one frame per tick of the media clock) and
+// <prefix>.ticks, one line per tick with the bit mask of the bridge slots 1
+// to 31 then connected to the device.
 #include "callmanager.h"
 #include "managerproxy.h"
 #include "qmldialer.h"
@@ -157,6 +159,19 @@ private:
                 m_sleeping = false;
                 runQueue();
             });
+            return;
+        }
+        if (name == "devices") {
+            // The façade's list as the setup page reads it, after refreshDevices.
+            const QList<AudioDeviceItem *> list = m_dialer->deviceList();
+            for (const AudioDeviceItem *d : list)
+                writeLine(stdout, QStringLiteral("device %1 %2 %3 %4")
+                                      .arg(d->deviceId())
+                                      .arg(d->inputCount())
+                                      .arg(d->outputCount())
+                                      .arg(d->name())
+                                      .toUtf8());
+            writeLine(stdout, "= " + QByteArray::number(list.size()));
             return;
         }
         const QMetaObject *mo = m_dialer->metaObject();

@@ -431,6 +431,30 @@ class NoSoundDeviceTest(EngineCase):
         self.assertEqual(self.engine.log_text().count("unusable"), 2)
         self.assertEqual(self.engine.signals("noSoundDevice"), [""])
 
+    def test_devices_gone_leave_the_default_device_and_no_word(self):
+        # Stored devices this machine does not have (any more), with ALSA's
+        # null device as the default: the default plays, nobody is told.
+        with open(os.path.join(self.work, ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type null }\n")
+        self.engine.send("app_restart %d 7 7" % self.sip_port, "playtone 1")
+        wait_until(lambda: "Sound device opened" in self.engine.log_text(), what="the default device opened")
+        self.engine.send("stoptone 1")
+        self.engine.call("getEncryptEnable")   # a queued word would be out by now
+        self.assertIn("sound devices 7/7 unusable", self.engine.log_text())
+        self.assertEqual(self.engine.signals("noSoundDevice"), [])
+        # Then no device at all: that is told, once however often it fails.
+        if os.path.exists("/dev/snd"):
+            self.skipTest("this machine has a sound card")
+        open(os.path.join(self.work, ".asoundrc"), "w").close()
+        for n in (1, 2):
+            self.engine.send("app_restart %d 7 7" % self.sip_port, "playtone 1")
+            wait_until(lambda: self.engine.log_text().count("Unable to open sound device") >= n,
+                       what="failure %d of the device" % n)
+            wait_until(lambda: self.engine.signals("noSoundDevice"), what="the user told")
+            self.engine.send("stoptone 1")
+        self.engine.call("getEncryptEnable")
+        self.assertEqual(self.engine.signals("noSoundDevice"), [""])
+
     def test_default_device_failing_at_its_first_use_is_told_once(self):
         # The default devices are opened only when a call first needs them.
         if os.path.exists("/dev/snd"):

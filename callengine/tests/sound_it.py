@@ -16,6 +16,7 @@ Run one group: sound_it.py AlsaNullTest (unittest names)."""
 
 import math
 import os
+import re
 import shutil
 import signal
 import socket
@@ -113,6 +114,13 @@ def wav_blocks(path):
         yield from blocks_of(w.readframes)
 
 
+def alsa_plugins(pid):
+    """The ALSA plug-in libraries the process has mapped."""
+    with open("/proc/%d/maps" % pid) as f:
+        return {os.path.basename(l.split()[-1]) for l in f
+                if os.path.basename(l.split()[-1]).startswith("libasound_module_pcm_")}
+
+
 def wav_frames(path):
     with wave.open(path, "rb") as w:
         return w.getnframes()
@@ -188,6 +196,11 @@ class RtpRelay:
 
 class SoundCase(unittest.TestCase):
     """enginectl on the default sound device of a private set-up."""
+
+    # What the default device of the set-up loads: its ALSA plug-ins, and the
+    # devices the setup page lists (name: both directions) at least.
+    default_plugins = set()
+    listed = set()
 
     def setUp(self):
         self.work = Workdir(self.id().split(".")[-1]).path
@@ -313,7 +326,34 @@ class SoundCase(unittest.TestCase):
         self.assertLessEqual(loud[-1] - loud[0] + 1, RINGBACK_BLOCKS + 1, "the burst heard in one piece")
 
 
+    def test_first_call_loads_only_what_the_default_device_needs(self):
+        sipp = Sipp(self.work, RINGBACK, "-m", "1", "-d", "1000")
+        self.addCleanup(sipp.close)
+        engine = self.start_engine(sipp.host)
+        engine.send("dial 4567 1")
+        self.assertEqual(engine.states_until(6), [2, 4, 5, 6])
+        wait_until(lambda: "Sound device opened" in engine.log_text(), what="the device opened")
+        self.assertEqual(alsa_plugins(engine.proc.pid), self.default_plugins)
+        # The setup page's list, asked in the call, still names what a user
+        # can pick; the call's device, opened without it, is opened again.
+        engine.send("refreshDevices")
+        engine.call("devices")
+        devices = {m.group(4): (int(m.group(2)), int(m.group(3)))
+                   for m in (re.match(r"^device (\d+) (\d+) (\d+) (.*)$", l) for l in engine.lines) if m}
+        print("devices listed: %s" % devices, file=sys.stderr)
+        for name in self.listed:
+            self.assertIn(name, devices)
+            self.assertTrue(devices[name][0] > 0 and devices[name][1] > 0, "%s: %s" % (name, devices[name]))
+        wait_until(lambda: engine.log_text().count("Sound device opened") >= 2, what="the device opened again")
+        engine.send("hangupAll")
+        self.assertEqual(engine.states_until(7), [7])
+        self.assertEqual(sipp.wait(), 0)
+        self.assertNotIn("Unable to open", engine.log_text())
+
+
 class AlsaNullTest(SoundCase):
+    listed = {"default"}
+
     def prepare(self):
         # Seconds enough for a device that runs ahead of real time.
         write_tone(self.tone_in, 60)
@@ -336,6 +376,9 @@ pcm.!default {
 
 
 class PulseTest(SoundCase):
+    default_plugins = {"libasound_module_pcm_pulse.so"}
+    listed = {"default", "pulse"}
+
     def prepare(self):
         runtime = os.environ["XDG_RUNTIME_DIR"]
         script = os.path.join(self.work, "pulse.pa")

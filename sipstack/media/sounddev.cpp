@@ -4,6 +4,7 @@
 // Without a device the clock runs alone (the null device).
 #include "internal.h"
 
+#include <alsa/asoundlib.h>
 #include <pa_linux_alsa.h>
 #include <portaudio.h>
 #include <pthread.h>
@@ -90,36 +91,97 @@ std::mutex g_tap_mu;
 NullTap g_tap;
 
 // PortAudio's calls other than the stream callbacks are not safe from two
-// threads at once; g_pa_mu guards them and g_pa_ready.
+// threads at once; g_pa_mu guards them and the state below.
 std::mutex g_pa_mu;
 bool g_pa_ready = false;
+bool g_pa_listed = false;   // started with the probe of every device: its numbers are the list's
+unsigned g_pa_epoch = 0;    // counts Pa_Terminate calls, each of which closed every stream still open
+
+// ALSA's default device, opened by its name.
+constexpr const char *kDefaultDevice = "default";
+
+// PortAudio's start probes every device that ALSA's configuration names by
+// opening it, and opening a plug-in's device loads its library and all the
+// libraries it links (the A/52 encoder alone brings three video codecs)
+// until the process ends. The default device needs none of that: PortAudio
+// is started on a stand-in configuration whose one device is cheap to probe
+// (PortAudio insists on one), and ALSA's own is back in place before the
+// default device is opened by its name. Needs g_pa_mu.
+PaError pa_initialize_unprobed() {
+    if (snd_config_update() < 0) return Pa_Initialize();   // PortAudio reports what is wrong
+    static const char kStandIn[] = "pcm.default { type null }";
+    snd_config_t *stand_in = nullptr;
+    snd_input_t *in = nullptr;
+    bool made = snd_config_top(&stand_in) >= 0 && snd_input_buffer_open(&in, kStandIn, -1) >= 0 &&
+                snd_config_load(stand_in, in) >= 0;
+    if (in) snd_input_close(in);
+    if (!made) {
+        if (stand_in) snd_config_delete(stand_in);
+        return Pa_Initialize();
+    }
+    // ALSA reads its files again only when one changed since the update above.
+    snd_config_t *const own = snd_config;
+    snd_config = stand_in;
+    const PaError err = Pa_Initialize();
+    if (snd_config == stand_in) {
+        snd_config = own;
+        snd_config_delete(stand_in);
+    } else {
+        snd_config_delete(own);   // a file changed meanwhile: ALSA dropped the stand-in for a fresh reading
+    }
+    return err;
+}
+
+void pa_stop_locked() {
+    if (!g_pa_ready) return;
+    Pa_Terminate();
+    g_pa_ready = g_pa_listed = false;
+    ++g_pa_epoch;
+}
 
 // PortAudio starts when a device is first opened or asked about, not with
-// the engine: starting it probes every ALSA device and plug-in, which an
-// engine that never plays a sound has no use for. Needs g_pa_mu.
-bool pa_start_locked() {
-    if (g_pa_ready) return true;
+// the engine. `list`: the device numbers are wanted (the list, or a device
+// chosen from it), which takes the probe of every device; a PortAudio
+// started without it is started again. Needs g_pa_mu.
+bool pa_start_locked(bool list) {
+    if (g_pa_ready && (g_pa_listed || !list)) return true;
+    pa_stop_locked();
     // Never let PortAudio's JACK back end start a server of its own.
     setenv("JACK_NO_START_SERVER", "1", 0);
-    g_pa_ready = Pa_Initialize() == paNoError;
+    g_pa_ready = (list ? Pa_Initialize() : pa_initialize_unprobed()) == paNoError;
+    g_pa_listed = g_pa_ready && list;
+    if (g_pa_listed) {
+        // What the probe loaded for devices nobody opens goes again, as far as
+        // those libraries let themselves be unloaded. PortAudio keeps nothing
+        // of the configuration; ALSA reads it again at the next opening.
+        snd_config_update_free_global();
+    }
     return g_pa_ready;
 }
 
 // Whether device `i` exists and can capture (or play). Needs g_pa_mu and a
-// started PortAudio.
+// PortAudio started with its list.
 bool has_side_locked(PaDeviceIndex i, bool input) {
     if (i < 0 || i >= Pa_GetDeviceCount()) return false;
     const PaDeviceInfo *d = Pa_GetDeviceInfo(i);
     return d && (input ? d->maxInputChannels : d->maxOutputChannels) > 0;
 }
 
-// 0 also when PortAudio cannot start.
-unsigned device_count() {
-    std::lock_guard<std::mutex> lk(g_pa_mu);
-    if (!pa_start_locked()) return 0;
-    const int n = Pa_GetDeviceCount();
-    return n > 0 ? static_cast<unsigned>(n) : 0;
-}
+// One side's stream parameters: the device of that number in PortAudio's
+// list, or for -1 ALSA's default device by its name.
+struct StreamSide {
+    StreamSide(int index, double latency) : params{index, 1, paInt16, latency, nullptr} {
+        if (index >= 0) return;
+        PaAlsa_InitializeStreamInfo(&alsa);
+        alsa.deviceString = kDefaultDevice;
+        params.device = paUseHostApiSpecificDeviceSpecification;
+        params.hostApiSpecificStreamInfo = &alsa;
+    }
+    StreamSide(const StreamSide &) = delete;
+    StreamSide &operator=(const StreamSide &) = delete;
+    PaStreamParameters params;
+    PaAlsaStreamInfo alsa{};
+};
 
 // Samples between a device callback and the clock. Writing into a full ring
 // drops the oldest samples.
@@ -211,6 +273,7 @@ public:
           spk_(spk) {}
     ~PaDevice() {
         std::lock_guard<std::mutex> lk(g_pa_mu);
+        if (epoch_ != g_pa_epoch) return;   // Pa_Terminate has closed them since
         for (PaStream *s : {in_, out_}) {
             if (!s) continue;
             Pa_StopStream(s);
@@ -218,25 +281,25 @@ public:
         }
     }
 
-    // Whichever of the two sides exists; an error when neither opens.
+    // Whichever of the two sides exists; an error when neither opens. A
+    // device of the list opens only on the sides it has; the default device
+    // (-1) is tried on both.
     PaError open(int cap, int play) {
         std::lock_guard<std::mutex> lk(g_pa_mu);
-        if (!pa_start_locked()) return paNotInitialized;
-        const int n = Pa_GetDeviceCount();
-        if (n <= 0) return paInvalidDevice;
-        if (cap >= n || play >= n) return paInvalidDevice;
-        const PaDeviceIndex ci = cap < 0 ? Pa_GetDefaultInputDevice() : cap;
-        const PaDeviceIndex pi = play < 0 ? Pa_GetDefaultOutputDevice() : play;
-        const bool have_in = has_side_locked(ci, true);
-        const bool have_out = has_side_locked(pi, false);
+        const bool numbered = cap >= 0 || play >= 0;
+        if (!pa_start_locked(numbered)) return paNotInitialized;
+        epoch_ = g_pa_epoch;
+        if (numbered && (cap >= Pa_GetDeviceCount() || play >= Pa_GetDeviceCount())) return paInvalidDevice;
+        const bool have_in = cap < 0 || has_side_locked(cap, true);
+        const bool have_out = play < 0 || has_side_locked(play, false);
         PaError in_err = paInvalidDevice, out_err = paInvalidDevice;
         if (have_in) {
-            PaStreamParameters p{ci, 1, paInt16, rec_latency_, nullptr};
-            in_err = start(&in_, &p, nullptr, &PaDevice::in_cb);
+            StreamSide side(cap, rec_latency_);
+            in_err = start(&in_, &side.params, nullptr, &PaDevice::in_cb);
         }
         if (have_out) {
-            PaStreamParameters p{pi, 1, paInt16, play_latency_, nullptr};
-            out_err = start(&out_, nullptr, &p, &PaDevice::out_cb);
+            StreamSide side(play, play_latency_);
+            out_err = start(&out_, nullptr, &side.params, &PaDevice::out_cb);
         }
         capturing_ = in_ != nullptr;
         if (in_err != paNoError && have_in)
@@ -252,12 +315,16 @@ public:
 private:
     PaError start(PaStream **s, const PaStreamParameters *in, const PaStreamParameters *out, PaStreamCallback *cb) {
         PaError err = Pa_OpenStream(s, in, out, kBridgeRate, kBridgeFrame, paClipOff, cb, this);
+        const PaDeviceIndex index = in ? in->device : out->device;
+        const bool by_name = index == paUseHostApiSpecificDeviceSpecification;   // always an ALSA name here
+        // PortAudio's word for an ALSA device that would not open.
+        if (by_name && err == paBadIODeviceCombination) err = paDeviceUnavailable;
         // The device's callbacks feed and drain the clock's buffers; through
         // ALSA they may ask for real-time scheduling too (PortAudio falls back
         // to an ordinary thread when refused). Only an ALSA stream takes it.
-        const PaDeviceInfo *dev = Pa_GetDeviceInfo(in ? in->device : out->device);
+        const PaDeviceInfo *dev = by_name ? nullptr : Pa_GetDeviceInfo(index);
         const PaHostApiInfo *api = dev ? Pa_GetHostApiInfo(dev->hostApi) : nullptr;
-        if (err == paNoError && api && api->type == paALSA) PaAlsa_EnableRealtimeScheduling(*s, 1);
+        if (err == paNoError && (by_name || (api && api->type == paALSA))) PaAlsa_EnableRealtimeScheduling(*s, 1);
         if (err == paNoError) err = Pa_StartStream(*s);
         if (err != paNoError && *s) {
             Pa_CloseStream(*s);
@@ -301,6 +368,7 @@ private:
     bool first_fill_ = true;    // callback thread only
     int64_t last_cb_ns_ = 0;    // callback thread only
     Ring &mic_, &spk_;
+    unsigned epoch_ = 0;   // g_pa_epoch when opened
     PaStream *in_ = nullptr;
     PaStream *out_ = nullptr;
     std::atomic<bool> capturing_{false};
@@ -597,11 +665,38 @@ Bridge *g_bridge = nullptr;
 int g_cap = -1, g_play = -1;
 bool g_force_null = false;
 
+// Runs `f` with g_pa_mu held on PortAudio started with its list of devices;
+// false when it cannot start. Starting it again for the list ends the
+// streams of a device the engine holds open: the engine opens it again.
+// Needs g_mu.
+template <class F>
+bool with_list(F f) {
+    bool ok, restarted;
+    {
+        std::lock_guard<std::mutex> pl(g_pa_mu);
+        const unsigned epoch = g_pa_epoch;
+        ok = pa_start_locked(true);
+        restarted = epoch != g_pa_epoch;
+        if (ok) f();
+    }
+    if (restarted && g_engine) g_engine->select(g_force_null, g_cap, g_play);
+    return ok;
+}
+
+// 0 also when PortAudio cannot start. Needs g_mu.
+unsigned device_count() {
+    int n = 0;
+    with_list([&] { n = Pa_GetDeviceCount(); });
+    return n > 0 ? static_cast<unsigned>(n) : 0;
+}
+
 // A device the caller named must exist and have the side it is named for.
+// Needs g_mu.
 bool device_exists(int index, bool input) {
     if (index < 0) return true;
-    std::lock_guard<std::mutex> lk(g_pa_mu);
-    return pa_start_locked() && has_side_locked(index, input);
+    bool exists = false;
+    with_list([&] { exists = has_side_locked(index, input); });
+    return exists;
 }
 
 }  // namespace
@@ -610,8 +705,7 @@ void snd_pa_terminate() {
     std::lock_guard<std::mutex> lk(g_mu);
     g_engine.reset();
     std::lock_guard<std::mutex> pl(g_pa_mu);
-    if (g_pa_ready) Pa_Terminate();
-    g_pa_ready = false;
+    pa_stop_locked();
 }
 
 status_t snd_open(const MediaConfig &cfg, Bridge *b, void (*on_failed)()) {
@@ -660,16 +754,17 @@ unsigned snd_get_dev_count() {
 status_t snd_get_dev_info(int index, SndDevInfo *info) {
     std::lock_guard<std::mutex> lk(g_mu);
     if (!g_bridge || !info) return kErrNotCreated;
-    std::lock_guard<std::mutex> pl(g_pa_mu);
-    if (!pa_start_locked()) return kErrNotCreated;
-    if (index < 0 || index >= Pa_GetDeviceCount()) return kErrInvalidId;
-    const PaDeviceInfo *d = Pa_GetDeviceInfo(index);
-    if (!d) return kErrInvalidId;
-    info->name = d->name ? d->name : "";
-    info->input_count = d->maxInputChannels > 0 ? d->maxInputChannels : 0;
-    info->output_count = d->maxOutputChannels > 0 ? d->maxOutputChannels : 0;
-    info->default_samples_per_sec = static_cast<unsigned>(d->defaultSampleRate);
-    return kOk;
+    status_t st = kErrInvalidId;
+    const bool started = with_list([&] {
+        const PaDeviceInfo *d = index >= 0 && index < Pa_GetDeviceCount() ? Pa_GetDeviceInfo(index) : nullptr;
+        if (!d) return;
+        info->name = d->name ? d->name : "";
+        info->input_count = d->maxInputChannels > 0 ? d->maxInputChannels : 0;
+        info->output_count = d->maxOutputChannels > 0 ? d->maxOutputChannels : 0;
+        info->default_samples_per_sec = static_cast<unsigned>(d->defaultSampleRate);
+        st = kOk;
+    });
+    return started ? st : kErrNotCreated;
 }
 
 // The device opens when something first uses slot 0; here it is only checked.

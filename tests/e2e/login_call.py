@@ -7,8 +7,10 @@ SIP server, then a call dialled from the pad and hung up.
 With --no-sound-device: on a machine without a sound device (ALSA's stock
 configuration and no card; an empty .asoundrc in the test's HOME), the user
 first saves the setup page without picking a device, as it allows (the
-engine restarts with device 0, which does not exist), is told once, and
-goes back; the log-in, the registration and the call must work all the same.
+engine restarts with device 0, which does not exist, and takes the default
+device in its place), and goes back; the log-in, the registration and the
+call must work all the same, and the user is told once, when the default
+device fails at its first use.
 With --no-sound-card: the same machine, but the user never opens the setup
 page; the default device fails when the call first needs it, and the message
 that no sound device is available must come up over the call.
@@ -115,9 +117,10 @@ def main(no_sound_device, no_sound_card):
         win.wait_settled("the setup page", before)
         win.click(69, 467)      # "Save", no device picked
         wait_for("the engine's restart on the missing device", lambda: "sound devices" in program_log())
-        wait_for("the message that says so", shown)
-        win.click(130, 330)
-        wait_for("the message gone", lambda: not shown())
+        # The default device takes their place; whether it opens is known at
+        # its first use, not now.
+        for _ in range(5):
+            assert not shown(), "told before any sound"
         win.wait_rest("the setup page")
         before = win.area(*whole)
         win.click(189, 467)     # "Cancel": back to the log-in page
@@ -133,7 +136,7 @@ def main(no_sound_device, no_sound_card):
 
     # The dial page: 1, 2, 3 on the pad and the green button, then hang up.
     wait_for("the dial page", lambda: "current page: dialPage" in open(log_path, errors="replace").read())
-    if no_sound_card:
+    if no_sound_card or no_sound_device:
         win.wait_pixel("the pad's green call button", *CALL_BUTTON, green)
         assert not shown(), "a message before any sound"
         # The first key tone is the first use of the sound device.
@@ -150,7 +153,7 @@ def main(no_sound_device, no_sound_card):
     if no_sound_card or no_sound_device:
         wait_for("the answer acknowledged", lambda: sip_requests("ACK"))
     win.wait_pixel("the in-call side's red button", *HANG_UP_DISC, red)
-    if no_sound_card:
+    if no_sound_card or no_sound_device:
         # The call's audio fails on the device again (its first frames are
         # out before the ACK); the user is not told twice.
         for _ in range(5):

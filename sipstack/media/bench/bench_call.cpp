@@ -3,6 +3,9 @@
 // callee's stream receives it (libre's loop), buffers and decodes it.
 // Reports the CPU time per frame and the share of one core, per codec; then
 // the resident memory over a 10-minute call and over 100 calls in a row.
+// With --sound-device: the resident memory before and in a PCMU call on the
+// default sound device (the caller's end takes the microphone, the callee's
+// plays in the speaker), and the ALSA plug-in libraries mapped then.
 #include "internal.h"
 #include "stream.h"
 
@@ -18,6 +21,7 @@ extern "C" {
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -48,16 +52,31 @@ struct Tone : MediaPort {
     }
 };
 
+// The ALSA plug-in libraries this process has mapped.
+std::string alsa_plugins() {
+    std::ifstream f("/proc/self/maps");
+    std::set<std::string> found;
+    std::string line;
+    while (std::getline(f, line)) {
+        const size_t at = line.rfind("/libasound_module_");
+        if (at != std::string::npos) found.insert(line.substr(at + 1));
+    }
+    std::string list;
+    for (const std::string &name : found) list += (list.empty() ? "" : " ") + name;
+    return list.empty() ? "none" : list;
+}
+
 struct Call {
     CallStream *a = nullptr, *b = nullptr;
-    bool open(Bridge &br, int tone_slot) {
+    // `source_slot` is what the caller's end sends: a tone, or 0 for the microphone.
+    bool open(Bridge &br, int source_slot) {
         re_thread_enter();
         std::string offer, answer;
         bool ok = !stream_create(&a) && !stream_create(&b) && !stream_make_offer(a, Dir::SendRecv, &offer) &&
                   !stream_make_answer(b, offer, Dir::SendRecv, &answer) && !stream_accept_answer(a, answer);
         re_thread_leave();
         if (!ok) return false;
-        br.connect(tone_slot, stream_conf_slot(a));   // microphone side of one end
+        br.connect(source_slot, stream_conf_slot(a));   // microphone side of one end
         br.connect(stream_conf_slot(b), 0);           // the other end to the speaker
         return true;
     }
@@ -69,13 +88,49 @@ struct Call {
     }
 };
 
+// The media half on the default sound device, as the engine opens it.
+void sound_device() {
+    MediaConfig cfg;
+    subsys_init(cfg, RtpConfig{}, "127.0.0.1");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long idle = rss_kb();
+    const std::string idle_plugins = alsa_plugins();
+    for (auto &c : codec_table()) codec_set_priority(c.id, 0);
+    codec_set_priority("PCMU/8000/1", 200);
+    Call call;
+    if (!call.open(*bridge(), 0)) {
+        std::printf("no call\n");
+    } else {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const long in_call = rss_kb();
+        std::printf("media half on the default sound device (VmRSS kB)\n");
+        std::printf("idle: %ld, ALSA plug-ins: %s\n", idle, idle_plugins.c_str());
+        std::printf("in a PCMU call (%s): %ld (x%.2f), ALSA plug-ins: %s\n",
+                    snd_device_open() ? "device open" : "no device opened", in_call, double(in_call) / double(idle),
+                    alsa_plugins().c_str());
+        call.close();
+    }
+    subsys_destroy();
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
     libre_init();
     struct mqueue *mq = nullptr;
     mqueue_alloc(&mq, [](int, void *, void *) { re_cancel(); }, nullptr);
     std::thread loop([] { re_main(nullptr); });
+    auto finish = [&] {
+        mqueue_push(mq, 0, nullptr);
+        loop.join();
+        mem_deref(mq);
+        libre_close();
+    };
+    if (argc > 1 && std::strcmp(argv[1], "--sound-device") == 0) {
+        sound_device();
+        finish();
+        return 0;
+    }
 
     MediaConfig cfg;
     cfg.null_snd_dev = true;
@@ -134,9 +189,6 @@ int main() {
     }
     conf_remove_port(tslot);
     subsys_destroy();
-    mqueue_push(mq, 0, nullptr);
-    loop.join();
-    mem_deref(mq);
-    libre_close();
+    finish();
     return 0;
 }
