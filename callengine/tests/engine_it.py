@@ -393,6 +393,70 @@ class GatewayCallTest(unittest.TestCase):
                          '"Pager" <sip:pager@127.0.0.1:%d> hello from the pager' % sipp.port)
 
 
+class StaticPayloadTypeTest(unittest.TestCase):
+    """Phones that name a static payload type (RFC 3551) in the m= line with
+    no a=rtpmap line for it, both as the answer to our call and as the offer
+    of theirs. SIPp echoes the RTP it gets, so the engine's microphone (a
+    1000 Hz tone) comes back and is heard only if both directions carry it."""
+
+    CASES = ((0, "PCMU"), (8, "PCMA"), (18, "G.729"))
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+
+    def engine(self, host, tap):
+        engine = Engine(self.work, {"ZK_SIP_HOST_1": host, "ZK_SIP_HOST_2": host},
+                        args=("--tap", tap.prefix, "--mic-tone", "1000"))
+        self.addCleanup(engine.close)
+        port = free_udp_port()
+        engine.send("app_restart %d -1 -1" % port)
+        engine.call("getEncryptEnable")
+        return engine, port
+
+    def sipp(self, scenario, pt, remote=None):
+        sipp = Sipp(self.work, os.path.join(DATA, scenario), "-m", "1", "-rtp_echo", "-set", "pt", str(pt),
+                    remote=remote)
+        self.addCleanup(sipp.close)
+        return sipp
+
+    def assert_echo_heard(self, engine, tap, what):
+        """A second of our own tone back through the peer, the call still up."""
+        def settled():
+            ended = "7" in engine.signals("invstateChanged")
+            return ended or (tap.ready() and sum(has_tone(f, 1000) for f in tap.frames()) >= 50)
+        wait_until(settled, what=what + ": the echo or the call's end")
+        self.assertNotIn("7", engine.signals("invstateChanged"), what + ": the call was ended")
+
+    def test_answer_without_rtpmap(self):
+        for pt, name in self.CASES:
+            with self.subTest(codec=name):
+                tap = Tap(os.path.join(self.work, "answer%d" % pt))
+                sipp = self.sipp("static_pt_uas.xml", pt)
+                engine, _ = self.engine(sipp.host, tap)
+                engine.send("dial 4567 1")
+                self.assertEqual(engine.states_until(6), [2, 5, 6])
+                self.assert_echo_heard(engine, tap, name)
+                engine.send("hangupAll")
+                self.assertEqual(engine.states_until(7), [7])
+                self.assertEqual(sipp.wait(), 0)
+                engine.close()
+
+    def test_offer_without_rtpmap(self):
+        for pt, name in self.CASES:
+            with self.subTest(codec=name):
+                tap = Tap(os.path.join(self.work, "offer%d" % pt))
+                engine, port = self.engine("127.0.0.1:9", tap)
+                sipp = self.sipp("static_pt_uac.xml", pt, remote="127.0.0.1:%d" % port)
+                engine.wait_line(r"^incomingCall ")
+                engine.send("answerCall")
+                self.assertEqual(engine.states_until(6), [5, 6])
+                self.assert_echo_heard(engine, tap, name)
+                engine.send("hangupAll")
+                self.assertEqual(engine.states_until(7), [7])
+                self.assertEqual(sipp.wait(), 0)
+                engine.close()
+
+
 class NoSoundDeviceTest(EngineCase):
     """The engine on the default sound device of a machine that has none,
     restarted as the setup page's Save does with no device picked."""

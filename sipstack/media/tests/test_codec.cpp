@@ -266,6 +266,58 @@ TEST(CodecTable, NewOfferInACallKeepsItsPayloadNumbersAndMode) {
     }
 }
 
+// A static payload type that no a=rtpmap line names is the codec of RFC
+// 3551's table, in an offer we answer and in the answer to our offer; an
+// a=rtpmap line for the type still says what it is.
+TEST(CodecTable, StaticPayloadTypesWithoutRtpmapAreReadFromTheTable) {
+    auto sdp = [](const std::string &formats, const std::string &lines) {
+        return "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+               "m=audio 5004 RTP/AVP " + formats + "\r\n" + lines + "a=rtpmap:101 telephone-event/8000\r\n";
+    };
+    struct Case {
+        const char *formats;
+        const char *lines;
+        const char *answer_formats;   // our answer's, null: nothing in common
+        const char *answer_rtpmap;
+    } cases[] = {
+        {"0 101", "", " RTP/AVP 0 101", "a=rtpmap:0 PCMU/8000"},
+        {"8 101", "", " RTP/AVP 8 101", "a=rtpmap:8 PCMA/8000"},
+        {"18 101", "a=fmtp:18 annexb=yes\r\n", " RTP/AVP 18 101", "a=rtpmap:18 G729/8000"},
+        // GSM (3) is not enabled by the engine, G.722 (9) not ours at all.
+        {"3 9 8 0 101", "", " RTP/AVP 8 101", "a=rtpmap:8 PCMA/8000"},
+        {"3 9 101", "", nullptr, nullptr},
+        {"0 8", "a=rtpmap:0 PCMA/8000\r\n", " RTP/AVP 0", "a=rtpmap:0 PCMA/8000"},
+        {"96 0 101", "a=rtpmap:96 speex/8000\r\n", " RTP/AVP 96 101", "a=rtpmap:96 speex/8000"},
+    };
+    for (auto &c : cases) {
+        const std::string theirs = sdp(c.formats, c.lines);
+        {
+            OneStream m(MediaConfig{});
+            ASSERT_TRUE(m.ok) << c.formats;
+            std::string answer;
+            const status_t st = m.loop.run([&] { return stream_make_answer(m.s, theirs, Dir::SendRecv, &answer); });
+            if (!c.answer_formats) {
+                EXPECT_NE(st, kOk) << c.formats;
+                EXPECT_EQ(stream_status(m.s), MediaStatus::Error) << c.formats;
+            } else {
+                ASSERT_EQ(st, kOk) << c.formats;
+                const std::string ml = media_line(answer);
+                EXPECT_EQ(ml.substr(ml.find(" RTP/AVP")), c.answer_formats) << c.formats << "\n" << answer;
+                EXPECT_TRUE(has_line(answer, c.answer_rtpmap)) << c.formats << "\n" << answer;
+                EXPECT_EQ(stream_status(m.s), MediaStatus::Active) << c.formats;
+            }
+        }
+        // The same formats as the answer to our own offer.
+        OneStream m(MediaConfig{});
+        ASSERT_TRUE(m.ok) << c.formats;
+        std::string ours;
+        ASSERT_EQ(m.loop.run([&] { return stream_make_offer(m.s, Dir::SendRecv, &ours); }), kOk);
+        const status_t st = m.loop.run([&] { return stream_accept_answer(m.s, theirs); });
+        EXPECT_EQ(st == kOk, c.answer_formats != nullptr) << c.formats;
+        EXPECT_EQ(stream_status(m.s), c.answer_formats ? MediaStatus::Active : MediaStatus::Error) << c.formats;
+    }
+}
+
 // Several iLBC frames in one payload (RFC 3952: the frame count follows from
 // the length) are decoded in order: the same samples as frame by frame, and
 // the tone of the frames carried on. A length of no whole frames is no payload.
