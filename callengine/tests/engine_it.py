@@ -457,6 +457,75 @@ class StaticPayloadTypeTest(unittest.TestCase):
                 engine.close()
 
 
+class LocalHoldTest(unittest.TestCase):
+    """Two engines call each other, each with a tone as its microphone and a
+    tap on what it plays: A (1000 Hz) calls B (1600 Hz), holds and resumes.
+    What B hears of A in media time is what A's user would have been heard
+    saying."""
+
+    A_HZ, B_HZ = 1000, 1600
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+        port_a, port_b = free_udp_port("127.0.0.1"), free_udp_port("127.0.0.2")
+        self.tap_a, self.tap_b = Tap(os.path.join(self.work, "a")), Tap(os.path.join(self.work, "b"))
+        self.a = self.engine("a", "127.0.0.1", "127.0.0.2:%d" % port_b, self.tap_a, self.A_HZ)
+        self.b = self.engine("b", "127.0.0.2", "127.0.0.1:%d" % port_a, self.tap_b, self.B_HZ)
+        self.a.send("app_restart %d -1 -1" % port_a)
+        self.b.send("app_restart %d -1 -1" % port_b)
+        self.a.call("getEncryptEnable")
+        self.b.call("getEncryptEnable")
+
+    def engine(self, name, addr, peer, tap, hz):
+        work = os.path.join(self.work, name)
+        os.makedirs(work)
+        engine = Engine(work, {"ZK_SIP_BIND": addr, "ZK_SIP_HOST_1": peer, "ZK_SIP_HOST_2": peer},
+                        args=("--tap", tap.prefix, "--mic-tone", str(hz)))
+        self.addCleanup(engine.close)
+        return engine
+
+    @staticmethod
+    def heard(tap, hz, since=0):
+        return sum(has_tone(f, hz) for f in tap.frames()[since:]) if tap.ready() else 0
+
+    def both_hear_each_other(self, since_a, since_b, what):
+        wait_until(lambda: self.heard(self.tap_b, self.A_HZ, since_b) >= 25, what=what + ": B hearing A")
+        wait_until(lambda: self.heard(self.tap_a, self.B_HZ, since_a) >= 25, what=what + ": A hearing B")
+
+    def media_state(self, engine, text, count):
+        """Waits until the engine has logged `text` as a call's media state `count` times."""
+        wait_until(lambda: engine.log_text().count("PJSUA_CALL_MEDIA_" + text + ":") >= count,
+                   what="media state " + text)
+
+    def test_the_held_end_hears_nothing_of_the_holder_until_resumed(self):
+        self.a.send("dial 123 1")
+        self.b.wait_line(r"^incomingCall ")
+        self.b.send("answerCall")
+        self.assertEqual(self.a.states_until(6)[-1], 6)
+        self.both_hear_each_other(0, 0, "before the hold")
+
+        self.a.send("hold")
+        self.media_state(self.a, "LOCAL_HOLD", 1)
+        self.media_state(self.b, "REMOTE_HOLD", 1)
+        held_from = len(self.tap_b.frames())
+        # Two seconds of media time on hold.
+        wait_until(lambda: len(self.tap_b.frames()) >= held_from + 100, what="two seconds on hold")
+        self.a.send("reinvite")
+        self.media_state(self.a, "ACTIVE", 2)
+        self.media_state(self.b, "ACTIVE", 2)
+        resumed_b, resumed_a = len(self.tap_b.frames()), len(self.tap_a.frames())
+        self.both_hear_each_other(resumed_a, resumed_b, "after the resume")
+
+        # What was still under way when the hold took effect aside (200 ms).
+        held = self.tap_b.frames()[held_from + 10:resumed_b]
+        self.assertGreaterEqual(len(held), 90)
+        leaked = sum(has_tone(f, self.A_HZ) for f in held)
+        self.assertEqual(leaked, 0, "B heard A's microphone in %d of %d frames on hold" % (leaked, len(held)))
+        self.a.send("hangupAll")
+        self.assertEqual(self.a.states_until(7), [7])
+        self.assertEqual(self.b.states_until(7)[-1], 7)
+
+
 class NoSoundDeviceTest(EngineCase):
     """The engine on the default sound device of a machine that has none,
     restarted as the setup page's Save does with no device picked."""
