@@ -13,9 +13,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peers import (BIN_DIR, PROBE_FAILED, TIMEOUT, Engine, FakeSip, Kamailio, Sipp, Workdir, free_udp_port,  # noqa: E402
-                   header, uri_of, wait_until)
-from media import Tap, has_tone, level, write_tone_pcap  # noqa: E402
+from peers import (BIN_DIR, PROBE_FAILED, SOURCE_DIR, TIMEOUT, Engine, FakeSip, Kamailio, Sipp, Workdir,  # noqa: E402
+                   free_udp_port, header, uri_of, wait_until)
+from media import Tap, has_tone, level, write_rtp_pcap, write_tone_pcap  # noqa: E402
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 
@@ -378,6 +378,28 @@ class GatewayCallTest(unittest.TestCase):
         self.assertEqual(sipp.wait(), 0)
         # 100 frames sent: at most 100 ms of them lost to the restart.
         self.assertGreaterEqual(len(self.tone_frames(1300)), 95)
+
+    def test_ilbc_frames_of_the_other_mode_are_heard(self):
+        # We offer 30 ms frames; the answer's mode=20 leaves the call at 30 ms
+        # (RFC 3952), and the gateway sends 20 ms frames anyway: 5 s of the
+        # reference encoder's speech, 183 of whose 250 frames are louder than
+        # 300 as its decoder plays them.
+        with open(os.path.join(SOURCE_DIR, "sipstack", "media", "tests", "data", "ilbc", "enc20.bit"), "rb") as f:
+            bits = f.read()
+        write_rtp_pcap(os.path.join(self.work, "sent.pcap"), [bits[i * 38:(i + 1) * 38] for i in range(250)],
+                       102, 160)
+        sipp, engine = self.start("ilbc_mode20_uas.xml", 1)
+        engine.send("dial 4567 1")
+        self.assertEqual(engine.states_until(6), [2, 5, 6])
+        wait_until(self.tap.ready, what="the tap")
+        # The whole of it played, and a second more.
+        start = len(self.tap.frames())
+        wait_until(lambda: len(self.tap.frames()) >= start + 300, what="six seconds of the call")
+        engine.send("hangupAll")
+        self.assertEqual(engine.states_until(7), [7])
+        self.assertEqual(sipp.wait(), 0)
+        loud = sum(level(f) > 300 for f in self.tap.frames()[start:])
+        self.assertGreaterEqual(loud, 120, "frames of speech heard")
 
     def test_message_is_answered_and_reported(self):
         engine = Engine(self.work, {"ZK_SIP_HOST_1": "127.0.0.1:9", "ZK_SIP_HOST_2": "127.0.0.1:9"})

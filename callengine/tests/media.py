@@ -47,26 +47,32 @@ def _ip_checksum(header):
     return ~total & 0xFFFF
 
 
-def write_tone_pcap(path, freq, seconds, pt=0, seq=1000, ts=8000, ssrc=0x5A5A1234, amplitude=8000):
-    """A pcap of 20 ms RTP packets (8 kHz G.711 `pt`) carrying a `freq` Hz tone
-    from sequence number `seq` and timestamp `ts` on."""
-    encode = ENCODERS[pt]
-    packets = int(seconds * 50)
+def write_rtp_pcap(path, payloads, pt, samples, seq=1000, ts=8000, ssrc=0x5A5A1234):
+    """A pcap of RTP packets carrying `payloads` in order at payload type `pt`,
+    one every `samples` samples of an 8 kHz clock, from sequence number `seq`
+    and timestamp `ts` on."""
     with open(path, "wb") as f:
         f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
-        for i in range(packets):
-            payload = bytes(encode(int(amplitude * math.sin(2 * math.pi * freq * (i * 160 + n) / 8000)))
-                            for n in range(160))
+        for i, payload in enumerate(payloads):
             rtp = struct.pack("!BBHII", 0x80, pt | (0x80 if i == 0 else 0), (seq + i) & 0xFFFF,
-                              (ts + 160 * i) & 0xFFFFFFFF, ssrc) + payload
+                              (ts + samples * i) & 0xFFFFFFFF, ssrc) + payload
             udp = struct.pack("!HHHH", 6000, 6002, 8 + len(rtp), 0) + rtp
             ip = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), i & 0xFFFF, 0, 64, 17, 0,
                              bytes([127, 0, 0, 1]), bytes([127, 0, 0, 1]))
             ip = ip[:10] + struct.pack("!H", _ip_checksum(ip)) + ip[12:]
             frame = b"\x00" * 12 + b"\x08\x00" + ip + udp
-            usec = i * 20000
+            usec = i * samples * 1000000 // 8000
             f.write(struct.pack("<IIII", 1000 + usec // 1000000, usec % 1000000, len(frame), len(frame)))
             f.write(frame)
+
+
+def write_tone_pcap(path, freq, seconds, pt=0, seq=1000, ts=8000, ssrc=0x5A5A1234, amplitude=8000):
+    """A pcap of 20 ms RTP packets (8 kHz G.711 `pt`) carrying a `freq` Hz tone
+    from sequence number `seq` and timestamp `ts` on."""
+    encode = ENCODERS[pt]
+    payloads = [bytes(encode(int(amplitude * math.sin(2 * math.pi * freq * (i * 160 + n) / 8000)))
+                      for n in range(160)) for i in range(int(seconds * 50))]
+    write_rtp_pcap(path, payloads, pt, 160, seq, ts, ssrc)
 
 
 class Tap:

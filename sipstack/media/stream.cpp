@@ -485,16 +485,12 @@ bool CallStream::get_frame(int16_t *out) {
         if (mem) {
             auto *mb = static_cast<mbuf *>(mem);
             size_t got = codec_->decode_frames(mbuf_buf(mb), mbuf_get_left(mb), dst, rx_pcm_.size() - rx_fill_);
-            if (!got) {
-                codec_->conceal(dst);
-                got = codec_->frame_samples();
-            }
+            if (!got) got = codec_->conceal(dst);
             rx_fill_ += got;
             mem_deref(mem);
             got_rx_ = true;
         } else if (got_rx_) {
-            codec_->conceal(dst);
-            rx_fill_ += codec_->frame_samples();
+            rx_fill_ += codec_->conceal(dst);
         } else {
             return false;
         }

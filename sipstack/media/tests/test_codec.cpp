@@ -366,6 +366,58 @@ TEST(CodecTable, IlbcPayloadOfSeveralFramesDecodesInOrder) {
     }
 }
 
+// A peer that settled on one iLBC mode and sends the other's frames all the
+// same (it answered mode=20 to our mode=30 and sends 20 ms frames): the
+// payload's length tells the mode, and what arrives is decoded, one frame or
+// several to a packet, lost packets concealed in the frames that came.
+TEST(CodecTable, IlbcFramesOfTheOtherModeAreDecoded) {
+    const CodecDesc *d = codec_find("iLBC", 8000, 1);
+    ASSERT_NE(d, nullptr);
+    struct Case {
+        const char *ours, *theirs;   // the agreed mode comes of both fmtps
+        unsigned sent;               // the mode of the frames that arrive
+        size_t per_packet;
+    } cases[] = {
+        {"mode=30", "mode=20", 20, 1}, {"mode=30", "mode=20", 20, 2}, {"mode=20", "mode=20", 30, 1},
+        {"mode=20", "mode=20", 30, 3}, {"mode=30", "mode=30", 30, 1},
+    };
+    for (auto &c : cases) {
+        const std::string name = std::string(c.ours) + "/" + c.theirs + ", " + std::to_string(c.sent) + " ms frames, " +
+                                 std::to_string(c.per_packet) + " a packet";
+        const std::string fmtp = "mode=" + std::to_string(c.sent);
+        auto enc = d->make_agreed(fmtp.c_str(), fmtp.c_str());
+        auto dec = d->make_agreed(c.ours, c.theirs);
+        const unsigned n = enc->frame_samples();
+        const size_t bytes = c.sent == 20 ? 38 : 50;
+        zktest::SourcePort src(8000, n, 800, 8000);
+        std::vector<int16_t> in(n), heard, gap;
+        std::vector<uint8_t> packet;
+        for (int i = 0; i < 48; ++i) {
+            src.get_frame(in.data());
+            uint8_t frame[64];
+            ASSERT_EQ(enc->encode(in.data(), frame, sizeof frame), bytes) << name;
+            packet.insert(packet.end(), frame, frame + bytes);
+            if (packet.size() < c.per_packet * bytes) continue;
+            std::vector<int16_t> out(c.per_packet * n + 1);
+            if (i >= 24 && i < 24 + 6) {   // lost on the way
+                for (size_t f = 0; f < c.per_packet; ++f) {
+                    const size_t got = dec->conceal(out.data());
+                    ASSERT_EQ(got, n) << name << ": a lost frame is one of the frames that arrive";
+                    gap.insert(gap.end(), out.begin(), out.begin() + got);
+                }
+            } else {
+                ASSERT_EQ(dec->decode_frames(packet.data(), packet.size(), out.data(), out.size()), c.per_packet * n)
+                    << name;
+                if (i >= 12) heard.insert(heard.end(), out.begin(), out.end() - 1);
+            }
+            packet.clear();
+        }
+        EXPECT_GT(zktest::tone_ratio(heard, 800, 8000), 0.7) << name;
+        EXPECT_GT(zktest::rms(heard), 1500) << name;
+        EXPECT_GT(zktest::rms(gap.data(), n), 300) << name << ": the first concealed frame carries the tone on";
+    }
+}
+
 class CodecRoundTrip : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(CodecRoundTrip, ToneSurvivesEncodeDecodeAndLossIsConcealed) {
