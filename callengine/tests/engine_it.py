@@ -13,9 +13,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peers import (BIN_DIR, PROBE_FAILED, SOURCE_DIR, TIMEOUT, Engine, FakeSip, Kamailio, Sipp, Workdir,  # noqa: E402
-                   free_udp_port, header, uri_of, wait_until)
-from media import Tap, has_tone, level, write_rtp_pcap, write_tone_pcap  # noqa: E402
+from peers import (BIN_DIR, PROBE_FAILED, SOURCE_DIR, TIMEOUT, Engine, FakeSip, Kamailio, Linphone,  # noqa: E402
+                   NetNamespace, Sipp, Workdir, free_udp_port, header, uri_of, wait_until)
+from media import (Tap, has_tone, level, wav_frames, write_rtp_pcap, write_tone_pcap,  # noqa: E402
+                   write_tone_wav)
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 
@@ -477,6 +478,65 @@ class StaticPayloadTypeTest(unittest.TestCase):
                 self.assertEqual(engine.states_until(7), [7])
                 self.assertEqual(sipp.wait(), 0)
                 engine.close()
+
+
+class LinphoneCallTest(unittest.TestCase):
+    """Calls with linphone, which names static payload types without a=rtpmap
+    lines, both ways in PCMU, PCMA and G.729. linphone plays a 700 Hz tone
+    and records what it hears; the engine's microphone is a 1000 Hz tone.
+    Both run in a network namespace of their own."""
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+        try:
+            self.ns = NetNamespace()
+        except OSError:
+            self.skipTest("no network namespaces here")
+        self.addCleanup(self.ns.close)
+
+    def call(self, codec, outgoing):
+        work = os.path.join(self.work, "%s-%s" % (codec, "out" if outgoing else "in"))
+        os.makedirs(work)
+        write_tone_wav(os.path.join(work, "tone.wav"), 700, 30)
+        record = os.path.join(work, "linphone-heard.wav")
+        lin = Linphone(work, codec, os.path.join(work, "tone.wav"), record, prefix=self.ns.prefix)
+        self.addCleanup(lin.close)
+        tap = Tap(os.path.join(work, "heard"))
+        host = "127.0.0.1:%d" % lin.port
+        engine = Engine(work, {"ZK_SIP_HOST_1": host, "ZK_SIP_HOST_2": host},
+                        args=("--tap", tap.prefix, "--mic-tone", "1000"), prefix=self.ns.prefix)
+        self.addCleanup(engine.close)
+        port = free_udp_port()
+        engine.send("app_restart %d -1 -1" % port)
+        engine.call("getEncryptEnable")
+        if outgoing:
+            engine.send("dial 123 1")
+            self.assertEqual(engine.states_until(6)[-1], 6)
+        else:
+            lin.send("call sip:alice@127.0.0.1:%d" % port)
+            engine.wait_line(r"^incomingCall ")
+            engine.send("answerCall")
+            self.assertEqual(engine.states_until(6), [5, 6])
+        wait_until(tap.ready, what="the tap")
+        start = len(tap.frames())
+        wait_until(lambda: sum(has_tone(f, 700) for f in tap.frames()[start:]) >= 100 or
+                   "7" in engine.signals("invstateChanged"), what="two seconds of linphone's tone")
+        self.assertNotIn("7", engine.signals("invstateChanged"), "the call was ended")
+        # As long again for linphone's side.
+        heard_at = len(tap.frames())
+        wait_until(lambda: len(tap.frames()) >= heard_at + 100, what="two more seconds")
+        engine.send("hangupAll")
+        self.assertEqual(engine.states_until(7), [7])
+        lin.close()
+        frames, rate = wav_frames(record)
+        self.assertGreaterEqual(sum(has_tone(f, 1000, rate=rate) for f in frames), 100,
+                                "frames of the engine's tone linphone heard")
+
+    def test_calls_both_ways_carry_audio_both_ways(self):
+        for codec in ("PCMU", "PCMA", "G729"):
+            for outgoing in (True, False):
+                with self.subTest(codec=codec, outgoing=outgoing):
+                    self.call(codec, outgoing)
 
 
 class LocalHoldTest(unittest.TestCase):

@@ -5,6 +5,7 @@ by frame in media time) read back and searched for those tones."""
 import math
 import os
 import struct
+import wave
 
 RATE = 16000                 # the bridge
 FRAME = RATE * 20 // 1000    # samples a 20 ms tick
@@ -100,9 +101,9 @@ def level(frame):
     return math.sqrt(sum(s * s for s in frame) / len(frame))
 
 
-def tone_level(frame, freq):
+def tone_level(frame, freq, rate=RATE):
     """The level of one frequency in a frame (Goertzel), on the scale of `level`."""
-    coeff = 2 * math.cos(2 * math.pi * freq / RATE)
+    coeff = 2 * math.cos(2 * math.pi * freq / rate)
     s1 = s2 = 0.0
     for x in frame:
         s1, s2 = x + coeff * s1 - s2, s1
@@ -110,7 +111,27 @@ def tone_level(frame, freq):
     return math.sqrt(max(power, 0.0) * 2) / len(frame)
 
 
-def has_tone(frame, freq, floor=300):
+def has_tone(frame, freq, floor=300, rate=RATE):
     """Whether the frame is mostly the tone `freq` (and not silence)."""
     total = level(frame)
-    return total > floor and tone_level(frame, freq) > 0.5 * total
+    return total > floor and tone_level(frame, freq, rate) > 0.5 * total
+
+
+def write_tone_wav(path, freq, seconds, rate=8000, amplitude=8000):
+    """A mono 16-bit WAV file of a `freq` Hz tone."""
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(b"".join(struct.pack("<h", int(amplitude * math.sin(2 * math.pi * freq * i / rate)))
+                               for i in range(int(seconds * rate))))
+
+
+def wav_frames(path):
+    """A mono 16-bit WAV file in 20 ms frames, and its rate."""
+    with wave.open(path, "rb") as w:
+        rate = w.getframerate()
+        data = w.readframes(w.getnframes())
+    samples = struct.unpack("<%dh" % (len(data) // 2), data)
+    n = rate // 50
+    return [samples[i:i + n] for i in range(0, len(samples) - n + 1, n)], rate
