@@ -769,6 +769,11 @@ void CallManager::on_call_media_state(int call_id)
         });
         sip::conf_connect(ci.conf_slot, 0);
         sip::conf_connect(0, ci.conf_slot);
+    } else if (ci.conf_slot != sip::kInvalidId) {
+        // The call keeps its slot across a new offer and answer: held by
+        // us, nothing of the microphone may go on reaching the far end.
+        sip::conf_disconnect(0, ci.conf_slot);
+        sip::conf_disconnect(ci.conf_slot, 0);
     }
     sip::log_write(3, kSender, "on_call_media_state: call_id %d: %s", call_id,
                    mediaStatusText(ci.media_status));

@@ -18,7 +18,7 @@ RUNTIME="cmake ninja-build g++ pkg-config
 
 TESTS="libgtest-dev libgmock-dev xvfb xauth libgl1-mesa-dri trayer xcompmgr
  xdotool x11-utils imagemagick sip-tester kamailio python3 procps iproute2
- pulseaudio pulseaudio-utils"
+ pulseaudio pulseaudio-utils linphone-cli"
 
 pkgs="$RUNTIME"
 [ "${1:-}" = "--tests" ] && pkgs="$pkgs $TESTS"

@@ -8,7 +8,9 @@
 // does. With --tap <prefix> it writes what the null device plays:
 // <prefix>.pcm (16 kHz, 16-bit, one frame per tick of the media clock) and
 // <prefix>.ticks, one line per tick with the bit mask of the bridge slots 1
-// to 31 then connected to the device.
+// to 31 then connected to the device. With --mic-tone <Hz> the null device
+// captures a steady tone of that frequency, as a microphone would pick up a
+// voice, so that a far end can tell what of the microphone reaches it.
 #include "callmanager.h"
 #include "managerproxy.h"
 #include "qmldialer.h"
@@ -23,6 +25,7 @@
 
 #include "internal.h"
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
@@ -234,19 +237,31 @@ private:
     bool m_eof = false;
 };
 
-// The frames the null sound device plays, in media time, for tests that
-// check what a user would have heard and when.
-void startTap(const QString &prefix)
+// What the null sound device captures and plays, in media time, for tests
+// that check what a user would have said and heard, and when.
+void startTap(const QString &prefix, double micHz)
 {
-    FILE *pcm = std::fopen(QFile::encodeName(prefix + QStringLiteral(".pcm")).constData(), "wb");
-    FILE *ticks = std::fopen(QFile::encodeName(prefix + QStringLiteral(".ticks")).constData(), "w");
-    if (!pcm || !ticks) {
-        std::fprintf(stderr, "enginectl: cannot write the tap files %s\n", qPrintable(prefix));
-        std::exit(2);
+    FILE *pcm = nullptr, *ticks = nullptr;
+    if (!prefix.isEmpty()) {
+        pcm = std::fopen(QFile::encodeName(prefix + QStringLiteral(".pcm")).constData(), "wb");
+        ticks = std::fopen(QFile::encodeName(prefix + QStringLiteral(".ticks")).constData(), "w");
+        if (!pcm || !ticks) {
+            std::fprintf(stderr, "enginectl: cannot write the tap files %s\n", qPrintable(prefix));
+            std::exit(2);
+        }
     }
+    // The tone's phase runs on from tick to tick: a clean tone, no clicks.
+    const double step = 2.0 * M_PI * micHz / sip::media::kBridgeRate;
     sip::media::snd_set_null_tap(
-        [pcm, ticks](uint64_t tick, int64_t, const int16_t *spk, int16_t *) {
-            if (!spk)
+        [pcm, ticks, step, phase = 0.0](uint64_t tick, int64_t, const int16_t *spk,
+                                        int16_t *mic) mutable {
+            if (mic && step > 0) {
+                for (unsigned i = 0; i < sip::media::kBridgeFrame; ++i) {
+                    mic[i] = int16_t(8000 * std::sin(phase));
+                    phase = std::fmod(phase + step, 2.0 * M_PI);
+                }
+            }
+            if (!spk || !pcm)
                 return;
             uint32_t mask = 0;
             for (int slot = 1; slot < 32; ++slot)
@@ -267,9 +282,13 @@ int main(int argc, char **argv)
     const bool withLog = app.arguments().contains(QStringLiteral("--log"));
 
     CallManager::setUseNullSoundDevice(!app.arguments().contains(QStringLiteral("--sound-device")));
-    const int tapAt = app.arguments().indexOf(QStringLiteral("--tap"));
-    if (tapAt > 0 && tapAt + 1 < app.arguments().size())
-        startTap(app.arguments().at(tapAt + 1));
+    const QStringList args = app.arguments();
+    const int tapAt = args.indexOf(QStringLiteral("--tap"));
+    const int toneAt = args.indexOf(QStringLiteral("--mic-tone"));
+    const QString tapPrefix = tapAt > 0 ? args.value(tapAt + 1) : QString();
+    const double micHz = toneAt > 0 ? args.value(toneAt + 1).toDouble() : 0.0;
+    if (!tapPrefix.isEmpty() || micHz > 0)
+        startTap(tapPrefix, micHz);
     ManagerProxy *proxy = ManagerProxy::instance();
     QMLDialer *dialer = QMLDialer::instance(&app);
     SignalPrinter printer(proxy->callManager(), withLog);

@@ -13,9 +13,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peers import (BIN_DIR, PROBE_FAILED, TIMEOUT, Engine, FakeSip, Kamailio, Sipp, Workdir, free_udp_port,  # noqa: E402
-                   header, uri_of, wait_until)
-from media import Tap, has_tone, level, write_tone_pcap  # noqa: E402
+from peers import (BIN_DIR, PROBE_FAILED, SOURCE_DIR, TIMEOUT, Engine, FakeSip, Kamailio, Linphone,  # noqa: E402
+                   NetNamespace, Sipp, Workdir, free_udp_port, header, uri_of, wait_until)
+from media import (Tap, has_tone, level, wav_frames, write_rtp_pcap, write_tone_pcap,  # noqa: E402
+                   write_tone_wav)
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 
@@ -379,6 +380,28 @@ class GatewayCallTest(unittest.TestCase):
         # 100 frames sent: at most 100 ms of them lost to the restart.
         self.assertGreaterEqual(len(self.tone_frames(1300)), 95)
 
+    def test_ilbc_frames_of_the_other_mode_are_heard(self):
+        # We offer 30 ms frames; the answer's mode=20 leaves the call at 30 ms
+        # (RFC 3952), and the gateway sends 20 ms frames anyway: 5 s of the
+        # reference encoder's speech, 183 of whose 250 frames are louder than
+        # 300 as its decoder plays them.
+        with open(os.path.join(SOURCE_DIR, "sipstack", "media", "tests", "data", "ilbc", "enc20.bit"), "rb") as f:
+            bits = f.read()
+        write_rtp_pcap(os.path.join(self.work, "sent.pcap"), [bits[i * 38:(i + 1) * 38] for i in range(250)],
+                       102, 160)
+        sipp, engine = self.start("ilbc_mode20_uas.xml", 1)
+        engine.send("dial 4567 1")
+        self.assertEqual(engine.states_until(6), [2, 5, 6])
+        wait_until(self.tap.ready, what="the tap")
+        # The whole of it played, and a second more.
+        start = len(self.tap.frames())
+        wait_until(lambda: len(self.tap.frames()) >= start + 300, what="six seconds of the call")
+        engine.send("hangupAll")
+        self.assertEqual(engine.states_until(7), [7])
+        self.assertEqual(sipp.wait(), 0)
+        loud = sum(level(f) > 300 for f in self.tap.frames()[start:])
+        self.assertGreaterEqual(loud, 120, "frames of speech heard")
+
     def test_message_is_answered_and_reported(self):
         engine = Engine(self.work, {"ZK_SIP_HOST_1": "127.0.0.1:9", "ZK_SIP_HOST_2": "127.0.0.1:9"})
         self.addCleanup(engine.close)
@@ -391,6 +414,198 @@ class GatewayCallTest(unittest.TestCase):
         self.assertEqual(sipp.wait(), 0)
         self.assertEqual(engine.wait_line(r"^newIm (.*)$").group(1),
                          '"Pager" <sip:pager@127.0.0.1:%d> hello from the pager' % sipp.port)
+
+
+class StaticPayloadTypeTest(unittest.TestCase):
+    """Phones that name a static payload type (RFC 3551) in the m= line with
+    no a=rtpmap line for it, both as the answer to our call and as the offer
+    of theirs. SIPp echoes the RTP it gets, so the engine's microphone (a
+    1000 Hz tone) comes back and is heard only if both directions carry it."""
+
+    CASES = ((0, "PCMU"), (8, "PCMA"), (18, "G.729"))
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+
+    def engine(self, host, tap):
+        engine = Engine(self.work, {"ZK_SIP_HOST_1": host, "ZK_SIP_HOST_2": host},
+                        args=("--tap", tap.prefix, "--mic-tone", "1000"))
+        self.addCleanup(engine.close)
+        port = free_udp_port()
+        engine.send("app_restart %d -1 -1" % port)
+        engine.call("getEncryptEnable")
+        return engine, port
+
+    def sipp(self, scenario, pt, remote=None):
+        sipp = Sipp(self.work, os.path.join(DATA, scenario), "-m", "1", "-rtp_echo", "-set", "pt", str(pt),
+                    remote=remote)
+        self.addCleanup(sipp.close)
+        return sipp
+
+    def assert_echo_heard(self, engine, tap, what):
+        """A second of our own tone back through the peer, the call still up."""
+        def settled():
+            ended = "7" in engine.signals("invstateChanged")
+            return ended or (tap.ready() and sum(has_tone(f, 1000) for f in tap.frames()) >= 50)
+        wait_until(settled, what=what + ": the echo or the call's end")
+        self.assertNotIn("7", engine.signals("invstateChanged"), what + ": the call was ended")
+
+    def test_answer_without_rtpmap(self):
+        for pt, name in self.CASES:
+            with self.subTest(codec=name):
+                tap = Tap(os.path.join(self.work, "answer%d" % pt))
+                sipp = self.sipp("static_pt_uas.xml", pt)
+                engine, _ = self.engine(sipp.host, tap)
+                engine.send("dial 4567 1")
+                self.assertEqual(engine.states_until(6), [2, 5, 6])
+                self.assert_echo_heard(engine, tap, name)
+                engine.send("hangupAll")
+                self.assertEqual(engine.states_until(7), [7])
+                self.assertEqual(sipp.wait(), 0)
+                engine.close()
+
+    def test_offer_without_rtpmap(self):
+        for pt, name in self.CASES:
+            with self.subTest(codec=name):
+                tap = Tap(os.path.join(self.work, "offer%d" % pt))
+                engine, port = self.engine("127.0.0.1:9", tap)
+                sipp = self.sipp("static_pt_uac.xml", pt, remote="127.0.0.1:%d" % port)
+                engine.wait_line(r"^incomingCall ")
+                engine.send("answerCall")
+                self.assertEqual(engine.states_until(6), [5, 6])
+                self.assert_echo_heard(engine, tap, name)
+                engine.send("hangupAll")
+                self.assertEqual(engine.states_until(7), [7])
+                self.assertEqual(sipp.wait(), 0)
+                engine.close()
+
+
+class LinphoneCallTest(unittest.TestCase):
+    """Calls with linphone, which names static payload types without a=rtpmap
+    lines, both ways in PCMU, PCMA and G.729. linphone plays a 700 Hz tone
+    and records what it hears; the engine's microphone is a 1000 Hz tone.
+    Both run in a network namespace of their own."""
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+        try:
+            self.ns = NetNamespace()
+        except OSError:
+            self.skipTest("no network namespaces here")
+        self.addCleanup(self.ns.close)
+
+    def call(self, codec, outgoing):
+        work = os.path.join(self.work, "%s-%s" % (codec, "out" if outgoing else "in"))
+        os.makedirs(work)
+        write_tone_wav(os.path.join(work, "tone.wav"), 700, 30)
+        record = os.path.join(work, "linphone-heard.wav")
+        lin = Linphone(work, codec, os.path.join(work, "tone.wav"), record, prefix=self.ns.prefix)
+        self.addCleanup(lin.close)
+        tap = Tap(os.path.join(work, "heard"))
+        host = "127.0.0.1:%d" % lin.port
+        engine = Engine(work, {"ZK_SIP_HOST_1": host, "ZK_SIP_HOST_2": host},
+                        args=("--tap", tap.prefix, "--mic-tone", "1000"), prefix=self.ns.prefix)
+        self.addCleanup(engine.close)
+        port = free_udp_port()
+        engine.send("app_restart %d -1 -1" % port)
+        engine.call("getEncryptEnable")
+        if outgoing:
+            engine.send("dial 123 1")
+            self.assertEqual(engine.states_until(6)[-1], 6)
+        else:
+            lin.send("call sip:alice@127.0.0.1:%d" % port)
+            engine.wait_line(r"^incomingCall ")
+            engine.send("answerCall")
+            self.assertEqual(engine.states_until(6), [5, 6])
+        wait_until(tap.ready, what="the tap")
+        start = len(tap.frames())
+        wait_until(lambda: sum(has_tone(f, 700) for f in tap.frames()[start:]) >= 100 or
+                   "7" in engine.signals("invstateChanged"), what="two seconds of linphone's tone")
+        self.assertNotIn("7", engine.signals("invstateChanged"), "the call was ended")
+        # As long again for linphone's side.
+        heard_at = len(tap.frames())
+        wait_until(lambda: len(tap.frames()) >= heard_at + 100, what="two more seconds")
+        engine.send("hangupAll")
+        self.assertEqual(engine.states_until(7), [7])
+        lin.close()
+        frames, rate = wav_frames(record)
+        self.assertGreaterEqual(sum(has_tone(f, 1000, rate=rate) for f in frames), 100,
+                                "frames of the engine's tone linphone heard")
+
+    def test_calls_both_ways_carry_audio_both_ways(self):
+        for codec in ("PCMU", "PCMA", "G729"):
+            for outgoing in (True, False):
+                with self.subTest(codec=codec, outgoing=outgoing):
+                    self.call(codec, outgoing)
+
+
+class LocalHoldTest(unittest.TestCase):
+    """Two engines call each other, each with a tone as its microphone and a
+    tap on what it plays: A (1000 Hz) calls B (1600 Hz), holds and resumes.
+    What B hears of A in media time is what A's user would have been heard
+    saying."""
+
+    A_HZ, B_HZ = 1000, 1600
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+        port_a, port_b = free_udp_port("127.0.0.1"), free_udp_port("127.0.0.2")
+        self.tap_a, self.tap_b = Tap(os.path.join(self.work, "a")), Tap(os.path.join(self.work, "b"))
+        self.a = self.engine("a", "127.0.0.1", "127.0.0.2:%d" % port_b, self.tap_a, self.A_HZ)
+        self.b = self.engine("b", "127.0.0.2", "127.0.0.1:%d" % port_a, self.tap_b, self.B_HZ)
+        self.a.send("app_restart %d -1 -1" % port_a)
+        self.b.send("app_restart %d -1 -1" % port_b)
+        self.a.call("getEncryptEnable")
+        self.b.call("getEncryptEnable")
+
+    def engine(self, name, addr, peer, tap, hz):
+        work = os.path.join(self.work, name)
+        os.makedirs(work)
+        engine = Engine(work, {"ZK_SIP_BIND": addr, "ZK_SIP_HOST_1": peer, "ZK_SIP_HOST_2": peer},
+                        args=("--tap", tap.prefix, "--mic-tone", str(hz)))
+        self.addCleanup(engine.close)
+        return engine
+
+    @staticmethod
+    def heard(tap, hz, since=0):
+        return sum(has_tone(f, hz) for f in tap.frames()[since:]) if tap.ready() else 0
+
+    def both_hear_each_other(self, since_a, since_b, what):
+        wait_until(lambda: self.heard(self.tap_b, self.A_HZ, since_b) >= 25, what=what + ": B hearing A")
+        wait_until(lambda: self.heard(self.tap_a, self.B_HZ, since_a) >= 25, what=what + ": A hearing B")
+
+    def media_state(self, engine, text, count):
+        """Waits until the engine has logged `text` as a call's media state `count` times."""
+        wait_until(lambda: engine.log_text().count("PJSUA_CALL_MEDIA_" + text + ":") >= count,
+                   what="media state " + text)
+
+    def test_the_held_end_hears_nothing_of_the_holder_until_resumed(self):
+        self.a.send("dial 123 1")
+        self.b.wait_line(r"^incomingCall ")
+        self.b.send("answerCall")
+        self.assertEqual(self.a.states_until(6)[-1], 6)
+        self.both_hear_each_other(0, 0, "before the hold")
+
+        self.a.send("hold")
+        self.media_state(self.a, "LOCAL_HOLD", 1)
+        self.media_state(self.b, "REMOTE_HOLD", 1)
+        held_from = len(self.tap_b.frames())
+        # Two seconds of media time on hold.
+        wait_until(lambda: len(self.tap_b.frames()) >= held_from + 100, what="two seconds on hold")
+        self.a.send("reinvite")
+        self.media_state(self.a, "ACTIVE", 2)
+        self.media_state(self.b, "ACTIVE", 2)
+        resumed_b, resumed_a = len(self.tap_b.frames()), len(self.tap_a.frames())
+        self.both_hear_each_other(resumed_a, resumed_b, "after the resume")
+
+        # What was still under way when the hold took effect aside (200 ms).
+        held = self.tap_b.frames()[held_from + 10:resumed_b]
+        self.assertGreaterEqual(len(held), 90)
+        leaked = sum(has_tone(f, self.A_HZ) for f in held)
+        self.assertEqual(leaked, 0, "B heard A's microphone in %d of %d frames on hold" % (leaked, len(held)))
+        self.a.send("hangupAll")
+        self.assertEqual(self.a.states_until(7), [7])
+        self.assertEqual(self.b.states_until(7)[-1], 7)
 
 
 class NoSoundDeviceTest(EngineCase):

@@ -5,6 +5,7 @@ by frame in media time) read back and searched for those tones."""
 import math
 import os
 import struct
+import wave
 
 RATE = 16000                 # the bridge
 FRAME = RATE * 20 // 1000    # samples a 20 ms tick
@@ -47,26 +48,32 @@ def _ip_checksum(header):
     return ~total & 0xFFFF
 
 
-def write_tone_pcap(path, freq, seconds, pt=0, seq=1000, ts=8000, ssrc=0x5A5A1234, amplitude=8000):
-    """A pcap of 20 ms RTP packets (8 kHz G.711 `pt`) carrying a `freq` Hz tone
-    from sequence number `seq` and timestamp `ts` on."""
-    encode = ENCODERS[pt]
-    packets = int(seconds * 50)
+def write_rtp_pcap(path, payloads, pt, samples, seq=1000, ts=8000, ssrc=0x5A5A1234):
+    """A pcap of RTP packets carrying `payloads` in order at payload type `pt`,
+    one every `samples` samples of an 8 kHz clock, from sequence number `seq`
+    and timestamp `ts` on."""
     with open(path, "wb") as f:
         f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
-        for i in range(packets):
-            payload = bytes(encode(int(amplitude * math.sin(2 * math.pi * freq * (i * 160 + n) / 8000)))
-                            for n in range(160))
+        for i, payload in enumerate(payloads):
             rtp = struct.pack("!BBHII", 0x80, pt | (0x80 if i == 0 else 0), (seq + i) & 0xFFFF,
-                              (ts + 160 * i) & 0xFFFFFFFF, ssrc) + payload
+                              (ts + samples * i) & 0xFFFFFFFF, ssrc) + payload
             udp = struct.pack("!HHHH", 6000, 6002, 8 + len(rtp), 0) + rtp
             ip = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), i & 0xFFFF, 0, 64, 17, 0,
                              bytes([127, 0, 0, 1]), bytes([127, 0, 0, 1]))
             ip = ip[:10] + struct.pack("!H", _ip_checksum(ip)) + ip[12:]
             frame = b"\x00" * 12 + b"\x08\x00" + ip + udp
-            usec = i * 20000
+            usec = i * samples * 1000000 // 8000
             f.write(struct.pack("<IIII", 1000 + usec // 1000000, usec % 1000000, len(frame), len(frame)))
             f.write(frame)
+
+
+def write_tone_pcap(path, freq, seconds, pt=0, seq=1000, ts=8000, ssrc=0x5A5A1234, amplitude=8000):
+    """A pcap of 20 ms RTP packets (8 kHz G.711 `pt`) carrying a `freq` Hz tone
+    from sequence number `seq` and timestamp `ts` on."""
+    encode = ENCODERS[pt]
+    payloads = [bytes(encode(int(amplitude * math.sin(2 * math.pi * freq * (i * 160 + n) / 8000)))
+                      for n in range(160)) for i in range(int(seconds * 50))]
+    write_rtp_pcap(path, payloads, pt, 160, seq, ts, ssrc)
 
 
 class Tap:
@@ -94,9 +101,9 @@ def level(frame):
     return math.sqrt(sum(s * s for s in frame) / len(frame))
 
 
-def tone_level(frame, freq):
+def tone_level(frame, freq, rate=RATE):
     """The level of one frequency in a frame (Goertzel), on the scale of `level`."""
-    coeff = 2 * math.cos(2 * math.pi * freq / RATE)
+    coeff = 2 * math.cos(2 * math.pi * freq / rate)
     s1 = s2 = 0.0
     for x in frame:
         s1, s2 = x + coeff * s1 - s2, s1
@@ -104,7 +111,27 @@ def tone_level(frame, freq):
     return math.sqrt(max(power, 0.0) * 2) / len(frame)
 
 
-def has_tone(frame, freq, floor=300):
+def has_tone(frame, freq, floor=300, rate=RATE):
     """Whether the frame is mostly the tone `freq` (and not silence)."""
     total = level(frame)
-    return total > floor and tone_level(frame, freq) > 0.5 * total
+    return total > floor and tone_level(frame, freq, rate) > 0.5 * total
+
+
+def write_tone_wav(path, freq, seconds, rate=8000, amplitude=8000):
+    """A mono 16-bit WAV file of a `freq` Hz tone."""
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(b"".join(struct.pack("<h", int(amplitude * math.sin(2 * math.pi * freq * i / rate)))
+                               for i in range(int(seconds * rate))))
+
+
+def wav_frames(path):
+    """A mono 16-bit WAV file in 20 ms frames, and its rate."""
+    with wave.open(path, "rb") as w:
+        rate = w.getframerate()
+        data = w.readframes(w.getnframes())
+    samples = struct.unpack("<%dh" % (len(data) // 2), data)
+    n = rate // 50
+    return [samples[i:i + n] for i in range(0, len(samples) - n + 1, n)], rate

@@ -54,23 +54,13 @@ def stop_process(proc, sig=signal.SIGTERM, grace=10):
         pass
 
 
-class Engine:
-    """enginectl with its command pipe and its output lines."""
+class LineDriven:
+    """A process driven one command a line through its standard input, whose
+    output lines are collected as they come."""
 
-    def __init__(self, workdir, env=None, log=True, binary="enginectl", prefix=(), args=()):
-        self.workdir = workdir
-        full_env = dict(os.environ)
-        full_env["ZK_SIP_BIND"] = "127.0.0.1"
-        full_env.update(env or {})
-        self.stderr_path = os.path.join(workdir, "enginectl.stderr")
-        self._stderr = open(self.stderr_path, "wb")
-        args = (list(prefix) + [os.path.join(BIN_DIR, binary)] + (["--log"] if log else [])
-                + list(args))
-        self.proc = subprocess.Popen(args, cwd=workdir, env=full_env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=self._stderr)
+    def _start_reading(self):
         self.lines = []
         self.cond = threading.Condition()
-        self.pos = 0
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -84,6 +74,41 @@ class Engine:
         for c in commands:
             self.proc.stdin.write((c + "\n").encode())
         self.proc.stdin.flush()
+
+    def _quit(self):
+        """Asks the process to quit, kills it where it does not, closes its pipes."""
+        if self.proc.poll() is None and not self.proc.stdin.closed:
+            try:
+                self.send("quit")
+                self.proc.stdin.close()
+                self.proc.wait(20)
+            except (BrokenPipeError, subprocess.TimeoutExpired):
+                pass
+        stop_process(self.proc, signal.SIGKILL)
+        self.reader.join(5)
+        for pipe in (self.proc.stdin, self.proc.stdout):
+            try:
+                pipe.close()
+            except (OSError, ValueError):
+                pass
+
+
+class Engine(LineDriven):
+    """enginectl with its command pipe and its output lines."""
+
+    def __init__(self, workdir, env=None, log=True, binary="enginectl", prefix=(), args=()):
+        self.workdir = workdir
+        full_env = dict(os.environ)
+        full_env["ZK_SIP_BIND"] = "127.0.0.1"
+        full_env.update(env or {})
+        self.stderr_path = os.path.join(workdir, "enginectl.stderr")
+        self._stderr = open(self.stderr_path, "wb")
+        args = (list(prefix) + [os.path.join(BIN_DIR, binary)] + (["--log"] if log else [])
+                + list(args))
+        self.proc = subprocess.Popen(args, cwd=workdir, env=full_env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=self._stderr)
+        self.pos = 0
+        self._start_reading()
 
     def wait_line(self, pattern, timeout=TIMEOUT):
         """The first line from the read position on that matches; moves past it."""
@@ -140,20 +165,7 @@ class Engine:
         return self.proc.wait(timeout)
 
     def close(self):
-        if self.proc.poll() is None and not self.proc.stdin.closed:
-            try:
-                self.send("quit")
-                self.proc.stdin.close()
-                self.proc.wait(20)
-            except (BrokenPipeError, subprocess.TimeoutExpired):
-                pass
-        stop_process(self.proc, signal.SIGKILL)
-        self.reader.join(5)
-        for pipe in (self.proc.stdin, self.proc.stdout):
-            try:
-                pipe.close()
-            except (OSError, ValueError):
-                pass
+        self._quit()
         self._stderr.close()
 
 
@@ -353,6 +365,69 @@ class Sipp:
     def close(self):
         stop_process(self.proc)
         self.out.close()
+
+
+class NetNamespace:
+    """A network namespace of its own with nothing but lo up, held by a
+    sleeping process; `prefix` runs a command inside it. Peers that guess
+    their own address (linphone) guess 127.0.0.1 there, so that all their
+    traffic stays on loopback."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(["unshare", "-n", "sh", "-c", "ip link set lo up && echo up && exec sleep 3600"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        ready = self.proc.stdout.readline().strip() == b"up"
+        self.proc.stdout.close()
+        if not ready:
+            self.close()
+            raise OSError("no network namespace here")
+        self.prefix = ["nsenter", "-t", str(self.proc.pid), "-n", "--"]
+
+    def close(self):
+        stop_process(self.proc, signal.SIGKILL)
+
+
+class Linphone(LineDriven):
+    """Debian's linphonec as a far phone, driven through its standard input:
+    `codec` alone enabled, sound from files (it plays `play` into its calls
+    and records what it hears to `record`), calls answered at once."""
+
+    def __init__(self, workdir, codec, play, record, prefix=()):
+        self.port = free_udp_port()
+        home = os.path.join(workdir, "linphone-home")
+        # Without a folder for its database the core never starts.
+        os.makedirs(os.path.join(home, ".local", "share", "linphone"), exist_ok=True)
+        rc = os.path.join(workdir, "linphonerc")
+        with open(rc, "w") as f:
+            # Its network monitor takes loopback alone for no network and
+            # stops SIP a few seconds after the start.
+            f.write("[sip]\nsip_port=%d\nsip_tcp_port=-1\nsip_tls_port=-1\nipv6_enabled=0\nauto_net_state_mon=0\n"
+                    "[rtp]\naudio_rtp_port=%d\n[sound]\nechocancellation=0\n" % (self.port, free_udp_port()))
+        self.proc = subprocess.Popen(list(prefix) + ["linphonec", "-c", rc, "-d", "5",
+                                                     "-l", os.path.join(workdir, "linphone.log")],
+                                     cwd=workdir, env=dict(os.environ, HOME=home), stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self._start_reading()
+        # Each command's output is in once the "autoanswer" after it has answered.
+        self.send("codec list", "autoanswer enable")
+        self.wait_count("Auto answer enabled.", 1)
+        for line in list(self.lines):
+            m = re.match(r"^(?:linphonec> )*\s*(\d+): (\S+) \(\d+\) (enabled|disabled)", line)
+            if m and (m.group(2) == codec) != (m.group(3) == "enabled"):
+                self.send("codec %s %s" % ("enable" if m.group(2) == codec else "disable", m.group(1)))
+        self.send("soundcard use files", "play " + play, "record " + record, "autoanswer enable")
+        self.wait_count("Auto answer enabled.", 2)
+
+    def wait_count(self, text, count, timeout=TIMEOUT):
+        with self.cond:
+            if not self.cond.wait_for(lambda: sum(text in l for l in self.lines) >= count
+                                      or self.proc.poll() is not None, timeout) \
+                    or sum(text in l for l in self.lines) < count:
+                raise AssertionError("linphonec never said %r; its output:\n%s" % (text, "\n".join(self.lines[-30:])))
+
+    def close(self):
+        """Quits, which completes the recording."""
+        self._quit()
 
 
 class Workdir:

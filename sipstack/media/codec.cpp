@@ -30,16 +30,17 @@ size_t Codec::decode_frames(const uint8_t *payload, size_t len, int16_t *pcm, si
 }
 
 // Repeat the last good frame, halving it each time, silent after a few.
-void Codec::conceal(int16_t *pcm) {
+size_t Codec::conceal(int16_t *pcm) {
     ++lost_run_;
     if (lost_run_ > 5) {
         std::memset(pcm, 0, spf_ * sizeof(int16_t));
-        return;
+        return spf_;
     }
     for (unsigned i = 0; i < spf_; ++i) {
         last_[i] = static_cast<int16_t>(last_[i] / 2);
         pcm[i] = last_[i];
     }
+    return spf_;
 }
 
 namespace {
@@ -122,8 +123,9 @@ public:
         }
         return true;
     }
-    void conceal(int16_t *pcm) override {
+    size_t conceal(int16_t *pcm) override {
         for (int i = 0; i < 2; ++i) bcg729Decoder(dec_, nullptr, 0, 1, 0, 0, pcm + 80 * i);
+        return spf_;
     }
 
 private:
@@ -179,32 +181,56 @@ private:
 };
 
 // iLBC: one frame of 20 or 30 ms per packet when we send; what arrives may
-// carry several whole frames of the agreed mode, decoded in order. Lost
-// frames go to the decoder's own concealment.
+// carry several whole frames, decoded in order. Lost frames go to the
+// decoder's own concealment.
 class Ilbc : public Codec {
 public:
     explicit Ilbc(ilbc::Mode mode)
-        : Codec(static_cast<unsigned>(ilbc::frame_samples(mode))), bytes_(ilbc::frame_bytes(mode)), enc_(mode),
-          dec_(mode) {}
-    size_t encode(const int16_t *pcm, uint8_t *out, size_t cap) override {
-        if (cap < bytes_) return 0;
-        enc_.encode(pcm, out);
-        return bytes_;
+        : Codec(static_cast<unsigned>(ilbc::frame_samples(mode))), mode_(mode), rx_mode_(mode), enc_(mode) {
+        dec(mode);
     }
-    bool decode(const uint8_t *p, size_t len, int16_t *pcm) override { return dec_.decode(p, len, pcm); }
+    size_t encode(const int16_t *pcm, uint8_t *out, size_t cap) override {
+        const size_t bytes = ilbc::frame_bytes(mode_);
+        if (cap < bytes) return 0;
+        enc_.encode(pcm, out);
+        return bytes;
+    }
+    bool decode(const uint8_t *p, size_t len, int16_t *pcm) override { return dec(mode_).decode(p, len, pcm); }
     size_t decode_frames(const uint8_t *p, size_t len, int16_t *pcm, size_t cap) override {
-        // The frame count is not sent: a payload is whole frames of the mode or nothing.
-        if (len == 0 || len % bytes_ != 0) return 0;
+        // The frame count is not sent: a payload is whole frames of one mode
+        // or nothing. Peers send the other mode's frames than the one agreed
+        // too; the length tells which (the agreed one where both fit).
+        const ilbc::Mode other = mode_ == ilbc::Mode::ms20 ? ilbc::Mode::ms30 : ilbc::Mode::ms20;
+        ilbc::Mode m;
+        if (len > 0 && len % ilbc::frame_bytes(mode_) == 0)
+            m = mode_;
+        else if (len > 0 && len % ilbc::frame_bytes(other) == 0)
+            m = other;
+        else
+            return 0;
+        rx_mode_ = m;
+        const size_t bytes = ilbc::frame_bytes(m), spf = ilbc::frame_samples(m);
+        ilbc::Decoder &d = dec(m);
         size_t n = 0;
-        for (size_t off = 0; off < len && n + spf_ <= cap; off += bytes_, n += spf_) dec_.decode(p + off, bytes_, pcm + n);
+        for (size_t off = 0; off < len && n + spf <= cap; off += bytes, n += spf) d.decode(p + off, bytes, pcm + n);
         return n;
     }
-    void conceal(int16_t *pcm) override { dec_.conceal(pcm); }
+    // In the mode of what arrived last: the gap is one of its frames.
+    size_t conceal(int16_t *pcm) override {
+        dec(rx_mode_).conceal(pcm);
+        return ilbc::frame_samples(rx_mode_);
+    }
 
 private:
-    size_t bytes_;
+    ilbc::Decoder &dec(ilbc::Mode m) {
+        auto &d = m == ilbc::Mode::ms20 ? dec20_ : dec30_;
+        if (!d) d = std::make_unique<ilbc::Decoder>(m);
+        return *d;
+    }
+
+    ilbc::Mode mode_, rx_mode_;
     ilbc::Encoder enc_;
-    ilbc::Decoder dec_;
+    std::unique_ptr<ilbc::Decoder> dec20_, dec30_;
 };
 
 // The mode an iLBC fmtp asks for: 20 only when it says so, 30 when it says

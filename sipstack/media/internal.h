@@ -140,8 +140,10 @@ public:
     // them in order into `pcm`, at most `cap` samples. Returns the samples
     // written, 0 for a payload that could not be decoded.
     virtual size_t decode_frames(const uint8_t *payload, size_t len, int16_t *pcm, size_t cap);
-    // A lost frame: the codec's own concealment, or a fading repeat.
-    virtual void conceal(int16_t *pcm);
+    // A lost frame: the codec's own concealment, or a fading repeat. Returns
+    // the samples written: `frame_samples()`, or for a codec that decodes
+    // frames of another size than it sends, one of those.
+    virtual size_t conceal(int16_t *pcm);
     unsigned frame_samples() const { return spf_; }
 
 protected:

@@ -245,14 +245,22 @@ status_t CallStream::decode_sdp(const std::string &text, bool offer) {
     return err;
 }
 
+// The codec a remote format stands for: the one its a=rtpmap line names,
+// else the one of its static payload type.
+static const CodecDesc *codec_of(const sdp_format *f) {
+    if (f->name) return codec_find(f->name, f->srate, f->ch);
+    const StaticFormat *s = static_audio_format(f->pt);
+    return s ? codec_find(s->name, s->rate, s->channels) : nullptr;
+}
+
 // The first remote format, in the remote's order, that we can use.
 const sdp_format *CallStream::first_common() const {
     auto enabled = codec_enabled();
     const list *l = sdp_media_format_lst(m_, false);
     for (le *e = list_head(l); e; e = e->next) {
         const auto *f = static_cast<const sdp_format *>(e->data);
-        if (!f->name || !str_casecmp(f->name, telev_rtpfmt)) continue;
-        const CodecDesc *d = codec_find(f->name, f->srate, f->ch);
+        if (f->name && !str_casecmp(f->name, telev_rtpfmt)) continue;
+        const CodecDesc *d = codec_of(f);
         if (d && std::find(enabled.begin(), enabled.end(), d) != enabled.end()) return f;
     }
     return nullptr;
@@ -330,7 +338,7 @@ status_t CallStream::make_answer(const std::string &offer, Dir dir, std::string 
         return ENOENT;
     }
     // Answer with exactly the chosen codec, in the offer's payload numbers.
-    const CodecDesc *chosen = codec_find(rf->name, rf->srate, rf->ch);
+    const CodecDesc *chosen = codec_of(rf);
     const int rpt = rf->pt;
     const int tpt = remote_telev_pt();
     std::vector<int> pts{rpt};
@@ -388,7 +396,7 @@ status_t CallStream::accept_answer(const std::string &answer) {
 }
 
 status_t CallStream::start(const sdp_format *fmt, int telev_pt, sdp_dir negotiated) {
-    const CodecDesc *d = codec_find(fmt->name, fmt->srate, fmt->ch);
+    const CodecDesc *d = codec_of(fmt);
     if (!d) return ENOENT;
     const sa *raddr = sdp_media_raddr(m_);
     std::unique_ptr<Codec> agreed;
@@ -477,16 +485,12 @@ bool CallStream::get_frame(int16_t *out) {
         if (mem) {
             auto *mb = static_cast<mbuf *>(mem);
             size_t got = codec_->decode_frames(mbuf_buf(mb), mbuf_get_left(mb), dst, rx_pcm_.size() - rx_fill_);
-            if (!got) {
-                codec_->conceal(dst);
-                got = codec_->frame_samples();
-            }
+            if (!got) got = codec_->conceal(dst);
             rx_fill_ += got;
             mem_deref(mem);
             got_rx_ = true;
         } else if (got_rx_) {
-            codec_->conceal(dst);
-            rx_fill_ += codec_->frame_samples();
+            rx_fill_ += codec_->conceal(dst);
         } else {
             return false;
         }

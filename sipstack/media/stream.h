@@ -22,6 +22,29 @@ void subsys_destroy();
 
 enum class Dir { SendRecv, SendOnly, RecvOnly, Inactive };
 
+// RFC 3551's static audio payload types: what a type in an m= line means
+// when no a=rtpmap line names it (RFC 4566 allows that, and many phones
+// send it so). An a=rtpmap line for the type still wins.
+struct StaticFormat {
+    int pt;
+    const char *name;
+    unsigned rate;   // the RTP clock
+    unsigned channels;
+};
+
+inline const StaticFormat *static_audio_format(int pt) {
+    static constexpr StaticFormat kTable[] = {
+        {0, "PCMU", 8000, 1},   {3, "GSM", 8000, 1},    {4, "G723", 8000, 1},  {5, "DVI4", 8000, 1},
+        {6, "DVI4", 16000, 1},  {7, "LPC", 8000, 1},    {8, "PCMA", 8000, 1},  {9, "G722", 8000, 1},
+        {10, "L16", 44100, 2},  {11, "L16", 44100, 1},  {12, "QCELP", 8000, 1}, {13, "CN", 8000, 1},
+        {14, "MPA", 90000, 1},  {15, "G728", 8000, 1},  {16, "DVI4", 11025, 1}, {17, "DVI4", 22050, 1},
+        {18, "G729", 8000, 1},
+    };
+    for (const StaticFormat &f : kTable)
+        if (f.pt == pt) return &f;
+    return nullptr;
+}
+
 // The media of one call: an RTP/RTCP port pair (the next free pair from the
 // first RTP port), the negotiated codec, a jitter buffer and a bridge port.
 class CallStream;

@@ -319,17 +319,19 @@ bool offer_has_common_codec(const std::string &sdp)
             rtpmap[pt] = enc;
         }
     }
-    static const std::map<std::string, std::string> kStatic = {
-        {"0", "pcmu/8000"}, {"3", "gsm/8000"},  {"4", "g723/8000"},
-        {"8", "pcma/8000"}, {"9", "g722/8000"}, {"18", "g729/8000"},
-    };
     for (const std::string &pt : pts) {
         auto it = rtpmap.find(pt);
         std::string enc;
-        if (it != rtpmap.end())
+        if (it != rtpmap.end()) {
             enc = it->second;
-        else if (kStatic.count(pt))
-            enc = kStatic.at(pt);
+        } else if (const media::StaticFormat *f =
+                       pt.find_first_not_of("0123456789") == std::string::npos
+                           ? media::static_audio_format(atoi(pt.c_str()))
+                           : nullptr) {
+            enc = std::string(f->name) + "/" + std::to_string(f->rate);
+            for (char &ch : enc)
+                ch = char(tolower(static_cast<unsigned char>(ch)));
+        }
         // G.722's RTP clock is 8000 for a 16000 Hz codec.
         if (enc == "g722/8000")
             enc = "g722/16000";

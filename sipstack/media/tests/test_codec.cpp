@@ -266,6 +266,58 @@ TEST(CodecTable, NewOfferInACallKeepsItsPayloadNumbersAndMode) {
     }
 }
 
+// A static payload type that no a=rtpmap line names is the codec of RFC
+// 3551's table, in an offer we answer and in the answer to our offer; an
+// a=rtpmap line for the type still says what it is.
+TEST(CodecTable, StaticPayloadTypesWithoutRtpmapAreReadFromTheTable) {
+    auto sdp = [](const std::string &formats, const std::string &lines) {
+        return "v=0\r\no=peer 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+               "m=audio 5004 RTP/AVP " + formats + "\r\n" + lines + "a=rtpmap:101 telephone-event/8000\r\n";
+    };
+    struct Case {
+        const char *formats;
+        const char *lines;
+        const char *answer_formats;   // our answer's, null: nothing in common
+        const char *answer_rtpmap;
+    } cases[] = {
+        {"0 101", "", " RTP/AVP 0 101", "a=rtpmap:0 PCMU/8000"},
+        {"8 101", "", " RTP/AVP 8 101", "a=rtpmap:8 PCMA/8000"},
+        {"18 101", "a=fmtp:18 annexb=yes\r\n", " RTP/AVP 18 101", "a=rtpmap:18 G729/8000"},
+        // GSM (3) is not enabled by the engine, G.722 (9) not ours at all.
+        {"3 9 8 0 101", "", " RTP/AVP 8 101", "a=rtpmap:8 PCMA/8000"},
+        {"3 9 101", "", nullptr, nullptr},
+        {"0 8", "a=rtpmap:0 PCMA/8000\r\n", " RTP/AVP 0", "a=rtpmap:0 PCMA/8000"},
+        {"96 0 101", "a=rtpmap:96 speex/8000\r\n", " RTP/AVP 96 101", "a=rtpmap:96 speex/8000"},
+    };
+    for (auto &c : cases) {
+        const std::string theirs = sdp(c.formats, c.lines);
+        {
+            OneStream m(MediaConfig{});
+            ASSERT_TRUE(m.ok) << c.formats;
+            std::string answer;
+            const status_t st = m.loop.run([&] { return stream_make_answer(m.s, theirs, Dir::SendRecv, &answer); });
+            if (!c.answer_formats) {
+                EXPECT_NE(st, kOk) << c.formats;
+                EXPECT_EQ(stream_status(m.s), MediaStatus::Error) << c.formats;
+            } else {
+                ASSERT_EQ(st, kOk) << c.formats;
+                const std::string ml = media_line(answer);
+                EXPECT_EQ(ml.substr(ml.find(" RTP/AVP")), c.answer_formats) << c.formats << "\n" << answer;
+                EXPECT_TRUE(has_line(answer, c.answer_rtpmap)) << c.formats << "\n" << answer;
+                EXPECT_EQ(stream_status(m.s), MediaStatus::Active) << c.formats;
+            }
+        }
+        // The same formats as the answer to our own offer.
+        OneStream m(MediaConfig{});
+        ASSERT_TRUE(m.ok) << c.formats;
+        std::string ours;
+        ASSERT_EQ(m.loop.run([&] { return stream_make_offer(m.s, Dir::SendRecv, &ours); }), kOk);
+        const status_t st = m.loop.run([&] { return stream_accept_answer(m.s, theirs); });
+        EXPECT_EQ(st == kOk, c.answer_formats != nullptr) << c.formats;
+        EXPECT_EQ(stream_status(m.s), c.answer_formats ? MediaStatus::Active : MediaStatus::Error) << c.formats;
+    }
+}
+
 // Several iLBC frames in one payload (RFC 3952: the frame count follows from
 // the length) are decoded in order: the same samples as frame by frame, and
 // the tone of the frames carried on. A length of no whole frames is no payload.
@@ -311,6 +363,58 @@ TEST(CodecTable, IlbcPayloadOfSeveralFramesDecodesInOrder) {
         std::vector<int16_t> pcm(4 * n);
         for (const size_t len : {size_t{0}, bytes - 1, bytes + 1, 2 * bytes + 7})
             EXPECT_EQ(dec->decode_frames(stream.data(), len, pcm.data(), pcm.size()), 0u) << mode << " ms, " << len;
+    }
+}
+
+// A peer that settled on one iLBC mode and sends the other's frames all the
+// same (it answered mode=20 to our mode=30 and sends 20 ms frames): the
+// payload's length tells the mode, and what arrives is decoded, one frame or
+// several to a packet, lost packets concealed in the frames that came.
+TEST(CodecTable, IlbcFramesOfTheOtherModeAreDecoded) {
+    const CodecDesc *d = codec_find("iLBC", 8000, 1);
+    ASSERT_NE(d, nullptr);
+    struct Case {
+        const char *ours, *theirs;   // the agreed mode comes of both fmtps
+        unsigned sent;               // the mode of the frames that arrive
+        size_t per_packet;
+    } cases[] = {
+        {"mode=30", "mode=20", 20, 1}, {"mode=30", "mode=20", 20, 2}, {"mode=20", "mode=20", 30, 1},
+        {"mode=20", "mode=20", 30, 3}, {"mode=30", "mode=30", 30, 1},
+    };
+    for (auto &c : cases) {
+        const std::string name = std::string(c.ours) + "/" + c.theirs + ", " + std::to_string(c.sent) + " ms frames, " +
+                                 std::to_string(c.per_packet) + " a packet";
+        const std::string fmtp = "mode=" + std::to_string(c.sent);
+        auto enc = d->make_agreed(fmtp.c_str(), fmtp.c_str());
+        auto dec = d->make_agreed(c.ours, c.theirs);
+        const unsigned n = enc->frame_samples();
+        const size_t bytes = c.sent == 20 ? 38 : 50;
+        zktest::SourcePort src(8000, n, 800, 8000);
+        std::vector<int16_t> in(n), heard, gap;
+        std::vector<uint8_t> packet;
+        for (int i = 0; i < 48; ++i) {
+            src.get_frame(in.data());
+            uint8_t frame[64];
+            ASSERT_EQ(enc->encode(in.data(), frame, sizeof frame), bytes) << name;
+            packet.insert(packet.end(), frame, frame + bytes);
+            if (packet.size() < c.per_packet * bytes) continue;
+            std::vector<int16_t> out(c.per_packet * n + 1);
+            if (i >= 24 && i < 24 + 6) {   // lost on the way
+                for (size_t f = 0; f < c.per_packet; ++f) {
+                    const size_t got = dec->conceal(out.data());
+                    ASSERT_EQ(got, n) << name << ": a lost frame is one of the frames that arrive";
+                    gap.insert(gap.end(), out.begin(), out.begin() + got);
+                }
+            } else {
+                ASSERT_EQ(dec->decode_frames(packet.data(), packet.size(), out.data(), out.size()), c.per_packet * n)
+                    << name;
+                if (i >= 12) heard.insert(heard.end(), out.begin(), out.end() - 1);
+            }
+            packet.clear();
+        }
+        EXPECT_GT(zktest::tone_ratio(heard, 800, 8000), 0.7) << name;
+        EXPECT_GT(zktest::rms(heard), 1500) << name;
+        EXPECT_GT(zktest::rms(gap.data(), n), 300) << name << ": the first concealed frame carries the tone on";
     }
 }
 

@@ -73,6 +73,11 @@ struct ModeCase {
 
 const ModeCase kModes[] = {{Mode::ms20, "20", 40}, {Mode::ms30, "30", 80}};
 
+// Our decoder against the reference decoder on the same bitstream: a
+// correct decoder keeps about 22 dB, with the losses too; one that reads the
+// third stage's gain one step off scores about 17 dB.
+constexpr double kMinSnrAgainstReferenceDb = 20.0;
+
 // The README's floor for the reference encoder and decoder, less the margin
 // our own pair may fall short of it by.
 constexpr double kReferenceFloorDb = 3.3;
@@ -99,7 +104,7 @@ TEST(Ilbc, ReferenceBitstreamsDecodeCloseToTheReferenceDecoder)
             "iLBC %s ms: reference bitstream, our decoder against the reference decoder: %.2f dB\n",
             m.tag, snr);
         EXPECT_EQ(failed, 0u) << m.tag;
-        EXPECT_GE(snr, 15.0) << m.tag;
+        EXPECT_GE(snr, kMinSnrAgainstReferenceDb) << m.tag;
     }
 }
 
@@ -140,7 +145,10 @@ TEST(Ilbc, ConcealedFramesKeepTheLevelOfTheReferenceConcealment)
         }
         EXPECT_EQ(bursts, 3) << m.tag;
         // Between the losses the decoder is back on the stream.
-        EXPECT_GE(segmentalSnr(ref, out, 0), 15.0) << m.tag;
+        const double snr = segmentalSnr(ref, out, 0);
+        std::printf("iLBC %s ms: with losses, our decoder against the reference decoder: %.2f dB\n", m.tag,
+                    snr);
+        EXPECT_GE(snr, kMinSnrAgainstReferenceDb) << m.tag;
     }
 }
 
