@@ -1,5 +1,7 @@
 #include "mdeclarativemaskeditem.h"
 
+#include "grabonscreen.h"
+
 #include <QDebug>
 #include <QMetaProperty>
 #include <QPainter>
@@ -7,7 +9,6 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItemGrabResult>
-#include <QQuickRenderControl>
 #include <QQuickWindow>
 #include <QSGRenderNode>
 #include <QSGRendererInterface>
@@ -305,18 +306,7 @@ void MDeclarativeMaskedItem::requestMaskImage()
         m_painter->setMask(QImage());
         return;
     }
-    // A grab needs a window on screen: ask again after each frame until
-    // there is one.
-    QWindow *shown = QQuickRenderControl::renderWindowFor(w);
-    if (!shown)
-        shown = w;
-    if (!shown->isVisible()) {
-        connect(w, &QQuickWindow::afterRendering, this, &MDeclarativeMaskedItem::requestMaskImage,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-        return;
-    }
-    disconnect(w, &QQuickWindow::afterRendering, this, &MDeclarativeMaskedItem::requestMaskImage);
-    m_grab = m_maskItem->grabToImage(size);
+    m_grab = grabOnScreen(w, m_maskItem, size, this, &MDeclarativeMaskedItem::requestMaskImage);
     if (m_grab)
         connect(m_grab.data(), &QQuickItemGrabResult::ready, this, &MDeclarativeMaskedItem::takeMaskImage);
 }
