@@ -1,8 +1,9 @@
 #include "softwaredropshadow.h"
 
+#include "grabonscreen.h"
+
 #include <QMetaMethod>
 #include <QQuickItemGrabResult>
-#include <QQuickRenderControl>
 #include <QQuickWindow>
 #include <QPainter>
 #include <QQuickPaintedItem>
@@ -173,19 +174,7 @@ void SoftwareDropShadow::requestShape()
         m_regrab = true;
         return;
     }
-    // A grab needs a window on screen (for a view inside a widget, the
-    // widget's window, which may not exist yet): ask again after each frame
-    // until there is one.
-    QWindow *shown = QQuickRenderControl::renderWindowFor(win);
-    if (!shown)
-        shown = win;
-    if (!shown->isVisible()) {
-        connect(win, &QQuickWindow::afterRendering, this, &SoftwareDropShadow::requestShape,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-        return;
-    }
-    disconnect(win, &QQuickWindow::afterRendering, this, &SoftwareDropShadow::requestShape);
-    m_grab = shape->grabToImage(size);
+    m_grab = grabOnScreen(win, shape, size, this, &SoftwareDropShadow::requestShape);
     if (!m_grab)
         return;
     m_blurredSize = size;

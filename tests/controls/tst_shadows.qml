@@ -86,16 +86,29 @@ Rectangle {
         }
 
         function test_page_shadow_is_soft_and_offset() {
-            // The square lies at (140, 40) to (180, 80).
+            // The square lies at (140, 40) to (180, 80); unblurred, its
+            // shadow would end hard at x 183.
             tryVerify(function () { return pixelAt(182, 60).r < 0.95 }, 5000, "a shadow right of the square")
             var right = pixelAt(182, 60)
             var left = pixelAt(137, 60)
-            var far = pixelAt(196, 60)
             verify(right.r < left.r, "the shadow lies to the right: " + right + " " + left)
-            verify(right.r > 0.6, "a translucent shadow, not a solid one: " + right)
-            verify(far.r > right.r, "it fades with distance: " + far + " " + right)
-            verify(Qt.colorEqual(pixelAt(215, 60), "#ffffff"), "nothing past the blur")
             verify(Qt.colorEqual(right, Qt.rgba(right.r, right.r, right.r, 1)), "grey: " + right)
+            // Across the hard edge the shadow falls off in a ramp: lighter
+            // at every step outwards, in many steps, and reaching beyond.
+            var img = grabImage(scene)
+            var ramp = []
+            for (var x = 181; x <= 196; ++x)
+                ramp.push(Math.round(255 * img.pixel(x, 60).r))
+            var steps = 0
+            for (var i = 1; i < ramp.length; ++i) {
+                verify(ramp[i] >= ramp[i - 1], "lighter outwards: " + ramp)
+                if (ramp[i] > ramp[i - 1])
+                    ++steps
+            }
+            verify(steps >= 8, "a soft edge, not a hard one: " + ramp)
+            verify(ramp[186 - 181] < 250, "the shadow reaches past its hard edge: " + ramp)
+            verify(ramp[0] > 159, "lighter than the shadow's full colour at its edge: " + ramp)
+            verify(Qt.colorEqual(pixelAt(215, 60), "#ffffff"), "nothing past the blur")
             compare(pixelAt(160, 60).toString(), "#ff0000")
         }
 

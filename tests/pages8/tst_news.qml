@@ -56,18 +56,21 @@ TestCase {
         compare(page.feedModel.get(0).link.trim(), "http://127.0.0.1:9/article/101-a");
         compare(page.feedModel.get(1).link, "");
         compare(page.feedModel.get(0).pubDate, "Mon, 14 Dec 2026 08:00:00 +0800");
-        // Every item offers its link, also one without an address.
+        // Every item offers its link, also one without an address. The
+        // list makes its rows at its next layout, after its count is known.
         tryCompare(page.itemList, "count", 2, 5000);
-        var links = 0;
-        var kids = page.itemList.contentItem.children;
-        for (var i = 0; i < kids.length; ++i) {
-            var link = H.findChild(kids[i], "viewLink");
-            if (link) {
-                verify(link.text.indexOf("View") >= 0);
-                ++links;
+        function links() {
+            var out = [];
+            var kids = page.itemList.contentItem.children;
+            for (var i = 0; i < kids.length; ++i) {
+                var link = H.findChild(kids[i], "viewLink");
+                if (link)
+                    out.push(link);
             }
+            return out;
         }
-        compare(links, 2);
+        tryVerify(function () { return links().length === 2; }, 5000, "the rows with their links");
+        links().forEach(function (link) { verify(link.text.indexOf("View") >= 0, link.text); });
     }
 
     function test_picking_a_feed_replaces_the_items() {

@@ -300,6 +300,48 @@ TestCase {
         seen(Geo.find(page, "sendButton"), "the send button")
     }
 
+    // The SMS form's info bar comes last, centred under Send and Reset. The
+    // service's answer stays there until it is clicked; a message of two
+    // lines takes its room from the message box, never lying over the form.
+    function test_sms_info_bar_under_the_buttons() {
+        logIn()
+        var page = show("smsPage")
+        var bar = page.infoBar
+        var form = ["receiverField", "addReceiverButton", "contentBox", "signatureCombo", "sendButton",
+                    "resetButton"].map(function (n) { return Geo.find(page, n) })
+        var box = form[2], send = form[4], reset = form[5]
+        var fullHeight = box.height
+        testHelper.control("POST", "/rule", JSON.stringify({
+            role: "related", path: "/wap/interface/SmsInterface.jsp", body: "3,Not enough balance to send",
+            times: 1 }))
+        page.receivers.current = "1001"
+        page.contentText.text = "hello"
+        page.send()
+        tryCompare(bar, "text", "Not enough balance to send", 20000)
+        settle(page, "the info bar")
+        verify(bar.height > 30, "a message of two lines: the bar is " + bar.height + " high")
+        seen(bar, "the info bar")
+
+        var b = rectOf(bar), s = rectOf(send), r = rectOf(reset)
+        verify(b.y >= Math.max(s.y + s.height, r.y + r.height), "the bar's top " + b.y + " lies above the buttons' foot "
+               + Math.max(s.y + s.height, r.y + r.height))
+        compare(Math.round(b.width), 200)
+        verify(Math.abs(b.x + b.width / 2 - (s.x + r.x + r.width) / 2) <= 1, "the bar is not centred under the buttons: "
+               + Geo.describe(b) + " under " + Geo.describe(s) + " " + Geo.describe(r))
+        for (var i = 0; i < form.length; ++i) {
+            compare(Geo.overlapping(bar, form[i]), "", "the bar over " + form[i].objectName)
+            seen(form[i], form[i].objectName + " beside the message")
+        }
+        verify(box.height < fullHeight, "the message box gave no room: " + box.height)
+        for (i = 1; i < form.length; ++i)
+            compare(Geo.overlapping(form[i - 1], form[i]), "", form[i - 1].objectName + " and " + form[i].objectName)
+
+        // A click rolls it up, and the message box is whole again.
+        mouseClick(bar)
+        tryCompare(bar, "height", 0, 3000)
+        tryCompare(box, "height", fullHeight, 3000)
+    }
+
     // The pickers open under the field they serve, wholly inside the
     // window, their search field reachable and their rows whole.
     function test_contact_pickers_open_under_their_field_data() {

@@ -23,6 +23,7 @@ private slots:
     void sizerSameValueDoesNothing();
     void statusBar();
     void snapshot();
+    void maskedItem_data();
     void maskedItem();
     void maskedItemWarnings();
 
@@ -167,27 +168,76 @@ void TestVisuals::snapshot()
     QVERIFY(shot->image().isNull());
 }
 
+namespace
+{
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 &&
+           qAbs(a.blue() - b.blue()) <= 2;
+}
+QString colours(const QColor &seen, const QColor &wanted)
+{
+    return QStringLiteral("seen %1, wanted %2").arg(seen.name(), wanted.name());
+}
+} // namespace
+
+// Over white, a red square masked by the mask component; points inside and
+// outside the mask, then the content and the mask changed while shown.
+void TestVisuals::maskedItem_data()
+{
+    QTest::addColumn<QByteArray>("mask");
+    QTest::addColumn<QPoint>("inside");
+    QTest::addColumn<QColor>("insideColour");
+    QTest::addColumn<QPoint>("outside");
+    QTest::newRow("left half") << QByteArray("Rectangle { width: 50; height: 100; color: 'black' }")
+                               << QPoint(25, 50) << QColor(Qt::red) << QPoint(75, 50);
+    QTest::newRow("disc") << QByteArray("Rectangle { width: 100; height: 100; radius: 50 }")
+                          << QPoint(50, 50) << QColor(Qt::red) << QPoint(4, 4);
+    QTest::newRow("half alpha")
+        << QByteArray("Rectangle { width: 50; height: 100; color: '#80000000' }") << QPoint(25, 50)
+        << QColor(255, 127, 127) << QPoint(75, 50);
+}
+
 void TestVisuals::maskedItem()
 {
+    QFETCH(QByteArray, mask);
+    QFETCH(QPoint, inside);
+    QFETCH(QColor, insideColour);
+    QFETCH(QPoint, outside);
     QQuickView *v =
         show("Rectangle { width: 100; height: 100; color: 'white'\n"
              "  property alias masked: m\n"
-             "  Component { id: half; Rectangle { width: 50; height: 100; color: 'black' } }\n"
-             "  MaskedItem { id: m; objectName: 'masked'; width: 100; height: 100; mask: half\n"
-             "    Rectangle { anchors.fill: parent; color: 'red' } } }");
+             "  property alias content: c\n"
+             "  Component { id: shape; " + mask + " }\n"
+             "  MaskedItem { id: m; objectName: 'masked'; width: 100; height: 100; mask: shape\n"
+             "    Rectangle { id: c; anchors.fill: parent; color: 'red' } } }");
     QVERIFY(v);
     auto *m = v->rootObject()->findChild<MDeclarativeMaskedItem *>("masked");
     QVERIFY(m);
-    if (!m->isMasking())
-        QTRY_VERIFY_WITH_TIMEOUT(m->isMasking(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(v->grabWindow().pixelColor(25, 50), QColor(Qt::red), 10000);
-    QCOMPARE(v->grabWindow().pixelColor(75, 50), QColor(Qt::white));
+    QTRY_VERIFY_WITH_TIMEOUT(m->isMasking(), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(near(v->grabWindow().pixelColor(inside), insideColour),
+                              qPrintable(colours(v->grabWindow().pixelColor(inside), insideColour)),
+                              10000);
+    QCOMPARE(v->grabWindow().pixelColor(outside), QColor(Qt::white));
+
+    // The content changes under the mask; the mask goes on masking it.
+    v->rootObject()->property("content").value<QObject *>()->setProperty("color", QColor(Qt::blue));
+    const QColor blueInside(insideColour.blue(), insideColour.green(), insideColour.red());
+    QTRY_VERIFY2_WITH_TIMEOUT(near(v->grabWindow().pixelColor(inside), blueInside),
+                              qPrintable(colours(v->grabWindow().pixelColor(inside), blueInside)),
+                              10000);
+    QCOMPARE(v->grabWindow().pixelColor(outside), QColor(Qt::white));
+
+    // The mask grows over the whole item.
+    m->maskItem()->setWidth(100);
+    m->maskItem()->setProperty("radius", 0);
+    QTRY_VERIFY_WITH_TIMEOUT(v->grabWindow().pixelColor(outside) != QColor(Qt::white), 10000);
 
     QSignalSpy changed(m, &MDeclarativeMaskedItem::maskChanged);
     m->setMask(nullptr);
     QCOMPARE(changed.count(), 1);
     QVERIFY(!m->isMasking());
-    QTRY_COMPARE_WITH_TIMEOUT(v->grabWindow().pixelColor(75, 50), QColor(Qt::red), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(v->grabWindow().pixelColor(outside), QColor(Qt::blue), 10000);
     m->setMask(nullptr);
     QCOMPARE(changed.count(), 1);
 }

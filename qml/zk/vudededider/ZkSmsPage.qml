@@ -159,9 +159,14 @@ ZkLoggedInPage {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 10
                 spacing: 10
+                // Everything but the message box, which has what is left.
+                readonly property real fixedHeight: receiverLabel.height + receiverRow.height
+                    + contentLabel.height + signatureLabel.height + signatureBox.height + buttonRow.height
+                    + info.height + 7 * spacing
 
-                FormLabel { text: qsTr("Receiver:") }
+                FormLabel { id: receiverLabel; text: qsTr("Receiver:") }
                 Row {
+                    id: receiverRow
                     z: 2
                     ContactSelect {
                         id: receiverField
@@ -195,11 +200,13 @@ ZkLoggedInPage {
                         }
                     }
                 }
-                FormLabel { text: qsTr("Content:") }
+                FormLabel { id: contentLabel; text: qsTr("Content:") }
                 BorderImage {
                     objectName: "contentBox"
                     width: 200
-                    height: 130
+                    // Gives way to a message under the buttons that the tab
+                    // has no room for.
+                    height: Math.max(40, Math.min(130, formTab.height - 2 * form.y - form.fixedHeight))
                     source: style.icon("lineedit-bg")
                     border { left: 4; top: 4; right: 4; bottom: 4 }
                     Flickable {
@@ -228,7 +235,7 @@ ZkLoggedInPage {
                         }
                     }
                 }
-                FormLabel { text: qsTr("Signed Name:") }
+                FormLabel { id: signatureLabel; text: qsTr("Signed Name:") }
                 DepartmentCombobox {
                     id: signatureBox
                     objectName: "signatureCombo"
@@ -239,6 +246,7 @@ ZkLoggedInPage {
                     tabTarget: receiverField
                 }
                 Row {
+                    id: buttonRow
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 10
                     Button {
@@ -254,17 +262,13 @@ ZkLoggedInPage {
                         onClicked: smsPage.reset()
                     }
                 }
-            }
-            // Over the top of the form: under the buttons the tab has no
-            // room left for a message of two lines.
-            InfoBar {
-                id: info
-                objectName: "infoBar"
-                width: 200
-                y: 4
-                z: 10
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "<center>" + qsTr("Send successfully") + "</center>"
+                InfoBar {
+                    id: info
+                    objectName: "infoBar"
+                    width: 200
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "<center>" + qsTr("Send successfully") + "</center>"
+                }
             }
 
             states: State { name: "show" }
