@@ -694,6 +694,29 @@ TestCase {
         compare(shell.missedCallNum, missedBefore + 1);
     }
 
+    // The caller gives up before the card is up (the dial page is there):
+    // one missed call with its number, no card for a call that has ended.
+    function test_f_incoming_call_abandoned_before_the_card() {
+        var missedBefore = shell.missedCallNum;
+        var before = Support.getLastNCallLog(1).rows;
+        var lastIdBefore = before.length > 0 ? before.item(0).id : 0;
+        fakes("POST", "/call/abandoned");
+        tryVerify(function () { return callerState().state === "done"; }, 15000, "the caller done");
+        compare(callerState().status, 0);
+        tryCompare(shell, "missedCallNum", missedBefore + 1, 5000, "missed calls");
+        wait(shell.incomingTimer.interval + 100);
+        // Counted by id: the log may be at its cap, which keeps its length.
+        var rows = Support.getLastNCallLog(5).rows, added = 0;
+        for (var i = 0; i < rows.length; ++i)
+            if (rows.item(i).id > lastIdBefore)
+                ++added;
+        compare(added, 1, "rows logged for the call");
+        var last = Support.getLastNCallLog(1).rows.item(0);
+        compare([last.number, last.direction, last.duration], [caller, 3, 0], "the missed call's row");
+        var card = incomingCard();
+        verify(!card || !card.visible, "no card for a call that has ended");
+    }
+
     // Every page of the navigation bar, as the user reaches it.
     function test_g_pages_data() {
         return [

@@ -255,7 +255,8 @@ TestCase {
         verify(dialPage.avatarRow.visible)
         compare(dialPage.callName, "")
         compare(dialPage.avatarPath, "default-avatar")
-        // The card goes into the dial page's loader.
+        // The card goes into the dial page's loader a moment later.
+        tryVerify(function () { return dialPage.dialingCall.item !== null; }, 5000, "the incoming-call card")
         var view = dialPage.dialingCall.item.view
         compare(view.state, "incoming")
         compare(view.callMsisdn, data.number)

@@ -149,8 +149,26 @@ ZkWindow {
             switchPage("dialPage")
         incomingTimer.stop()
         incomingTimer.incomingNumber = incomingNumber
-        incomingTimer.held = currentPageName() !== "dialPage"
-        incomingTimer.start()
+        incomingTimer.held = !takeIncomingCall()
+        if (incomingTimer.held)
+            console.log("incoming call before the dial page, shown once it exists:", incomingNumber)
+        else
+            incomingTimer.start()
+        return true
+    }
+
+    // The call's number, name and direction reach the dial page at once, so
+    // that a caller who gives up before the card shows is logged there as a
+    // missed call; false while there is no dial page.
+    function takeIncomingCall() {
+        var page = window.dialPageNow()
+        if (!page)
+            return false
+        page.callNumber = incomingTimer.incomingNumber
+        page.callDirection = 3
+        if (page.avatarRow)
+            page.avatarRow.visible = true
+        window.applyContact([page], incomingTimer.incomingNumber)
         return true
     }
 
@@ -165,35 +183,29 @@ ZkWindow {
         property bool held: false
         onTriggered: {
             var page = window.dialPageNow()
-            if (!page) {
-                held = true
-                console.log("incoming call before the dial page, shown once it exists:", incomingNumber)
+            // Ended, or answered from the pad, before its card was up.
+            if (!page || page.callDirection !== 3 || page.callNumber !== incomingNumber)
                 return
-            }
-            held = false
-            var view = null
             var loader = pageStack.currentPage.dialingCall
-            if (loader) {
-                loader.sourceComponent = blockingCallComponent
-                view = loader.item ? loader.item.view : null
-                if (view) {
-                    view.state = "incoming"
-                    view.callMsisdn = incomingNumber
-                }
+            if (!loader)
+                return
+            loader.sourceComponent = blockingCallComponent
+            var view = loader.item ? loader.item.view : null
+            if (view) {
+                view.state = "incoming"
+                view.callMsisdn = incomingNumber
+                window.applyContact([view], incomingNumber)
             }
-            page.callNumber = incomingNumber
-            page.callDirection = 3
-            if (page.avatarRow)
-                page.avatarRow.visible = true
-            window.applyContact([page, view], incomingNumber)
         }
     }
 
     Connections {
         target: pageStack
         function onCurrentPageChanged() {
-            if (incomingTimer.held && !incomingTimer.running && window.currentPageName() === "dialPage")
+            if (incomingTimer.held && window.currentPageName() === "dialPage" && window.takeIncomingCall()) {
+                incomingTimer.held = false
                 incomingTimer.start()
+            }
         }
     }
 
