@@ -58,6 +58,13 @@ Item {
             search.list.state = ""
             selectInput.clear(); selectEnter.clear()
             searchInput.clear(); searchClicked.clear()
+            // A picker left open would take the clicks of the next case.
+            longSearch.list.state = ""
+            if (longPicker.visible || tickPicker.visible) {
+                longPicker.hide()
+                tickPicker.hide()
+                tryVerify(function () { return !longPicker.visible && !tickPicker.visible }, 3000, "the pickers closed")
+            }
         }
 
         function test_digits_only_data() {
@@ -147,10 +154,6 @@ Item {
             var end = number.mapToItem(line, number.contentWidth, 0)
             verify(end.x <= line.width + 0.5, "the number runs " + (end.x - line.width) + " px past its row")
             verify(findChild(line, "nameText").truncated, "the name gives way")
-            longSearch.list.state = ""
-            longPicker.hide()
-            tickPicker.hide()
-            tryVerify(function () { return !longPicker.visible && !tickPicker.visible }, 3000, "the pickers closed")
         }
 
         function test_tabs_share_the_width_and_switch_pages() {

@@ -35,6 +35,7 @@ TestCase {
     }
 
     function init() {
+        window.width = 600;
         window.currentUser = "13800138000";
         window.sessionPassword = "secret";
         window.switched = [];
@@ -178,7 +179,8 @@ TestCase {
     // A row under the mouse shows its buttons under the number, which stays
     // whole, in a row as wide as the program's window gives.
     function test_number_whole_under_the_row_buttons() {
-        list.width = 260;
+        // The pages fill the shell, here as wide as the program's window.
+        window.width = 260;
         addLocal("Long", "Maximilian Alexander Fitzgerald-Habsburg", "008613912345678", 21);
         list.reloadModel();
         clickHeader("Long");
