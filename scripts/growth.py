@@ -32,6 +32,7 @@ import argparse
 import json
 import os
 import sqlite3
+import subprocess
 import sys
 import time
 import urllib.request
@@ -112,7 +113,7 @@ def start_program(svc, env, tag):
 
 def contacts_run(svc, n, args, fig):
     post(svc.urls["control"] + "/phonebook", {"user": program.USER, "records": phone_book(n)})
-    base, env = bench.fresh_env()
+    _, env = bench.fresh_env()
     db = program.database_path(env["XDG_DATA_HOME"])
     p, win = start_program(svc, env, "contacts-%d" % n)
     try:
@@ -147,7 +148,6 @@ def contacts_run(svc, n, args, fig):
         _, c1 = at_rest(p.pid, args.timeout)
         fig["search cpu"] = c1 - c0
         if args.shots:
-            import subprocess
             subprocess.run(["import", "-window", win.id, os.path.join(args.shots, "contacts-%d.png" % n)])
     finally:
         drive.stop(p)
@@ -161,7 +161,7 @@ def history_rows(n):
 
 
 def history_run(svc, n, args, fig):
-    base, env = bench.fresh_env()
+    _, env = bench.fresh_env()
     db = program.seed_database(env["XDG_DATA_HOME"], network=1)
     con = sqlite3.connect(db)
     con.execute("CREATE TABLE calllog(id INTEGER PRIMARY KEY AUTOINCREMENT, avatar TEXT, contact TEXT, "
