@@ -135,8 +135,7 @@ TestCase {
         box.current = "Big 1500";
         compare(H.column(list.contactList.contactModel, "name"), ["Big 1500"]);
         box.clicked("Big", String(H.sql("SELECT id FROM contacts WHERE name = 'Big 1500'")[0].id));
-        tryVerify(function () { return shownNames().indexOf("Big 1500") >= 0; }, 3000,
-                  "Big 1500 in view; shown: " + shownNames().slice(0, 3));
+        tryVerify(function () { return shownNames().indexOf("Big 1500") >= 0; }, 3000, "Big 1500 in view");
         tryVerify(function () { return rowNamed("Big 1500").activeFocus; }, 3000, "the row's focus");
         verify(rowsMade().length <= Math.ceil(list.contactList.groupList.height / 58) + 1,
                "rows made: " + rowsMade().length);
@@ -148,6 +147,8 @@ TestCase {
         addBigGroup();
         list.reloadModel();
         var view = list.contactList.groupList;
+        // The list makes the groups' headers on its next frame.
+        tryVerify(function () { return view.itemAtIndex(groupIndex("Work")) !== null; }, 3000, "the headers");
         compare(rowsMade().length, 0, "rows of closed groups");
         var big = list.contactList.mainModel.get(groupIndex("Big"));
         compare(big.itemTitle + "[" + big.contactcount + "]", "Big[2000]");
