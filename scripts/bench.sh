@@ -14,5 +14,6 @@ for f in zorvikphone enginectl zk-trayowner; do
     fi
 done
 export ZK_HARNESS_BIN="$build/bin" ZK_SOURCE_DIR="$src"
+# scripts/growth.sh runs its own script in the same set-up.
 exec "$src/tests/harness/testenv.sh" "$src/tests/harness/gui.sh" \
-    python3 "$src/scripts/bench.py" "$@"
+    python3 "$src/scripts/${ZK_BENCH_SCRIPT:-bench.py}" "$@"

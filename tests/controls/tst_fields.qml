@@ -21,6 +21,18 @@ Item {
     }
     SearchBox { id: search; x: 10; y: 90; model: results }
 
+    // A name too long for the rows, as a company's book has them; the
+    // widths are those of the program's window.
+    ListModel {
+        id: longRows
+        Component.onCompleted: append({ name: "Maximilian Alexander Fitzgerald-Habsburg", e164: "008613912345678",
+                                        avatar: "", department: "", id: "31", ischecked: false })
+    }
+    SearchBox { id: longSearch; x: 10; y: 130; width: 200; model: longRows }
+    ContactPicker { id: longPicker; model: longRows; pickerWidth: 185 }
+    // The SMS page's receivers: rows as high as its field, tick boxes.
+    ContactPicker { id: tickPicker; model: longRows; pickerWidth: 198; rowHeight: 28; checkable: true }
+
     TabWidget {
         id: tabs
         x: 20; y: 200; width: 260; height: 150
@@ -46,6 +58,13 @@ Item {
             search.list.state = ""
             selectInput.clear(); selectEnter.clear()
             searchInput.clear(); searchClicked.clear()
+            // A picker left open would take the clicks of the next case.
+            longSearch.list.state = ""
+            if (longPicker.visible || tickPicker.visible) {
+                longPicker.hide()
+                tickPicker.hide()
+                tryVerify(function () { return !longPicker.visible && !tickPicker.visible }, 3000, "the pickers closed")
+            }
         }
 
         function test_digits_only_data() {
@@ -112,6 +131,29 @@ Item {
             compare(search.lastIndex, 1)
             compare(search.list.state, "")
             tryCompare(search.list, "opacity", 0)
+        }
+
+        // name(number) rows: the name gives way, the number shows whole.
+        function test_number_whole_in_result_and_picker_rows_data() {
+            return [
+                { tag: "search result", open: function () { longSearch.list.state = "shown"; return longSearch.list.__helper },
+                  text: "resultText" },
+                { tag: "picker", open: function () { longPicker.show(); return longPicker.surface }, text: "pickerRowText" },
+                { tag: "picker with tick boxes", open: function () { tickPicker.show(); return tickPicker.surface },
+                  text: "pickerRowText" },
+            ]
+        }
+
+        function test_number_whole_in_result_and_picker_rows(data) {
+            var host = data.open()
+            var line = null
+            tryVerify(function () { line = findChild(host, data.text); return line !== null && line.width > 0 }, 3000)
+            var number = findChild(line, "numberText")
+            verify(number !== null && number.text === "(008613912345678)" && !number.truncated,
+                   "the number whole in " + (number ? number.text : line.text))
+            var end = number.mapToItem(line, number.contentWidth, 0)
+            verify(end.x <= line.width + 0.5, "the number runs " + (end.x - line.width) + " px past its row")
+            verify(findChild(line, "nameText").truncated, "the name gives way")
         }
 
         function test_tabs_share_the_width_and_switch_pages() {

@@ -36,3 +36,8 @@ function column(model, role) {
 function findChild(item, name) {
     return Geo.find(item, name);
 }
+
+// Every item named `name` under `item`, list delegates included.
+function findAll(item, name) {
+    return Geo.findAll(item, name);
+}

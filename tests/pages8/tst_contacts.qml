@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.2
 import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
+import "../qmlrunner/geometry.js" as Geo
 import "helpers.js" as H
 
 TestCase {
@@ -9,6 +10,8 @@ TestCase {
     when: windowShown
     width: 600
     height: 570
+    // Shown, for the cases that click and look as a user does.
+    visible: true
 
     TestShell { id: window; stack: pageStack }
     TestStyle { id: style }
@@ -32,6 +35,7 @@ TestCase {
     }
 
     function init() {
+        window.width = 600;
         window.currentUser = "13800138000";
         window.sessionPassword = "secret";
         window.switched = [];
@@ -70,6 +74,132 @@ TestCase {
 
     function test_groups_and_untitled() {
         compare(groups(), [["Untitled", 1, ["Cid"]], ["Friends", 2, ["Ann", "Bob"]], ["Work", 1, ["Dee"]]]);
+    }
+
+    // Contact rows made anywhere in the group list.
+    function rowsMade() {
+        return H.findAll(list.contactList.groupList, "numberText");
+    }
+
+    function groupIndex(title) {
+        var m = list.contactList.mainModel;
+        for (var i = 0; i < m.count; ++i)
+            if (m.get(i).itemTitle === title)
+                return i;
+        return -1;
+    }
+
+    // Opens or closes a group with a click on its header, as a user does.
+    function clickHeader(title) {
+        // The entry page lies over the list until the stack shows it.
+        entry.visible = false;
+        var view = list.contactList.groupList;
+        var g = groupIndex(title);
+        view.positionViewAtIndex(g, ListView.Beginning);
+        var header = view.itemAtIndex(g).children[0];
+        mouseClick(header);
+        wait(300);
+    }
+
+    // The rows shown, top to bottom, by the names they show.
+    function shownNames() {
+        var view = list.contactList.groupList;
+        var rows = rowsMade().filter(function (t) {
+            var r = Geo.visibleRect(t.parent);
+            return r.height > 0 && Geo.effectivelyShown(t.parent);
+        });
+        rows.sort(function (a, b) { return a.mapToItem(view, 0, 0).y - b.mapToItem(view, 0, 0).y; });
+        return rows.map(function (t) { return H.findChild(t.parent, "nameText").text; });
+    }
+
+    // 2,000 contacts in the group "Big", named "Big 0000" to "Big 1999".
+    function addBigGroup() {
+        H.sql("WITH RECURSIVE i(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM i WHERE n < 1999) "
+              + "INSERT INTO contacts(accountid, addresstype, memo, department, name, deviceType, e164, shorte164, nodeid) "
+              + "SELECT " + accountId + ", 2, 'export1_96', 'Big', 'Big ' || substr('000' || n, -4), 3, "
+              + "'139' || (10000000 + n), '', 1000 + n FROM i");
+    }
+
+    function rowNamed(name) {
+        return rowsMade().filter(function (t) { return H.findChild(t.parent, "nameText").text === name; })
+            .map(function (t) { return t.parent; })[0];
+    }
+
+    // A chosen result deep in a large group: the group opens and the list
+    // scrolls to the contact's row, which has the focus.
+    function test_search_reveals_a_contact_deep_in_a_large_group() {
+        addBigGroup();
+        list.reloadModel();
+        entry.visible = false;
+        var box = list.contactList.searchBox;
+        box.current = "Big 1500";
+        compare(H.column(list.contactList.contactModel, "name"), ["Big 1500"]);
+        box.clicked("Big", String(H.sql("SELECT id FROM contacts WHERE name = 'Big 1500'")[0].id));
+        tryVerify(function () { return shownNames().indexOf("Big 1500") >= 0; }, 3000, "Big 1500 in view");
+        tryVerify(function () { return rowNamed("Big 1500").activeFocus; }, 3000, "the row's focus");
+        verify(rowsMade().length <= Math.ceil(list.contactList.groupList.height / 58) + 1,
+               "rows made: " + rowsMade().length);
+    }
+
+    // A closed group makes no rows; an open one makes rows for what the list
+    // shows, wherever it is scrolled, and its header counts what it holds.
+    function test_rows_only_for_what_is_seen() {
+        addBigGroup();
+        list.reloadModel();
+        var view = list.contactList.groupList;
+        // The list makes the groups' headers on its next frame.
+        tryVerify(function () { return view.itemAtIndex(groupIndex("Work")) !== null; }, 3000, "the headers");
+        compare(rowsMade().length, 0, "rows of closed groups");
+        var big = list.contactList.mainModel.get(groupIndex("Big"));
+        compare(big.itemTitle + "[" + big.contactcount + "]", "Big[2000]");
+
+        clickHeader("Big");
+        var most = Math.ceil(view.height / 58) + 1;
+        verify(rowsMade().length > 0 && rowsMade().length <= most, "rows made: " + rowsMade().length);
+        compare(shownNames()[0], "Big 0000");
+
+        // Halfway down, and at the end: the rows there, in order, and no more.
+        view.contentY = view.originY + (view.contentHeight - view.height) / 2;
+        wait(50);
+        verify(rowsMade().length <= most, "rows made halfway: " + rowsMade().length);
+        var half = shownNames();
+        var first = Number(half[0].substring(4));
+        compare(half.slice(0, 3), ["Big " + ("000" + first).slice(-4), "Big " + ("000" + (first + 1)).slice(-4),
+                                   "Big " + ("000" + (first + 2)).slice(-4)]);
+        view.positionViewAtEnd();
+        wait(50);
+        verify(rowsMade().length <= most, "rows made at the end: " + rowsMade().length);
+        var end = shownNames();
+        compare(end[end.length - 1], "Big 1999", "the last row under Big[2000]");
+
+        // Closed again, it drops its rows.
+        clickHeader("Big");
+        compare(rowsMade().length, 0, "rows of the closed group");
+    }
+
+    // A row under the mouse shows its buttons under the number, which stays
+    // whole, in a row as wide as the program's window gives.
+    function test_number_whole_under_the_row_buttons() {
+        // The pages fill the shell, here as wide as the program's window.
+        window.width = 260;
+        addLocal("Long", "Maximilian Alexander Fitzgerald-Habsburg", "008613912345678", 21);
+        list.reloadModel();
+        clickHeader("Long");
+        var number = rowsMade().filter(function (t) { return t.text === "008613912345678"; })[0];
+        verify(number !== undefined, "the row shown");
+        var row = number.parent;
+        mouseMove(row, row.width / 2, 10);
+        var buttons = H.findChild(row, "contactButtons");
+        tryCompare(buttons, "opacity", 1, 2000);
+        verify(!number.truncated, "the number ends in an ellipsis: " + number.width + " wide for "
+               + number.implicitWidth);
+        var painted = number.mapToItem(row, 0, 0);
+        var b = buttons.mapToItem(row, 0, 0);
+        var apart = painted.y + number.contentHeight <= b.y + 0.5 || painted.x + number.contentWidth <= b.x + 0.5;
+        verify(apart, "the buttons at " + Math.round(b.x) + "," + Math.round(b.y) + " cover the number drawn at "
+               + Math.round(painted.x) + "," + Math.round(painted.y) + " " + Math.round(number.contentWidth) + "x"
+               + Math.round(number.contentHeight));
+        verify(Geo.visibleRect(number).width + 0.5 >= number.contentWidth, "the number cut by the row");
     }
 
     function test_search_reveals_the_contact() {

@@ -27,7 +27,7 @@ TestCase {
                      head: '{"minute":"', tail: '","rate":0.1,"free_minute":0}',
                      run: function () { Support.queryRate(H.user, "1", info); },
                      read: function () { return info.text === "Rate:0.1 Left Minutes:" + new Array(33).join("x"); } };
-        var book = { role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", limit: 4 * 1024 * 1024,
+        var book = { role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", limit: 16 * 1024 * 1024,
                      head: '{"records":[{"name":"Big","e164":"555","nodeid":7,"memo":"', tail: '"}]}',
                      run: function () { Support.load(H.user, testHelper.canary); },
                      read: function () {

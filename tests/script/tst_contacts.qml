@@ -31,6 +31,7 @@ TestCase {
         window.currentUser = H.user;
         window.sessionPassword = testHelper.canary;
         window.sessionEpoch = 0;
+        window.messages = [];
         pageStack.currentPage.reloads = 0;
     }
 
@@ -61,6 +62,82 @@ TestCase {
         compare(names(H.modelRows(model)), d.expect);
         for (var i = 0; i < model.count; ++i)
             compare(model.get(i).ischecked, false);
+    }
+
+    // Each group's header counts the rows listed under it: both are read at
+    // once, for the account whose book is asked for.
+    function test_group_counts_are_their_rows_data() {
+        return [
+            { tag: "the current user's book", user: "current" },
+            { tag: "another account's book", user: "other" }
+        ];
+    }
+
+    function test_group_counts_are_their_rows(d) {
+        var otherUser = "13900000000";
+        Support.addAccount(otherUser, "", false, false, false, "sip.example");
+        var other = Support.getAccountIdByName(otherUser);
+        Support.addContactLocal(1, account, "m", "Work", "W1", null, "100", "", 1);
+        Support.addContactLocal(1, account, "m", "Work", "W2", null, "101", "", 2);
+        Support.addContactLocal(1, account, "m", "", "E1", null, "102", "", 3);
+        Support.addContactLocal(1, account, "m", null, "N1", null, "103", "", 4);
+        Support.addContactLocal(1, other, "m", "Work", "OW1", null, "200", "", 5);
+        Support.addContactLocal(1, other, "m", "Home", "OH1", null, "201", "", 6);
+        Support.addContactLocal(1, other, "m", "Home", "OH2", null, "202", "", 7);
+        Support.addContactLocal(1, other, "m", "Home", "OH3", null, "203", "", 8);
+        var user = d.user === "current" ? H.user : otherUser;
+        var id = d.user === "current" ? account : other;
+        Support.fillContactModel(model, user);
+        var listed = 0;
+        for (var g = 0; g < model.count; ++g) {
+            var group = model.get(g);
+            compare(group.contactcount, group.attributes.count, group.itemTitle + "[" + group.contactcount + "]");
+            for (var r = 0; r < group.attributes.count; ++r) {
+                var row = H.rows(H.sqlRows("SELECT accountid FROM contacts WHERE id = "
+                                           + group.attributes.get(r).dbId))[0];
+                compare(row.accountid, id, group.attributes.get(r).dbName + " is another account's contact");
+            }
+            listed += group.attributes.count;
+        }
+        compare(listed, H.rows(H.sqlRows("SELECT count(*) AS n FROM contacts WHERE accountid = " + id))[0].n);
+    }
+
+    function companyBook(n) {
+        // A company's book of n contacts straight into the table.
+        H.sql("WITH RECURSIVE i(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM i WHERE n < " + (n - 1) + ") "
+              + "INSERT INTO contacts(accountid, addresstype, memo, department, name, deviceType, e164, shorte164, nodeid) "
+              + "SELECT " + account + ", 2, 'export1_96', 'Department ' || (n % 20), 'Contact ' || n, 3, "
+              + "'139' || (10000000 + n), '', 1000 + n FROM i");
+    }
+
+    // A needle that a whole company's book matches fills a page of results,
+    // not the book; the next page follows on from the last row listed, and
+    // a needle that few contacts match lists them all.
+    function test_search_of_a_company_book_comes_in_pages_data() {
+        return [
+            { tag: "contact search", ex: false },
+            { tag: "picker search", ex: true }
+        ];
+    }
+
+    function test_search_of_a_company_book_comes_in_pages(d) {
+        companyBook(50000);
+        var search = d.ex ? Support.incrementalSearchContactsEx : Support.incrementalSearchContacts;
+        var more = d.ex ? Support.moreSearchContactsEx : Support.moreSearchContacts;
+        search(model, "1");
+        var page = model.count;
+        verify(page > 0 && page <= 100, "rows for a needle that every contact matches: " + page);
+        compare(more(model, "1"), page);
+        var ids = H.rows(H.sqlRows("SELECT id FROM contacts WHERE accountid = " + account + " ORDER BY id LIMIT "
+                                   + 2 * page)).map(function (r) { return r.id; });
+        compare(H.modelRows(model).map(function (r) { return r.id; }), ids);
+        if (d.ex)
+            compare(model.get(model.count - 1).ischecked, false);
+        // "Contact 4999" and "Contact 49990" to "Contact 49999".
+        search(model, "Contact 4999");
+        compare(model.count, 11);
+        compare(more(model, "Contact 4999"), 0);
+        compare(model.count, 11);
     }
 
     function test_groups_and_number_lookup() {
@@ -113,6 +190,26 @@ TestCase {
         compare(pageStack.currentPage.reloads, 1);
     }
 
+    // A company's book of 50,000 contacts, some 8 MB as the service sends it,
+    // is loaded whole.
+    function test_download_of_a_company_book() {
+        var records = [];
+        for (var i = 0; i < 50000; ++i)
+            records.push({ addresstype: 2, deviceType: 3, department: i % 10 ? "Department " + (i % 20) : "",
+                           memo: "", name: "Employee " + (100000 + i) + " of the company", e164: "139" + (10000000 + i),
+                           shorte164: "", nodeid: 1000 + i });
+        verify(JSON.stringify({ records: records }).length >= 7.75e6, "the book's size");
+        H.phonebook(H.user, records);
+        H.waitHandled(this, "/chs/phonebook/query-cus-phonebook.jsp", function () {
+            Support.load(H.user, testHelper.canary);
+        });
+        tryCompare(pageStack.currentPage, "reloads", 1, 60000);
+        compare(window.messages, []);
+        compare(H.rows(H.sqlRows("SELECT count(*) AS n FROM contacts WHERE accountid = " + account))[0].n, 50000);
+        var last = H.rows(H.sqlRows("SELECT name, e164, memo, nodeid FROM contacts WHERE nodeid = 50999"))[0];
+        compare([last.name, last.e164, last.memo], ["Employee 149999 of the company", "13910049999", "export1_96"]);
+    }
+
     // A phone book near the size limit still reads; each value from it is
     // kept at a sane length, and a value of the wrong kind is no value.
     function test_download_values_kept_at_a_sane_length() {
@@ -128,7 +225,8 @@ TestCase {
         H.waitHandled(this, "/chs/phonebook/query-cus-phonebook.jsp", function () {
             Support.load(H.user, testHelper.canary);
         });
-        compare(pageStack.currentPage.reloads, 1);
+        // A book this large is stored in batches after the answer.
+        tryCompare(pageStack.currentPage, "reloads", 1, 30000);
         var big = H.rows(H.sqlRows("SELECT name, department, e164 FROM contacts WHERE nodeid = 9"))[0];
         compare(big.name.length, 256);
         compare(big.department.length, 256);
@@ -151,12 +249,13 @@ TestCase {
             { tag: "records not a list", body: "{records: 5}", phonebookRequests: 1 },
             { tag: "non-200", status: 500, body: "{records: []}", phonebookRequests: 1 },
             // A book that would read, were it not far too large.
-            { tag: "over 4 MB", body: bigHead, pad: 4 * 1024 * 1024, tail: bigTail, phonebookRequests: 1 },
+            { tag: "over 16 MB", body: bigHead, pad: 16 * 1024 * 1024, tail: bigTail, phonebookRequests: 1,
+              told: true },
             // The engine may send a request again once a connection closes
             // under it; each answer is refused all the same.
-            { tag: "over 4 MB without length", body: bigHead, pad: 4 * 1024 * 1024, tail: bigTail, no_length: true,
-              phonebookRequests: 1, resent: true },
-            { tag: "50 MB", body: bigHead, pad: 50 * 1024 * 1024, tail: bigTail, phonebookRequests: 1 }
+            { tag: "over 16 MB without length", body: bigHead, pad: 16 * 1024 * 1024, tail: bigTail, no_length: true,
+              phonebookRequests: 1, resent: true, told: true },
+            { tag: "50 MB", body: bigHead, pad: 50 * 1024 * 1024, tail: bigTail, phonebookRequests: 1, told: true }
         ];
     }
 
@@ -175,6 +274,7 @@ TestCase {
         Support.incrementalSearchContacts(model, "");
         compare(names(H.modelRows(model)), ["Kept"]);
         compare(pageStack.currentPage.reloads, 0);
+        compare(window.messages, d.told ? ["The phone book on the server is larger than 16 MB and was not loaded."] : []);
     }
 
     function test_addition_sent_and_id_goes_to_its_row_only() {

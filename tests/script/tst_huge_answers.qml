@@ -44,10 +44,10 @@ TestCase {
             { tag: "log-in", role: "service", path: "/chs/login.jsp", limit: 64,
               run: function () { Support.login(H.user, testHelper.canary, false, info, window, info); },
               after: function () { compare(info.text, cannotRead); } },
-            { tag: "phone book", role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", limit: 4096,
+            { tag: "phone book", role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", limit: 16384,
               run: function () { Support.load(H.user, testHelper.canary); },
               after: function () {
-                  compare(window.messages, ["The phone book on the server is larger than 4 MB and was not loaded."]);
+                  compare(window.messages, ["The phone book on the server is larger than 16 MB and was not loaded."]);
               } },
             { tag: "message", role: "related", path: "/wap/interface/SmsInterface.jsp", limit: 64,
               run: function () { Support.sendSms("1", "me", "text", info); },

@@ -80,6 +80,13 @@ ListModalFog {
                 highlight: Rectangle { color: "#C2E2F7"; radius: 5 }
                 highlightMoveDuration: 0
 
+                // Contact searches come a page at a time: the end of the list
+                // asks for the next page of the search in the field.
+                onAtYEndChanged: {
+                    if (atYEnd && count > 0 && picker.model && picker.visible)
+                        Support.moreSearchContactsEx(picker.model, pickerSearch.current)
+                }
+
                 Keys.onPressed: {
                     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                         picker.chosen(currentIndex)
@@ -106,18 +113,17 @@ ListModalFog {
                         height: row.height
                         source: model.avatar ? picker.themeIcon(model.avatar) : ""
                     }
-                    Text {
+                    NameNumberText {
                         objectName: "pickerRowText"
                         anchors.left: rowAvatar.right
                         anchors.leftMargin: 5
                         anchors.right: picker.checkable ? rowCheck.left : parent.right
                         anchors.rightMargin: 5
                         anchors.verticalCenter: parent.verticalCenter
-                        elide: Text.ElideRight
-                        font.pixelSize: rowStyle.fontSize
+                        name: model.name ? model.name : ""
+                        number: model.e164 ? model.e164 : ""
+                        pixelSize: rowStyle.fontSize
                         color: rowStyle.fontColor
-                        textFormat: Text.PlainText
-                        text: (model.name ? model.name : "") + "(" + model.e164 + ")"
                     }
                     CheckBox {
                         id: rowCheck

@@ -12,6 +12,8 @@ FocusScope {
 
     signal inputChanged(string text)
     signal clicked(string department, string contactid)
+    // The result list was scrolled to its last row: room for more results.
+    signal endReached()
 
     width: 250
     height: 28
@@ -95,16 +97,14 @@ FocusScope {
                             height: 28
                             source: avatar ? box.themeIcon(avatar) : ""
                         }
-                        // A long name ends in an ellipsis inside the list.
-                        Text {
+                        NameNumberText {
                             objectName: "resultText"
                             anchors.verticalCenter: parent.verticalCenter
-                            textFormat: Text.PlainText
                             width: Math.max(0, parent.width - 28 - 4 - 5)
-                            elide: Text.ElideRight
-                            text: name + "(" + e164 + ")"
+                            name: model.name ? model.name : ""
+                            number: model.e164 ? model.e164 : ""
                             color: common.fontColor
-                            font.pixelSize: common.fontSize
+                            pixelSize: common.fontSize
                         }
                     }
                     MouseArea {
@@ -114,6 +114,8 @@ FocusScope {
                         onClicked: box.__choose(index, true)
                     }
                 }
+
+                onAtYEndChanged: if (atYEnd && count > 0 && resultList.state === "shown") box.endReached()
 
                 Keys.onReturnPressed: box.__choose(currentIndex, false)
                 Keys.onEnterPressed: box.__choose(currentIndex, false)

@@ -13,6 +13,11 @@ FocusScope {
     property alias deleteConfirm: deleteBox
     property int pendingDelete: -1
     property int scrollTarget: 0
+    // The contact whose row has, or is to get, the focus: rows are made and
+    // dropped as they come into and leave the view.
+    property var focusedContact: null
+    // The text the result list was searched for.
+    property string needle: ""
 
     signal newContact()
     signal syncContacts()
@@ -23,7 +28,7 @@ FocusScope {
     }
 
     // The group whose header text is `department`, opened and made current,
-    // with the contact row `contactid` focused.
+    // with the contact row `contactid` focused and scrolled into the view.
     function reveal(department, contactid) {
         for (var g = 0; g < groupModel.count; ++g) {
             if (groupModel.get(g).itemTitle !== department)
@@ -37,7 +42,7 @@ FocusScope {
             for (var r = 0; r < members.count; ++r) {
                 if (String(members.get(r).dbId) === String(contactid)) {
                     group.focusRow(r);
-                    scrollTarget = 70 * r;
+                    scrollTarget = r;
                     scrollTimer.restart();
                     return;
                 }
@@ -52,7 +57,11 @@ FocusScope {
     Timer {
         id: scrollTimer
         interval: 500
-        onTriggered: groups.contentY = contactList.scrollTarget
+        onTriggered: {
+            var group = groups.currentItem;
+            if (group)
+                group.scrollToRow(contactList.scrollTarget);
+        }
     }
 
     Component.onCompleted: reloadModel()
@@ -75,10 +84,12 @@ FocusScope {
                     list.state = "";
                     return;
                 }
+                contactList.needle = text;
                 Support.incrementalSearchContacts(searchModel, text);
                 list.state = "shown";
             }
             onClicked: contactList.reveal(department, contactid)
+            onEndReached: Support.moreSearchContacts(searchModel, contactList.needle)
         }
 
         BorderImage {
@@ -157,9 +168,18 @@ FocusScope {
             property int groupIndex: index
 
             function focusRow(r) {
-                var item = members.itemAt(r);
-                if (item)
-                    item.forceActiveFocus();
+                contactList.focusedContact = attributes.get(r).dbId;
+                groups.forceActiveFocus();
+                var row = members.rowOf(contactList.focusedContact);
+                if (row)
+                    row.forceActiveFocus();
+            }
+
+            // The row's top at the view's top, as far as the list goes.
+            function scrollToRow(r) {
+                var top = group.y + body.y + r * 58;
+                var end = groups.originY + Math.max(0, groups.contentHeight - groups.height);
+                groups.contentY = Math.max(groups.originY, Math.min(top, end));
             }
 
             CategoryListItem {
@@ -183,23 +203,69 @@ FocusScope {
                         ScriptAction { script: groups.positionViewAtIndex(group.groupIndex, ListView.Contain) }
                     }
                 }
-                Column {
-                    width: parent.width
-                    Repeater {
-                        id: members
-                        model: attributes
-                        delegate: SubListItem {
-                            width: body.width
-                            contactId: dbId
-                            name: dbName === undefined || dbName === null ? "" : dbName
-                            number: dbE164 === undefined || dbE164 === null ? "" : dbE164
-                            avatarKey: dbAvatar === undefined || dbAvatar === null ? "" : dbAvatar
-                            onCallClicked: window.dial(number, 1)
-                            onEditClicked: contactList.editContact(contactId)
-                            onDeleteClicked: {
-                                contactList.pendingDelete = contactId;
-                                deleteBox.show();
-                            }
+
+                // The part of the body inside the group list's view, in the
+                // body's own coordinates: only its rows are made.
+                readonly property real shownTop: Math.max(0, Math.min(height, groups.contentY - group.y - y))
+                readonly property real shownBottom: Math.max(shownTop, Math.min(height,
+                                                              groups.contentY + groups.height - group.y - y))
+
+                ListView {
+                    id: members
+                    objectName: "groupRows"
+                    y: body.shownTop
+                    width: body.width
+                    height: body.shownBottom - body.shownTop
+                    interactive: false
+                    cacheBuffer: 0
+                    highlightFollowsCurrentItem: false
+                    model: height > 0 ? attributes : null
+                    // The rows stay where the body puts them: the view shows
+                    // the body's shown part of its content, also after it
+                    // has placed its content itself (a new model).
+                    onCountChanged: follow()
+                    onContentYChanged: follow()
+                    onOriginYChanged: follow()
+
+                    function follow() {
+                        var want = originY + body.shownTop;
+                        if (contentY !== want)
+                            contentY = want;
+                    }
+
+                    function rowOf(id) {
+                        for (var i = 0; i < contentItem.children.length; ++i) {
+                            var row = contentItem.children[i];
+                            if (row.objectName === "contactRow" && row.contactId === id)
+                                return row;
+                        }
+                        return null;
+                    }
+
+                    Connections {
+                        target: body
+                        function onShownTopChanged() { members.follow() }
+                    }
+
+                    delegate: SubListItem {
+                        objectName: "contactRow"
+                        width: members.width
+                        contactId: dbId
+                        name: dbName === undefined || dbName === null ? "" : dbName
+                        number: dbE164 === undefined || dbE164 === null ? "" : dbE164
+                        avatarKey: dbAvatar === undefined || dbAvatar === null ? "" : dbAvatar
+                        onCallClicked: window.dial(number, 1)
+                        onEditClicked: contactList.editContact(contactId)
+                        onDeleteClicked: {
+                            contactList.pendingDelete = contactId;
+                            deleteBox.show();
+                        }
+                        onActiveFocusChanged: if (activeFocus) contactList.focusedContact = contactId
+                        // A row that comes back into the view takes back the
+                        // focus it had, unless the user has gone elsewhere.
+                        Component.onCompleted: {
+                            if (contactId === contactList.focusedContact && groups.activeFocus)
+                                forceActiveFocus();
                         }
                     }
                 }

@@ -39,24 +39,25 @@ FocusScope {
         source: row.avatarKey !== "" ? style.icon(row.avatarKey) : ""
     }
 
+    // The name and, 16 px lower, the number sit above the buttons' line, so
+    // the buttons never cover the number, which keeps the row's width.
     Text {
         id: nameText
         objectName: "nameText"
         x: 28 + avatarImage.width
-        y: 10
+        y: numberText.y - 16
         width: Math.max(0, row.width - 10 - x)
         elide: Text.ElideRight
         font.pixelSize: 13
         textFormat: Text.PlainText
         text: row.name
     }
-    // The buttons share the number's line: the number ends before them
-    // while they show, and has the whole line while they are faded out.
     Text {
+        id: numberText
         objectName: "numberText"
         x: nameText.x
-        y: nameText.y + 16
-        width: Math.max(0, (buttons.opacity > 0 ? buttons.x - 5 : row.width - 10) - x)
+        y: buttons.y - height
+        width: Math.max(0, row.width - 10 - x)
         elide: Text.ElideRight
         font.pixelSize: 13
         textFormat: Text.PlainText

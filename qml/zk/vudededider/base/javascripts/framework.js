@@ -567,62 +567,136 @@ function getContactGroups(username) {
     });
 }
 
+// The groups of the account of `username` and their rows, in one reading
+// (one transaction): a group's count is the number of its rows read there.
 function fillContactModel(model, username) {
     var groups = write(["accounts", "contacts"], function (tx) {
         var rs = exec(tx, "SELECT id FROM accounts WHERE username = ? ORDER BY id", [username]);
         var accountId = rs.rows.length > 0 ? rs.rows.item(0).id : -1;
-        var own = currentAccountId(tx);
-        var list = copyRows(exec(tx, "SELECT department, count(*) AS contactcount FROM contacts "
-                                     + "WHERE accountid = ? GROUP BY department ORDER BY department",
-                                 [accountId]));
-        for (var i = 0; i < list.length; ++i) {
-            var members = copyRows(exec(tx, "SELECT id, name, memo, e164, nodeid FROM contacts "
-                                            + "WHERE accountid = ? AND department IS ? ORDER BY id",
-                                        [own, list[i].department]));
-            list[i].members = members;
+        var heads = exec(tx, "SELECT department, count(*) AS n FROM contacts WHERE accountid = ? "
+                             + "GROUP BY department ORDER BY department", [accountId]).rows;
+        // The rows come named as the model names them, group after group.
+        var all = exec(tx, "SELECT id AS dbId, name AS dbName, memo AS dbAvatar, e164 AS dbE164, nodeid AS dbNodeid "
+                           + "FROM contacts WHERE accountid = ? ORDER BY department, id", [accountId]).rows;
+        var list = [];
+        var next = 0;
+        for (var g = 0; g < heads.length; ++g) {
+            var attributes = [];
+            for (var end = Math.min(all.length, next + heads.item(g).n); next < end; ++next)
+                attributes.push(all.item(next));
+            list.push({ department: heads.item(g).department, attributes: attributes });
         }
         return list;
     });
     model.clear();
+    if (!groups)
+        return;
+    var rows = [];
     for (var i = 0; i < groups.length; ++i) {
-        var attributes = [];
-        for (var j = 0; j < groups[i].members.length; ++j) {
-            var m = groups[i].members[j];
-            attributes.push({ dbId: m.id, dbName: m.name, dbAvatar: m.memo, dbE164: m.e164, dbNodeid: m.nodeid });
-        }
         var title = groups[i].department;
-        model.append({ itemTitle: title ? String(title) : qsTr("Untitled"),
-                       contactcount: groups[i].contactcount, attributes: attributes });
+        rows.push({ itemTitle: title ? String(title) : qsTr("Untitled"),
+                    contactcount: groups[i].attributes.length, attributes: groups[i].attributes });
     }
+    if (rows.length)
+        model.append(rows);
 }
 
-function searchContactRows(needle) {
+// A search fills one page of matches; the lists ask for the next page when
+// they are scrolled to their end, so a needle that matches a whole company's
+// book costs what a page costs.
+var searchPage = 50;
+
+function searchContactRows(needle, afterId) {
     return write(["accounts", "contacts"], function (tx) {
         var pattern = likePattern(needle);
         return copyRows(exec(tx, "SELECT id, name, e164, memo, department FROM contacts WHERE accountid = ? "
-                                 + "AND (e164 LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\') ORDER BY id",
-                             [currentAccountId(tx), pattern, pattern]));
-    });
+                                 + "AND (e164 LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\') AND id > ? "
+                                 + "ORDER BY id LIMIT ?",
+                             [currentAccountId(tx), pattern, pattern, afterId, searchPage]));
+    }) || [];
+}
+
+function appendSearchRows(model, needle, checkable) {
+    var last = model.count > 0 ? Number(model.get(model.count - 1).id) : -1;
+    var rows = searchContactRows(needle, isNaN(last) ? -1 : last);
+    var out = [];
+    for (var i = 0; i < rows.length; ++i) {
+        var row = { name: rows[i].name, id: rows[i].id, e164: rows[i].e164, avatar: rows[i].memo,
+                    department: rows[i].department };
+        if (checkable)
+            row.ischecked = false;
+        out.push(row);
+    }
+    if (out.length)
+        model.append(out);
+    return out.length;
+}
+
+// Only whole pages are followed by another: a list that holds anything else
+// has all its matches already (or was filled by something else).
+function morePending(model) {
+    return model && model.count > 0 && model.count % searchPage === 0;
 }
 
 function incrementalSearchContacts(model, needle) {
-    var rows = searchContactRows(needle);
     model.clear();
-    for (var i = 0; i < rows.length; ++i)
-        model.append({ name: rows[i].name, id: rows[i].id, e164: rows[i].e164, avatar: rows[i].memo,
-                       department: rows[i].department });
+    appendSearchRows(model, needle, false);
 }
 
 function incrementalSearchContactsEx(model, needle) {
-    var rows = searchContactRows(needle);
     model.clear();
-    for (var i = 0; i < rows.length; ++i)
-        model.append({ name: rows[i].name, id: rows[i].id, e164: rows[i].e164, avatar: rows[i].memo,
-                       department: rows[i].department, ischecked: false });
+    appendSearchRows(model, needle, true);
+}
+
+// The next page of the search for `needle` whose pages `model` holds; the
+// number of rows added.
+function moreSearchContacts(model, needle) {
+    return morePending(model) ? appendSearchRows(model, needle, false) : 0;
+}
+
+function moreSearchContactsEx(model, needle) {
+    return morePending(model) ? appendSearchRows(model, needle, true) : 0;
+}
+
+function collectGarbage() {
+    gc();
+}
+
+// The page of the page stack named `name`, wherever it lies, or null.
+function stackPage(stack, name) {
+    var slots = stack && stack.children ? stack.children : [];
+    for (var i = 0; i < slots.length; ++i) {
+        if (slots[i] && slots[i].page && slots[i].page.objectName === name)
+            return slots[i].page;
+    }
+    return null;
+}
+
+function reloadPage(page) {
+    try {
+        if (page && typeof page.reloadModel === "function")
+            page.reloadModel();
+    } catch (e) {
+        console.log("Support: reloadModel failed:", e);
+    }
+}
+
+// The current page shows what a download brought; so does the contacts
+// page where it is not the current one: the pages of a log-in are made
+// while the first download of a large book is still being stored.
+function reloadAfterDownload(stack) {
+    var current = stack ? stack.currentPage : null;
+    reloadPage(current);
+    var contacts = stackPage(stack, "contactsPage");
+    if (contacts !== current)
+        reloadPage(contacts);
 }
 
 function load(username, password) {
     var epoch = sessionEpoch();
+    // Held here: the page that starts the download (the log-in page) may be
+    // gone by the time the book has come.
+    var stack = typeof pageStack !== "undefined" ? pageStack : null;
     webLogin(username, password, epoch, function (status) {
         if (!status || !status.ok)
             return;
@@ -633,20 +707,32 @@ function load(username, password) {
                 // The old book stays; the user learns why the new one did not come.
                 var w = shell();
                 if (reason === "too large" && w && typeof w.showErrorMessage === "function")
-                    w.showErrorMessage(qsTr("The phone book on the server is larger than 4 MB and was not loaded."));
+                    w.showErrorMessage(qsTr("The phone book on the server is larger than 16 MB and was not loaded."));
             },
             answer: function (text) {
                 var answer = Answers.parseLiteral(text);
+                text = null;
                 if (!answer || !(answer.records instanceof Array))
                     return;
-                storePhoneBook(username, answer.records);
-                var ps = typeof pageStack !== "undefined" ? pageStack : null;
-                try {
-                    if (ps && ps.currentPage && typeof ps.currentPage.reloadModel === "function")
-                        ps.currentPage.reloadModel();
-                } catch (e) {
-                    console.log("Support: reloadModel failed:", e);
-                }
+                var records = answer.records;
+                answer = null;
+                var large = records.length > bookBatch;
+                storePhoneBook(username, records, function () {
+                    // A large book's garbage is collected before the pages
+                    // read the book again, which then reuses its room.
+                    if (!large) {
+                        reloadAfterDownload(stack);
+                        return;
+                    }
+                    soon(function () {
+                        collectGarbage();
+                        soon(function () {
+                            reloadAfterDownload(stack);
+                            soon(collectGarbage);
+                        });
+                    });
+                });
+                records = null;
             }
         });
     });
@@ -666,25 +752,112 @@ function recordField(record, name) {
     return cut(v);
 }
 
-function storePhoneBook(username, records) {
-    // One transaction: a download that fails half-way keeps the old book.
-    write(["accounts", "contacts"], function (tx) {
-        var rs = exec(tx, "SELECT id FROM accounts WHERE username = ? ORDER BY id", [username]);
-        var accountId = rs.rows.length > 0 ? rs.rows.item(0).id : -1;
-        // Contacts whose addition never reached the service are not in the
-        // download; they stay.
-        if (accountId !== -1)
-            exec(tx, "DELETE FROM contacts WHERE accountid = ? AND (nodeid IS NULL OR nodeid <> -1)", [accountId]);
-        for (var i = 0; i < records.length; ++i) {
-            var r = records[i];
-            var memo = recordField(r, "memo");
-            if (memo === "")
-                memo = "export1_96";
-            insertContactRow(tx, recordField(r, "addresstype"), accountId, memo, recordField(r, "department"),
-                             recordField(r, "name"), recordField(r, "deviceType"), recordField(r, "e164"),
-                             recordField(r, "shorte164"), recordField(r, "nodeid"));
+var bookColumns = "addresstype, memo, department, name, deviceType, e164, shorte164, nodeid";
+
+// The rows of a download stored in one go; a larger book is stored this many
+// at a time, each batch a moment of the event loop, so the window goes on
+// drawing and answering while a company's book is written.
+var bookBatch = 500;
+
+// The columns of one downloaded record as they are stored.
+function bookRow(r) {
+    var memo = recordField(r, "memo");
+    if (memo === "")
+        memo = "export1_96";
+    return [recordField(r, "addresstype"), memo, recordField(r, "department"), recordField(r, "name"),
+            recordField(r, "deviceType"), recordField(r, "e164"), recordField(r, "shorte164"),
+            recordField(r, "nodeid")].map(bindable);
+}
+
+// The records go to SQLite as one JSON text that it takes apart itself: a
+// value bound from script costs many times more than one read there.
+function insertBookRows(tx, table, records, from, to) {
+    var rows = [];
+    for (var i = from; i < to; ++i) {
+        rows.push(bookRow(records[i]));
+        // Garbage as soon as it is written: the collector's pauses shrink
+        // with what is left of the book.
+        records[i] = null;
+    }
+    var columns = [];
+    for (var c = 0; c < 8; ++c)
+        columns.push("json_extract(value, '$[" + c + "]')");
+    exec(tx, "INSERT INTO " + table + "(" + bookColumns + ") SELECT " + columns.join(", ")
+             + " FROM json_each(?) ORDER BY key", [JSON.stringify(rows)]);
+}
+
+// Runs fn from the event loop once what waits there (drawing, input) has
+// run. Qt.callLater needs no live page: the page that asked for a download
+// (the log-in page) is gone before a large book is stored.
+function soon(fn) {
+    Qt.callLater(function () { fn(); });
+}
+
+// Stores a downloaded book for the account of `username`, then calls done().
+// The records go first into a table of this connection only; the account's
+// book is replaced from it in one transaction, so a download that fails
+// half-way keeps the old book.
+function storePhoneBook(username, records, done) {
+    var staging = "temp.zk_book_" + now() + "_" + Math.floor(Math.random() * 1000000000);
+    if (write([], function (tx) {
+        tx.executeSql("CREATE TABLE " + staging + "(" + bookColumns + ")");
+        return true;
+    }) !== true) {
+        done();
+        return;
+    }
+    var next = 0;
+    function dropStaging() {
+        try {
+            write([], function (tx) { tx.executeSql("DROP TABLE IF EXISTS " + staging); });
+        } catch (e) {
+            console.log("Support: phone-book staging not dropped:", e);
         }
-    });
+    }
+    function step() {
+        var to = Math.min(records.length, next + bookBatch);
+        var stored = false;
+        try {
+            stored = write([], function (tx) {
+                insertBookRows(tx, staging, records, next, to);
+                return true;
+            }) === true;
+        } catch (e) {
+            console.log("Support: phone book not stored:", e);
+        }
+        if (!stored) {
+            dropStaging();
+            return;
+        }
+        next = to;
+        if (next < records.length) {
+            soon(step);
+            return;
+        }
+        records = null;
+        var replaced = false;
+        try {
+            replaced = write(["accounts", "contacts"], function (tx) {
+                var rs = exec(tx, "SELECT id FROM accounts WHERE username = ? ORDER BY id", [username]);
+                var accountId = rs.rows.length > 0 ? rs.rows.item(0).id : -1;
+                // Contacts whose addition never reached the service are not
+                // in the download; they stay.
+                if (accountId !== -1)
+                    exec(tx, "DELETE FROM contacts WHERE accountid = ? AND (nodeid IS NULL OR nodeid <> -1)",
+                         [accountId]);
+                exec(tx, "INSERT INTO contacts(accountid, " + bookColumns + ") SELECT ?, " + bookColumns
+                         + " FROM " + staging + " ORDER BY rowid", [accountId]);
+                tx.executeSql("DROP TABLE " + staging);
+                return true;
+            }) === true;
+        } catch (e) {
+            console.log("Support: phone book not stored:", e);
+        }
+        if (!replaced)
+            dropStaging();
+        done();
+    }
+    step();
 }
 
 // ---------------------------------------------------------------------------
@@ -988,7 +1161,7 @@ function hostOf(role) {
 // The most an answer of each kind may hold, in bytes: a phone book may be
 // large, a news feed holds a few dozen stories, every other answer is a line
 // or a small object. Reading stops at the limit and the request fails.
-var phoneBookLimit = 4 * 1024 * 1024;
+var phoneBookLimit = 16 * 1024 * 1024;
 var feedLimit = 1024 * 1024;
 var answerLimit = 64 * 1024;
 
