@@ -22,6 +22,8 @@ Inherited call logs of 100, 1,000 and 10,000 rows, inserted into the call-log
 table of a fresh database whose account logs in by itself:
   busy        seconds the GUI thread stays busy after the dial page appears
   cpu         the GUI thread's CPU over that time
+  start CPU   the GUI thread's CPU from the program's start until that rest:
+              the pages, the history page's reading of the log among them
 
 "At rest": the GUI thread used less than 4 % of a core over half a second.
 CPU is read from /proc/PID/task/PID/schedstat (the GUI thread is the
@@ -176,6 +178,7 @@ def history_run(svc, n, args, fig):
         t1, c1 = at_rest(p.pid, args.timeout)
         fig["busy s"] = max(0.0, t1 - t0)
         fig["busy cpu"] = c1 - c0
+        fig["start cpu"] = c1
         fig["rss"] = bench.rss_mb(p.pid)
     finally:
         drive.stop(p)
@@ -214,7 +217,7 @@ def main():
                          ("rss", "GUI RSS", "%.0f MB"), ("open cpu", "open CPU", "%.3f s"),
                          ("search cpu", "search CPU", "%.3f s")],
             "history": [("busy s", "busy after dial page", "%.2f s"), ("busy cpu", "its CPU", "%.2f s"),
-                        ("rss", "GUI RSS", "%.0f MB")]}
+                        ("start cpu", "start CPU", "%.2f s"), ("rss", "GUI RSS", "%.0f MB")]}
     for kind in ("contacts", "history"):
         part = [r for r in rows if r[0] == kind]
         if not part:

@@ -107,11 +107,13 @@ def light(c):
 
 
 def green(c):
-    return c[1] > c[0] + 60
+    # Above blue too: the window's blue background, lit while the pages
+    # slide in, passes green's lead over red alone, e.g. (49, 111, 158).
+    return c[1] > c[0] + 60 and c[1] > c[2] + 30
 
 
 def red(c):
-    return c[0] > c[1] + 60
+    return c[0] > c[1] + 60 and c[0] > c[2] + 30
 
 
 # Points of the main window (260 x 590) the scripts below use.
