@@ -19,7 +19,6 @@ Runs inside the GUI harness and in a mount namespace of its own (tmpfs and
 read-only mounts there, all undone at the end); every process it starts is
 stopped by PID, all traffic stays on 127.0.24.x."""
 
-import ctypes
 import os
 import re
 import sqlite3
@@ -30,21 +29,12 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
 from drive import stop, wait_for, xdo  # noqa: E402
-from program import (FakeSip, Service, database_path, main_window, program_log, run_program,  # noqa: E402
-                     run_script, seed_database, unanswered_call, windows)
+from program import (FakeSip, Service, database_path, main_window, private_mounts, program_log,  # noqa: E402
+                     run_program, run_script, seed_database, unanswered_call, windows)
 
 WORK = tempfile.mkdtemp(prefix="storage.", dir=os.environ.get("ZK_TEST_TMP"))
 SKIP = 77
 mounts = []
-
-
-def private_mounts():
-    """A mount namespace of this process's own, so that nothing mounted here
-    is seen outside; False where that is not allowed."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.unshare(0x00020000) != 0:   # CLONE_NEWNS
-        return False
-    return subprocess.run(["mount", "--make-rprivate", "/"]).returncode == 0
 
 
 def mount(*args):

@@ -3,6 +3,7 @@ it from outside: the fake web hosts and SIP servers on loopback addresses of
 the caller's choice, a local database seeded with an account that logs in
 by itself, the program's windows found by their process and name."""
 
+import ctypes
 import hashlib
 import json
 import os
@@ -129,11 +130,11 @@ def program_log(work, tag):
         return f.read()
 
 
-def seed_database(data_home, network):
-    """A database as the program leaves it, with one account that saved its
-    password and logs in by itself, and the route setting `network`."""
-    os.makedirs(database_dir(data_home), exist_ok=True)
-    path = database_path(data_home)
+def create_database(path, saved_password=None):
+    """A new database file as the program makes it, holding one account;
+    with `saved_password` the account saved it and logs in by itself.
+    Returns the open connection."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path[:-len(".sqlite")] + ".ini", "w") as f:
         f.write("[General]\nDescription=Orbafon User Database\nDriver=QSQLITE\n"
                 "EstimatedSize=1000000\nName=OrbafonDB\nVersion=1.0\n")
@@ -142,8 +143,18 @@ def seed_database(data_home, network):
                 "active INTEGER, display_name TEXT, priority INTEGER, reg_uri TEXT, reg_timeout INTEGER, "
                 "ka_interval INTEGER, proxy TEXT, realm TEXT, username TEXT, datatype INTEGER, data TEXT, "
                 "sip_encrypt BOOLEAN, savepwd BOOLEAN, autologin BOOLEAN, lastlogintime INTEGER, theme TEXT)")
+    saved = "'true'" if saved_password is not None else "'false'"
     con.execute("INSERT INTO accounts VALUES(NULL, ?, 1, ?, 100, 'd', 900, 0, 'sip:d', '*', ?, 0, ?, "
-                "'false', 'true', 'true', 1, '')", ("<sip:%s@d>" % USER, USER, USER, PASSWORD))
+                "'false', %s, %s, 1, '')" % (saved, saved),
+                ("<sip:%s@d>" % USER, USER, USER, saved_password or ""))
+    return con
+
+
+def seed_database(data_home, network):
+    """A database as the program leaves it, with one account that saved its
+    password and logs in by itself, and the route setting `network`."""
+    path = database_path(data_home)
+    con = create_database(path, PASSWORD)
     con.execute("CREATE TABLE sipconfig(id INTEGER PRIMARY KEY AUTOINCREMENT, configkey TEXT NOT NULL, "
                 "configvalue TEXT)")
     con.executemany("INSERT INTO sipconfig VALUES(NULL, ?, ?)",
@@ -152,6 +163,15 @@ def seed_database(data_home, network):
     con.commit()
     con.close()
     return path
+
+
+def private_mounts():
+    """A mount namespace of this process's own, so that nothing mounted here
+    is seen outside; False where that is not allowed."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(0x00020000) != 0:   # CLONE_NEWNS
+        return False
+    return subprocess.run(["mount", "--make-rprivate", "/"]).returncode == 0
 
 
 def unanswered_call(caller_addr, phone, call_id):

@@ -12,37 +12,18 @@ it read-only as it does on a read-only disk; the tables the program has
 not made yet cannot be made. Exits 77 where no mount namespace of its own
 is allowed."""
 
-import ctypes
-import hashlib
 import os
-import sqlite3
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
+from program import DB_NAME, USER, create_database, private_mounts  # noqa: E402
+
 SKIP = 77
-USER = "13800138000"
-
-
-def private_mounts():
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.unshare(0x00020000) != 0:   # CLONE_NEWNS
-        return False
-    return subprocess.run(["mount", "--make-rprivate", "/"]).returncode == 0
 
 
 def seed(folder):
-    os.makedirs(folder, exist_ok=True)
-    base = os.path.join(folder, hashlib.md5(b"OrbafonDB").hexdigest())
-    with open(base + ".ini", "w") as f:
-        f.write("[General]\nDescription=Orbafon User Database\nDriver=QSQLITE\n"
-                "EstimatedSize=1000000\nName=OrbafonDB\nVersion=1.0\n")
-    con = sqlite3.connect(base + ".sqlite")
-    con.execute("CREATE TABLE accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, acc_id TEXT NOT NULL, "
-                "active INTEGER, display_name TEXT, priority INTEGER, reg_uri TEXT, reg_timeout INTEGER, "
-                "ka_interval INTEGER, proxy TEXT, realm TEXT, username TEXT, datatype INTEGER, data TEXT, "
-                "sip_encrypt BOOLEAN, savepwd BOOLEAN, autologin BOOLEAN, lastlogintime INTEGER, theme TEXT)")
-    con.execute("INSERT INTO accounts VALUES(NULL, ?, 1, ?, 100, 'd', 900, 0, 'sip:d', '*', ?, 0, '', "
-                "'false', 'false', 'false', 1, '')", ("<sip:%s@d>" % USER, USER, USER))
+    con = create_database(os.path.join(folder, DB_NAME + ".sqlite"))
     con.execute("CREATE TABLE message(id INTEGER PRIMARY KEY AUTOINCREMENT, sender TEXT, receiver TEXT, "
                 "contact TEXT, body TEXT, mimetype TEXT, type INT, date INT, status INT, read BOOLEAN, "
                 "fullsender TEXT)")
