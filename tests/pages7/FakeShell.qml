@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
 
 // The shell window as the pages see it: its session state and a record of
 // the session functions they call.
@@ -47,6 +48,14 @@ Item {
     function changeBackground(name) { record("changeBackground", [name]); }
     function dial(msisdn, direction) { record("dial", [msisdn, direction]); return true; }
     function endSession() { sessionEpoch = sessionEpoch + 1; }
+    // As the shell does: in the shell's own copy of the library.
+    function logIn(username, password, encrypt, textstatusObj, onFailed) {
+        Support.login(username, password, encrypt, freedays, shell, textstatusObj, onFailed);
+    }
+    function downloadPhoneBook(username, password) {
+        record("downloadPhoneBook", [username]);
+        Support.load(username, password);
+    }
 
     Item {
         id: freedays

@@ -179,4 +179,31 @@ TestCase {
         tryVerify(function () { return sipLogins() === 1; }, 10000, "second try logs in");
         compare(loginPage(), page);
     }
+
+    // The first log-in of an account new here downloads its phone book; the
+    // log-in page goes a second after the registration, and a service that
+    // answers later (a company's book takes its time) still has the answers
+    // read: the book stored, the free days and the account links shown.
+    function test_first_log_in_answers_that_come_after_the_log_in_page() {
+        var book = [{ addresstype: 2, memo: "", department: "Sales", name: "Ann", deviceType: 3,
+                      e164: "13911112222", shorte164: "", nodeid: 7 }];
+        testHelper.control("POST", "/phonebook", JSON.stringify({ user: H.user, records: book }));
+        Support.createSipcontactsTable();
+        H.sql("DELETE FROM contacts");
+        Native.AutoLogin.pending = false;
+        loadShell();
+        var page = loginPage();
+        page.usernameBox.current = H.user;
+        page.passwordField.text = secret;
+        page.doLogin();
+        tryVerify(function () { return sipLogins() === 1; }, 10000, "registration asked for");
+        // From here on the service answers only after the log-in page is gone.
+        H.rule({ role: "service", path: "/chs/login.jsp", delay: 3 });
+        H.rule({ role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", delay: 3 });
+        CallManager.emitRegStateChanged(200);
+        tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000, "logged-in pages");
+        tryVerify(function () { return H.rows(H.sqlRows("SELECT name FROM contacts")).length === 1; }, 20000,
+                  "the phone book stored");
+        compare(testHelper.countLines("answer not handled"), 0);
+    }
 }

@@ -172,7 +172,7 @@ AppPage {
             if (!Support.accountExists(user)) {
                 Support.addAccount(user, password.text, savepassword.isChecked, sipencrypt.isChecked,
                                    autologin.isChecked, sipDomain());
-                Support.load(user, password.text);
+                window.downloadPhoneBook(user, password.text);
             } else {
                 Support.updateAccount(user, password.text, savepassword.isChecked, sipencrypt.isChecked,
                                       autologin.isChecked, sipDomain());
@@ -243,8 +243,8 @@ AppPage {
             textstatus.text = qsTr("Logging In");
             textstatus.visible = true;
             loading.visible = true;
-            Support.login(username.current, password.text, sipencrypt.isChecked, window.freedaytooltip,
-                          window, textstatus, function (message) { page.loginFailed(message); });
+            window.logIn(username.current, password.text, sipencrypt.isChecked, textstatus,
+                         function (message) { page.loginFailed(message); });
         }
     }
 

@@ -244,6 +244,19 @@ ZkWindow {
         }
     }
 
+    // The log-in page goes a second after the registration, and its copy of
+    // the script library with it: the answers of what its log-in starts
+    // (the free days, the account links, a new account's phone book, which
+    // takes its time at a company's size) are read by this copy, which
+    // lives as long as the window.
+    function logIn(username, password, encrypt, textstatusObj, onFailed) {
+        Support.login(username, password, encrypt, freedaytooltip, window, textstatusObj, onFailed)
+    }
+
+    function downloadPhoneBook(username, password) {
+        Support.load(username, password)
+    }
+
     function logout() {
         Support.endSession()
         labelTitle.text = ""
