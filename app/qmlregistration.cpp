@@ -57,6 +57,10 @@
 #include "autologinlatch.h"
 #define ZK_HAVE_AUTOLOGINLATCH 1
 #endif
+#if __has_include("heaprelease.h")
+#include "heaprelease.h"
+#define ZK_HAVE_HEAPRELEASE 1
+#endif
 #if __has_include("webfetch.h")
 #include "webfetch.h"
 #define ZK_HAVE_WEBFETCH 1
@@ -179,5 +183,8 @@ void registerQmlTypes()
 #endif
 #ifdef ZK_HAVE_WEBFETCH
     WebFetch::registerQmlType();
+#endif
+#ifdef ZK_HAVE_HEAPRELEASE
+    HeapRelease::registerQmlType();
 #endif
 }

@@ -15,7 +15,7 @@ meets it:
   private folder is taken too, a box says why.
 
 Runs inside the GUI harness; every process it starts is stopped by PID, all
-traffic stays on 127.0.25.x."""
+traffic stays on 127.0.26.x."""
 
 import glob
 import os
@@ -182,7 +182,7 @@ def without_runtime_folder(service, name):
 
 
 def main():
-    service = Service(WORK, "127.0.25.10", FakeSip(WORK, "127.0.25.20"))
+    service = Service(WORK, "127.0.26.10", FakeSip(WORK, "127.0.26.20"))
     name = lock_name(service)
     cases = {"damaged": damaged_places, "live": live_first_instance, "no-runtime": without_runtime_folder}
     only = sys.argv[1:]

@@ -174,10 +174,22 @@ TestCase {
                 undefined);
     }
 
-    function test_prototype_member_stays_data() {
-        var v = Answers.parseLiteral('{"__proto__": {"polluted": 1}, "ok": 2}');
+    function test_member_named_proto_is_dropped_data() {
+        return [
+            { tag: "spelt out", text: '{"__proto__": {"polluted": 1}, "ok": 2}' },
+            { tag: "escaped", text: '{"\\u005f_proto__": {"polluted": 1}, "ok": 2}' },
+            { tag: "deep in a list", text: '{"ok": 2, "records": [{"a": 1}, {"\\u005f\\u005fproto__": {"polluted": 1}}]}' }
+        ];
+    }
+
+    function test_member_named_proto_is_dropped(d) {
+        var v = Answers.parseLiteral(d.text);
         compare(v.ok, 2);
         compare(v.polluted, undefined);
+        var inner = v.records ? v.records[1] : v;
+        compare(inner.polluted, undefined);
+        // Dropped, however it was spelt, as the reader of the looser notation drops it.
+        verify(!Object.prototype.hasOwnProperty.call(inner, "__proto__"), "a member named __proto__ kept");
         compare(({}).polluted, undefined);
     }
 

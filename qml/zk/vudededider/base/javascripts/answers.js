@@ -273,8 +273,12 @@ function parseLiteral(text) {
     // Most answers are strict JSON, which the engine's own reader takes far
     // faster; it yields the same value the reader below would.
     try {
-        var strict = JSON.parse(String(text));
-        if (!hasProtoMember(strict))
+        var t = String(text);
+        var strict = JSON.parse(t);
+        // A member can only be named "__proto__" where the text spells it
+        // so or escapes a character of it: a company's phone book is not
+        // walked member by member for nothing.
+        if ((t.indexOf("__proto__") < 0 && t.indexOf("\\u") < 0) || !hasProtoMember(strict))
             return strict;
     } catch (e) {
         // not strict JSON: the looser notation follows

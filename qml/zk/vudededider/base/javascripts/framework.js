@@ -659,7 +659,7 @@ function moreSearchContactsEx(model, needle) {
 }
 
 function collectGarbage() {
-    gc();
+    Native.Heap.collect();
 }
 
 // The page of the page stack named `name`, wherever it lies, or null.
