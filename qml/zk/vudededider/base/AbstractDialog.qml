@@ -8,8 +8,10 @@ Item {
 
     property bool hideOnPress: true
 
-    // Invisible at opacity 0 so a hidden overlay takes no pointer input.
+    // Invisible at opacity 0, and deaf from the moment it starts to hide: a
+    // click while it fades out goes to the page beneath, as the user sees it.
     visible: opacity > 0
+    enabled: state !== "hidden"
 
     MeeGoTouchStyle { id: style }
 
