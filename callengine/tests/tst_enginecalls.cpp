@@ -4,6 +4,7 @@
 #include "callmanager.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -145,18 +146,32 @@ void TestEngineCalls::ringbackFromA180WithoutBodyUntilMedia()
 void TestEngineCalls::incomingCallRingsUntilAnswered()
 {
     m_states.clear();
-    const int sippPort = freePort();
     QProcess sipp;
     sipp.setProcessChannelMode(QProcess::MergedChannels);
     sipp.setWorkingDirectory(m_dir.path());
     sipp.start(QStringLiteral("sipp"),
                {QStringLiteral("-sn"), QStringLiteral("uac"), QStringLiteral("-i"),
-                QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(sippPort),
+                QStringLiteral("127.0.0.1"),
                 QStringLiteral("-mp"), QString::number(freePort()), QStringLiteral("-m"),
                 QStringLiteral("1"), QStringLiteral("-s"), QStringLiteral("777"),
                 QStringLiteral("-d"), QStringLiteral("500"), QStringLiteral("-nostdin"),
                 QStringLiteral("127.0.0.1:%1").arg(m_sipPort)});
-    QTRY_VERIFY_WITH_TIMEOUT(!m_incoming.isEmpty(), 30000);
+    // SIPp's own words when the call never comes: a port it could not take,
+    // or the answer it did not expect.
+    QElapsedTimer waited;
+    waited.start();
+    while (m_incoming.isEmpty() && sipp.state() != QProcess::NotRunning && waited.elapsed() < 30000)
+        QTest::qWait(50);
+    QTest::qWait(100);
+    if (m_incoming.isEmpty()) {
+        const bool running = sipp.state() != QProcess::NotRunning;
+        stop(sipp);
+        QFAIL(qPrintable(QStringLiteral("no incoming call within %1 ms; SIPp %2, said:\n%3")
+                             .arg(waited.elapsed())
+                             .arg(running ? QStringLiteral("still running")
+                                          : QStringLiteral("exited with %1").arg(sipp.exitCode()))
+                             .arg(QString::fromLocal8Bit(sipp.readAll()))));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(sip::conf_is_connected(RingSlot, 0), 5000);
     QVERIFY(!sip::conf_is_connected(RingbackSlot, 0));
     m_engine.answerCall();
