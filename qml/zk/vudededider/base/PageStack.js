@@ -152,22 +152,33 @@ function pushInvisible(page) {
     console.log("currentPage.objectName", name);
 }
 
-function switchPage(name) {
+// The slot whose page is named `name`, or null.
+function slotNamed(name) {
     for (var i = 0; i < slots.length; ++i) {
-        var slot = slots[i];
-        if (!slot.page || slot.page.objectName !== name)
-            continue;
-        if (root.currentPage)
-            root.currentPage.visible = false;
-        slot.state = "right";
-        slot.page.visible = false;
-        root.currentSlot = slot;
-        root.currentPage = slot.page;
-        slot.state = "left";
-        slot.state = "";
-        slot.page.visible = true;
-        return;
+        if (slots[i].page && slots[i].page.objectName === name)
+            return slots[i];
     }
+    return null;
+}
+
+function findPage(name) {
+    var slot = slotNamed(name);
+    return slot ? slot.page : null;
+}
+
+function switchPage(name) {
+    var slot = slotNamed(name);
+    if (!slot)
+        return;
+    if (root.currentPage)
+        root.currentPage.visible = false;
+    slot.state = "right";
+    slot.page.visible = false;
+    root.currentSlot = slot;
+    root.currentPage = slot.page;
+    slot.state = "left";
+    slot.state = "";
+    slot.page.visible = true;
 }
 
 function pop(page, immediate) {

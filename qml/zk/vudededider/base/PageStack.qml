@@ -29,6 +29,8 @@ Item {
     function pushEx(page) { Engine.pushInvisible(page) }
     function pushInvisible(page) { Engine.pushInvisible(page) }
     function switchPage(name) { Engine.switchPage(name) }
+    // The page of the stack named `name`, current or not; null when none is.
+    function findPage(name) { return Engine.findPage(name) }
     function pop(page) { return Engine.pop(page, false) }
     function popEx(name) { Engine.popEx(name) }
     function replace(page) { return Engine.push(page, true, false) }

@@ -18,6 +18,9 @@ FocusScope {
     property var focusedContact: null
     // The text the result list was searched for.
     property string needle: ""
+    // Every contact row is this tall: a group's body and the place of a row
+    // in it are reckoned with it before the rows exist.
+    readonly property int rowHeight: 58
 
     signal newContact()
     signal syncContacts()
@@ -177,7 +180,7 @@ FocusScope {
 
             // The row's top at the view's top, as far as the list goes.
             function scrollToRow(r) {
-                var top = group.y + body.y + r * 58;
+                var top = group.y + body.y + r * contactList.rowHeight;
                 var end = groups.originY + Math.max(0, groups.contentHeight - groups.height);
                 groups.contentY = Math.max(groups.originY, Math.min(top, end));
             }
@@ -195,7 +198,7 @@ FocusScope {
             Item {
                 id: body
                 width: group.width
-                height: group.expanded ? attributes.count * 58 : 0
+                height: group.expanded ? attributes.count * contactList.rowHeight : 0
                 clip: true
                 Behavior on height {
                     SequentialAnimation {
@@ -250,6 +253,7 @@ FocusScope {
                     delegate: SubListItem {
                         objectName: "contactRow"
                         width: members.width
+                        height: contactList.rowHeight
                         contactId: dbId
                         name: dbName === undefined || dbName === null ? "" : dbName
                         number: dbE164 === undefined || dbE164 === null ? "" : dbE164

@@ -662,16 +662,6 @@ function collectGarbage() {
     Native.Heap.collect();
 }
 
-// The page of the page stack named `name`, wherever it lies, or null.
-function stackPage(stack, name) {
-    var slots = stack && stack.children ? stack.children : [];
-    for (var i = 0; i < slots.length; ++i) {
-        if (slots[i] && slots[i].page && slots[i].page.objectName === name)
-            return slots[i].page;
-    }
-    return null;
-}
-
 function reloadPage(page) {
     try {
         if (page && typeof page.reloadModel === "function")
@@ -687,7 +677,7 @@ function reloadPage(page) {
 function reloadAfterDownload(stack) {
     var current = stack ? stack.currentPage : null;
     reloadPage(current);
-    var contacts = stackPage(stack, "contactsPage");
+    var contacts = stack && typeof stack.findPage === "function" ? stack.findPage("contactsPage") : null;
     if (contacts !== current)
         reloadPage(contacts);
 }
@@ -788,7 +778,9 @@ function insertBookRows(tx, table, records, from, to) {
 
 // Runs fn from the event loop once what waits there (drawing, input) has
 // run. Qt.callLater needs no live page: the page that asked for a download
-// (the log-in page) is gone before a large book is stored.
+// (the log-in page) is gone before a large book is stored. Each call is a
+// function of its own, as Qt.callLater runs one function once however often
+// it was asked.
 function soon(fn) {
     Qt.callLater(function () { fn(); });
 }
