@@ -15,6 +15,14 @@ TestCase {
             property int reloads: 0
             function reloadModel() { reloads++ }
         }
+        // Made at log-in, and not the current page while a new account's
+        // book is being stored: it must show the book all the same.
+        property Item contactsPage: Item {
+            objectName: "contactsPage"
+            property int reloads: 0
+            function reloadModel() { reloads++ }
+        }
+        function findPage(name) { return name === "contactsPage" ? contactsPage : null }
     }
 
     property int account: -1
@@ -33,6 +41,7 @@ TestCase {
         window.sessionEpoch = 0;
         window.messages = [];
         pageStack.currentPage.reloads = 0;
+        pageStack.contactsPage.reloads = 0;
     }
 
     function names(list) {
@@ -188,6 +197,7 @@ TestCase {
         compare(a.nodeid, 7);
         compare(H.rows(Support.getContactByNumber("444"))[0].memo, null);
         compare(pageStack.currentPage.reloads, 1);
+        compare(pageStack.contactsPage.reloads, 1);
     }
 
     // A company's book of 50,000 contacts, some 8 MB as the service sends it,
@@ -204,6 +214,7 @@ TestCase {
             Support.load(H.user, testHelper.canary);
         });
         tryCompare(pageStack.currentPage, "reloads", 1, 60000);
+        compare(pageStack.contactsPage.reloads, 1, "the contacts page, not the current one, read the book again");
         compare(window.messages, []);
         compare(H.rows(H.sqlRows("SELECT count(*) AS n FROM contacts WHERE accountid = " + account))[0].n, 50000);
         var last = H.rows(H.sqlRows("SELECT name, e164, memo, nodeid FROM contacts WHERE nodeid = 50999"))[0];
@@ -274,6 +285,7 @@ TestCase {
         Support.incrementalSearchContacts(model, "");
         compare(names(H.modelRows(model)), ["Kept"]);
         compare(pageStack.currentPage.reloads, 0);
+        compare(pageStack.contactsPage.reloads, 0);
         compare(window.messages, d.told ? ["The phone book on the server is larger than 16 MB and was not loaded."] : []);
     }
 
