@@ -16,6 +16,9 @@ TestCase {
     InfoItem { id: info }
 
     readonly property real gibibyte: 1024 * 1024 * 1024
+    // More than the fake host can stream while a test runs: an answer that
+    // does not end, which the program must stop reading and leave behind.
+    readonly property real endless: 1024 * gibibyte
     // Room for what a request costs besides its answer (the decoded text,
     // the script engine's garbage, the network layer's buffers).
     readonly property int marginKiB: 48 * 1024
@@ -77,7 +80,7 @@ TestCase {
     }
 
     function test_gibibyte_answer_read_up_to_the_limit(d) {
-        H.rule({ role: d.role, path: d.path, body: "", pad: gibibyte, no_length: true });
+        H.rule({ role: d.role, path: d.path, body: "", pad: endless, no_length: true });
         var logged = testHelper.countLines("Support: answer too large, dropped: " + d.path + " ");
         var before = testHelper.residentKiB();
         verify(before > 0, "the system tells the resident size");
