@@ -68,6 +68,9 @@ def main():
     invite = wait_for("the INVITE", lambda: requests_of("INVITE"))[0]
     assert "sip:%s@" % NUMBER in json.dumps(invite), invite
     wait_for("the call answered", lambda: requests_of("ACK"))
+    # Keys go to the call once the window shows it, as the user sees it: on
+    # a busy machine the answer reaches the window some time after the ACK.
+    win.wait_pixel("the in-call side", *HANG_UP_DISC, red)
     type_keys("5#")
     wait_for("DTMF 5 and # at the far end", lambda: dtmf_digits() == "5#")
     xdo("key", "Escape")
