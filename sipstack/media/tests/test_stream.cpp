@@ -32,12 +32,17 @@ struct Digits {
 
 class StreamPair : public ::testing::Test {
 protected:
+    static constexpr int kFirstPort = 27000;
     void SetUp() override {
         MediaConfig cfg;
         cfg.null_snd_dev = true;
         cfg.no_vad = true;
         codec_reset_priorities();   // a case that picks its codec leaves none picked for the next
-        ASSERT_EQ(subsys_init(cfg, RtpConfig{}, "127.0.0.1"), kOk);
+        // Away from the program's own first port: programs started by other
+        // tests take and free pairs from there while these cases run.
+        RtpConfig rtp;
+        rtp.port = kFirstPort;
+        ASSERT_EQ(subsys_init(cfg, rtp, "127.0.0.1"), kOk);
         ASSERT_EQ(conf_add_port(&tone, &tone_slot), kOk);
         ASSERT_EQ(conf_add_port(&ear, &ear_slot), kOk);
     }
@@ -217,7 +222,7 @@ TEST_F(StreamPair, PortPairsAreAllocatedInOrderFromTheFirstPort) {
         return std::stoi(sdp.substr(p + 8));
     };
     const int pa = port_of(a), pb = port_of(b), pc = port_of(c);
-    EXPECT_GE(pa, 4000);
+    EXPECT_GE(pa, kFirstPort);
     EXPECT_EQ(pa % 2, 0);
     EXPECT_GT(pb, pa);
     EXPECT_GT(pc, pb);
