@@ -56,17 +56,16 @@ void WebReply::start()
     } else {
         m_reply = m_nam->get(request);
     }
+    // The network thread holds its reading to this buffer only when told so
+    // after the request has started there, and a request may start after
+    // this call (a POST does): told again once it has, so that an answer
+    // that never ends cannot keep that thread, and every other request,
+    // busy after it is dropped.
     m_reply->setReadBufferSize(readBuffer);
-    // A POST starts on the network thread only after this call, and there
-    // its reading is held to the buffer only when told so once it has
-    // started: told again, so that an answer that never ends cannot keep
-    // that thread (and every other request) busy after it is dropped.
-    if (m_method == QLatin1String("POST")) {
-        QTimer::singleShot(0, this, [this] {
-            if (m_reply)
-                m_reply->setReadBufferSize(readBuffer);
-        });
-    }
+    QTimer::singleShot(0, this, [this] {
+        if (m_reply)
+            m_reply->setReadBufferSize(readBuffer);
+    });
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &WebReply::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &WebReply::readMore);
     connect(m_reply, &QNetworkReply::finished, this, &WebReply::onFinished);

@@ -15,10 +15,10 @@ TestCase {
     FakeWindow { id: window }
     InfoItem { id: info }
 
-    readonly property real gibibyte: 1024 * 1024 * 1024
-    // More than the fake host can stream while a test runs: an answer that
-    // does not end, which the program must stop reading and leave behind.
-    readonly property real endless: 1024 * gibibyte
+    // A tebibyte, more than the fake host can stream while a test runs: an
+    // answer that does not end, which the program must stop reading and
+    // leave behind.
+    readonly property real endless: 1024 * 1024 * 1024 * 1024
     // Room for what a request costs besides its answer (the decoded text,
     // the script engine's garbage, the network layer's buffers).
     readonly property int marginKiB: 48 * 1024
@@ -38,7 +38,7 @@ TestCase {
         return String(Native.ServiceHosts.webProduct).replace(/^[a-z]+:\/\//, "") + path;
     }
 
-    function test_gibibyte_answer_read_up_to_the_limit_data() {
+    function test_endless_answer_read_up_to_the_limit_data() {
         var cannotRead = "The service sent an answer that could not be read. Please try again later.";
         return [
             { tag: "location, at every start", role: "iplookup", path: "/iplookup/iplookup.php", limit: 64,
@@ -79,7 +79,7 @@ TestCase {
         compare(reason, "timeout");
     }
 
-    function test_gibibyte_answer_read_up_to_the_limit(d) {
+    function test_endless_answer_read_up_to_the_limit(d) {
         H.rule({ role: d.role, path: d.path, body: "", pad: endless, no_length: true });
         var logged = testHelper.countLines("Support: answer too large, dropped: " + d.path + " ");
         var before = testHelper.residentKiB();
