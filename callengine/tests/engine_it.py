@@ -15,8 +15,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from peers import (BIN_DIR, PROBE_FAILED, SOURCE_DIR, TIMEOUT, Engine, FakeSip, Kamailio, Linphone,  # noqa: E402
                    NetNamespace, Sipp, Workdir, free_udp_port, header, uri_of, wait_until)
-from media import (Tap, has_tone, level, wav_frames, write_rtp_pcap, write_tone_pcap,  # noqa: E402
-                   write_tone_wav)
+from media import (RtpRelay, Tap, has_tone, level, wav_frames, write_rtp_pcap,  # noqa: E402
+                   write_tone_pcap, write_tone_wav)
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 
@@ -477,6 +477,162 @@ class StaticPayloadTypeTest(unittest.TestCase):
                 engine.send("hangupAll")
                 self.assertEqual(engine.states_until(7), [7])
                 self.assertEqual(sipp.wait(), 0)
+                engine.close()
+
+
+# RFC 3261's reason phrases (21.1 to 21.6) for the codes the engine answers with.
+RFC3261_PHRASES = {100: "Trying", 180: "Ringing", 183: "Session Progress", 200: "OK", 400: "Bad Request",
+                   403: "Forbidden", 404: "Not Found", 405: "Method Not Allowed", 408: "Request Timeout",
+                   480: "Temporarily Unavailable", 481: "Call/Transaction Does Not Exist", 486: "Busy Here",
+                   487: "Request Terminated", 488: "Not Acceptable Here", 491: "Request Pending",
+                   500: "Server Internal Error", 501: "Not Implemented", 603: "Decline"}
+
+
+def responses_to(sipp, cseq=None):
+    """(CSeq number, status line) of each response SIPp received to its
+    INVITEs (numbered `cseq` only, when given)."""
+    found = []
+    for direction, text in sipp.messages():
+        head = text.split("\r\n\r\n", 1)[0]
+        m = re.search(r"(?im)^CSeq:\s*(\d+) INVITE\s*$", head)
+        if direction == "received" and head.startswith("SIP/2.0 ") and m and \
+                (cseq is None or int(m.group(1)) == cseq):
+            found.append((int(m.group(1)), head.split("\r\n", 1)[0]))
+    return found
+
+
+def sdp_origin(sipp, first_line, cseq=None):
+    """(session id, version) of the o= line of the first message SIPp
+    received that starts with `first_line` (and has CSeq number `cseq`)."""
+    for direction, text in sipp.messages():
+        if direction == "received" and text.startswith(first_line) and \
+                (cseq is None or re.search(r"(?im)^CSeq:\s*%d " % cseq, text)):
+            m = re.search(r"(?m)^o=\S+ (\d+) (\d+) ", text)
+            return (int(m.group(1)), int(m.group(2))) if m else None
+    return None
+
+
+class DelayedOfferTest(unittest.TestCase):
+    """Gateways and PBXes that leave the offer to us (RFC 3264, 8): an INVITE,
+    or a re-INVITE in a running call, without SDP. The 200 carries our offer
+    and the ACK the answer, which the media follow; an ACK without an answer
+    we can use ends the call with our BYE. Every response carries RFC 3261's
+    phrase. The engine's microphone is a 1000 Hz tone that SIPp echoes, so
+    the tone is heard only while both directions carry it."""
+
+    HZ = 1000
+    # The ACK's answer: name, SIPp's settings for it, whether the call goes on.
+    ANSWERS = (("PCMU", ("-set", "no_answer", "0", "-key", "answer_pt", "0", "-key", "answer_codec", "PCMU/8000"),
+                True),
+               ("none", ("-set", "no_answer", "1", "-key", "answer_pt", "0", "-key", "answer_codec", "PCMU/8000"),
+                False),
+               ("AMR alone", ("-set", "no_answer", "0", "-key", "answer_pt", "98", "-key", "answer_codec",
+                              "AMR/8000"), False))
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+
+    def engine(self, work, host, tap):
+        engine = Engine(work, {"ZK_SIP_HOST_1": host, "ZK_SIP_HOST_2": host},
+                        args=("--tap", tap.prefix, "--mic-tone", str(self.HZ)))
+        self.addCleanup(engine.close)
+        port = free_udp_port()
+        engine.send("app_restart %d -1 -1" % port)
+        engine.call("getEncryptEnable")
+        return engine, port
+
+    def heard(self, tap, since=0):
+        return sum(has_tone(f, self.HZ) for f in tap.frames()[since:]) if tap.ready() else 0
+
+    def assert_echo_heard(self, engine, tap, since, what):
+        """A second of our own tone back from `since` on, the call still up."""
+        wait_until(lambda: "7" in engine.signals("invstateChanged") or self.heard(tap, since) >= 50,
+                   what=what + ": the echo or the call's end")
+        self.assertNotIn("7", engine.signals("invstateChanged"), what + ": the call was ended")
+
+    def assert_sipp_going(self, sipp, what):
+        self.assertIsNone(sipp.proc.poll(), "%s: SIPp failed; the engine answered its INVITEs with %r"
+                          % (what, responses_to(sipp)))
+
+    def assert_ended_by_us(self, engine, sipp, states, what):
+        """Our BYE (SIPp waits for it), and a reason that names the answer."""
+        wait_until(lambda: "7" in engine.signals("invstateChanged") or sipp.proc.poll() is not None,
+                   what=what + ": our BYE")
+        self.assertEqual(sipp.wait(), 0, "%s: SIPp failed; the engine answered its INVITEs with %r"
+                         % (what, responses_to(sipp)))
+        self.assertEqual(engine.states_until(7), states, what)
+        reasons = re.findall(r"Call \d+ is DISCONNECTED \[reason=(.*)\]$", engine.log_text(), re.M)
+        self.assertEqual(set(reasons), {"488 (Not Acceptable Here)"}, what)
+
+    def assert_rfc_phrases(self, sipp, what):
+        for direction, text in sipp.messages():
+            m = re.match(r"SIP/2.0 (\d+) ([^\r\n]*)", text)
+            if direction == "received" and m:
+                self.assertEqual(m.group(2), RFC3261_PHRASES.get(int(m.group(1))),
+                                 "%s: the engine answered \"%s\"" % (what, text.split("\r\n", 1)[0]))
+
+    def test_reinvite_without_offer_is_answered_with_ours(self):
+        for name, sipp_args, goes_on in self.ANSWERS:
+            with self.subTest(answer=name):
+                work = os.path.join(self.work, "reinvite-" + name.split()[0])
+                os.makedirs(work)
+                tap = Tap(os.path.join(work, "heard"))
+                echo_port = free_udp_port()
+                relay = RtpRelay(echo_port)
+                self.addCleanup(relay.close)
+                sipp = Sipp(work, os.path.join(DATA, "reinvite_without_offer_uas.xml"), "-m", "1",
+                            "-rtp_echo", "-key", "relay_port", str(relay.port), *sipp_args,
+                            media_port=echo_port)
+                self.addCleanup(sipp.close)
+                engine, _ = self.engine(work, sipp.host, tap)
+                engine.send("dial 4567 1")
+                self.assertEqual(engine.states_until(6), [2, 5, 6])
+                self.assert_echo_heard(engine, tap, 0, name + ", before the re-INVITEs")
+                if goes_on:
+                    # Our RTP reaches the answer's new port, and the echo
+                    # comes back through it.
+                    wait_until(lambda: relay.count() >= 50 or sipp.proc.poll() is not None,
+                               what=name + ": our RTP at the answer's port")
+                    self.assert_sipp_going(sipp, name)
+                    self.assert_echo_heard(engine, tap, len(tap.frames()), name + ", after the move")
+                    engine.send("hangupAll")
+                    self.assertEqual(engine.states_until(7), [7])
+                    self.assertEqual(sipp.wait(), 0)
+                else:
+                    self.assert_ended_by_us(engine, sipp, [7], name)
+                self.assert_rfc_phrases(sipp, name)
+                # The offer refused, the call going on; then the offer in the
+                # 200: the session of our INVITE, its next version.
+                self.assertEqual(responses_to(sipp, 2), [(2, "SIP/2.0 488 Not Acceptable Here")])
+                self.assertEqual(responses_to(sipp, 3), [(3, "SIP/2.0 200 OK")])
+                sid, version = sdp_origin(sipp, "INVITE ")
+                self.assertEqual(sdp_origin(sipp, "SIP/2.0 200", 3), (sid, version + 1))
+                engine.close()
+                relay.close()
+
+    def test_invite_without_offer_is_answered_with_ours(self):
+        for name, sipp_args, goes_on in self.ANSWERS:
+            with self.subTest(answer=name):
+                work = os.path.join(self.work, "invite-" + name.split()[0])
+                os.makedirs(work)
+                tap = Tap(os.path.join(work, "heard"))
+                engine, port = self.engine(work, "127.0.0.1:9", tap)
+                sipp = Sipp(work, os.path.join(DATA, "delayed_offer_uac.xml"), "-m", "1", "-rtp_echo",
+                            *sipp_args, remote="127.0.0.1:%d" % port)
+                self.addCleanup(sipp.close)
+                engine.wait_line(r"^incomingCall ")
+                engine.send("answerCall")
+                if goes_on:
+                    self.assertEqual(engine.states_until(6), [5, 6])
+                    self.assert_echo_heard(engine, tap, 0, name)
+                    engine.send("hangupAll")
+                    self.assertEqual(engine.states_until(7), [7])
+                    self.assertEqual(sipp.wait(), 0)
+                else:
+                    self.assert_ended_by_us(engine, sipp, [5, 7], name)
+                self.assert_rfc_phrases(sipp, name)
+                self.assertEqual(responses_to(sipp)[-1], (1, "SIP/2.0 200 OK"))
+                self.assertIsNotNone(sdp_origin(sipp, "SIP/2.0 200", 1), "the 200 carries our offer")
                 engine.close()
 
 

@@ -1,10 +1,14 @@
 """Audio for the engine's tests: tones written as RTP in a pcap file for
-SIPp to play, and enginectl's tap (what the null sound device played, frame
-by frame in media time) read back and searched for those tones."""
+SIPp to play, enginectl's tap (what the null sound device played, frame
+by frame in media time) read back and searched for those tones, and a relay
+that counts the RTP the engine sends on its way to SIPp's echo."""
 
 import math
 import os
+import socket
 import struct
+import threading
+import time
 import wave
 
 RATE = 16000                 # the bridge
@@ -135,3 +139,54 @@ def wav_frames(path):
     samples = struct.unpack("<%dh" % (len(data) // 2), data)
     n = rate // 50
     return [samples[i:i + n] for i in range(0, len(samples) - n + 1, n)], rate
+
+
+class RtpRelay:
+    """Stands between the engine and SIPp's echo: counts the RTP packets the
+    engine sends and passes them on, and passes the echo back."""
+
+    def __init__(self, echo_port):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.settimeout(0.2)
+        self.port = self.sock.getsockname()[1]
+        self.echo = ("127.0.0.1", echo_port)
+        self.engine = None
+        self.lock = threading.Lock()
+        self.times = []
+        self.sizes = set()
+        self.stop = False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while not self.stop:
+            try:
+                data, src = self.sock.recvfrom(2048)
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            if src == self.echo:
+                if self.engine:
+                    self.sock.sendto(data, self.engine)
+                continue
+            if len(data) >= 12 and data[0] >> 6 == 2:
+                with self.lock:
+                    self.engine = src
+                    self.times.append(time.monotonic())
+                    self.sizes.add(len(data) - 12)
+            self.sock.sendto(data, self.echo)
+
+    def count(self, since=0.0, until=float("inf")):
+        with self.lock:
+            return sum(1 for t in self.times if since <= t < until)
+
+    def payload_sizes(self):
+        with self.lock:
+            return set(self.sizes)
+
+    def close(self):
+        self.stop = True
+        self.thread.join(5)
+        self.sock.close()

@@ -341,18 +341,21 @@ class Kamailio:
 
 class Sipp:
     """SIPp with one of its built-in scenarios, or a scenario file (a path
-    ending in .xml), on 127.0.0.1 and a free port; it runs in `workdir`, where
-    a scenario finds the files it plays."""
+    ending in .xml), on 127.0.0.1 and a free port, its media on `media_port`
+    (a free one unless given); it runs in `workdir`, where a scenario finds
+    the files it plays."""
 
-    def __init__(self, workdir, scenario, *args, remote=None):
+    def __init__(self, workdir, scenario, *args, remote=None, media_port=None):
         self.port = free_udp_port()
         self.host = "127.0.0.1:%d" % self.port
+        self.media_port = media_port or free_udp_port()
         chosen = ["-sf", scenario] if scenario.endswith(".xml") else ["-sn", scenario]
         scenario = os.path.splitext(os.path.basename(scenario))[0]
+        self.trace = os.path.join(workdir, "sipp-%s.msg" % scenario)
         cmd = ["sipp"] + chosen + ["-i", "127.0.0.1", "-p", str(self.port), "-bg" if False else "-nostdin",
-               "-trace_msg", "-message_file", os.path.join(workdir, "sipp-%s.msg" % scenario),
+               "-trace_msg", "-message_file", self.trace,
                "-trace_err", "-error_file", os.path.join(workdir, "sipp-%s.err" % scenario),
-               "-mp", str(free_udp_port())] + list(args)
+               "-mp", str(self.media_port)] + list(args)
         if remote:
             cmd.append(remote)
         self.out = open(os.path.join(workdir, "sipp-%s.out" % scenario), "wb")
@@ -361,6 +364,21 @@ class Sipp:
 
     def wait(self, timeout=TIMEOUT * 2):
         return self.proc.wait(timeout)
+
+    def messages(self):
+        """(direction, text) of each SIP message SIPp "received" or "sent", in
+        order, from its message trace (complete once SIPp has ended)."""
+        try:
+            with open(self.trace, "rb") as f:
+                text = f.read().decode("latin-1")
+        except OSError:
+            return []
+        found = []
+        for block in text.split("----------------------------------------------- ")[1:]:
+            lines = block.split("\n", 3)
+            if len(lines) == 4:
+                found.append(("received" if " received " in lines[1] else "sent", lines[3].rstrip("\n")))
+        return found
 
     def close(self):
         stop_process(self.proc)

@@ -19,17 +19,15 @@ import os
 import re
 import shutil
 import signal
-import socket
 import struct
 import subprocess
 import sys
-import threading
 import time
 import unittest
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from media import level  # noqa: E402
+from media import RtpRelay, level  # noqa: E402
 from peers import Engine, Sipp, Workdir, free_udp_port, stop_process, wait_until  # noqa: E402
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
@@ -141,57 +139,6 @@ def write_tone(path, seconds, freq=TONE_HZ, rate=RATE):
     with open(path, "wb") as f:
         f.write(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * freq * i / rate)))
                          for i in range(int(seconds * rate))))
-
-
-class RtpRelay:
-    """Stands between the engine and SIPp's echo: counts the RTP packets the
-    engine sends and passes them on, and passes the echo back."""
-
-    def __init__(self, echo_port):
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.settimeout(0.2)
-        self.port = self.sock.getsockname()[1]
-        self.echo = ("127.0.0.1", echo_port)
-        self.engine = None
-        self.lock = threading.Lock()
-        self.times = []
-        self.sizes = set()
-        self.stop = False
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
-
-    def _run(self):
-        while not self.stop:
-            try:
-                data, src = self.sock.recvfrom(2048)
-            except socket.timeout:
-                continue
-            except OSError:
-                return
-            if src == self.echo:
-                if self.engine:
-                    self.sock.sendto(data, self.engine)
-                continue
-            if len(data) >= 12 and data[0] >> 6 == 2:
-                with self.lock:
-                    self.engine = src
-                    self.times.append(time.monotonic())
-                    self.sizes.add(len(data) - 12)
-            self.sock.sendto(data, self.echo)
-
-    def count(self, since=0.0, until=float("inf")):
-        with self.lock:
-            return sum(1 for t in self.times if since <= t < until)
-
-    def payload_sizes(self):
-        with self.lock:
-            return set(self.sizes)
-
-    def close(self):
-        self.stop = True
-        self.thread.join(5)
-        self.sock.close()
 
 
 class SoundCase(unittest.TestCase):

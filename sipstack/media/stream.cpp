@@ -108,6 +108,7 @@ private:
     mbuf *tx_mb_ = nullptr;
     std::vector<sdp_format *> fmts_;
     sa laddr_{};
+    sa rtcp_peer_{};
     bool rtcp_started_ = false;
 
     mutable std::mutex mu_;       // codec, remote address, direction, telev tx
@@ -253,10 +254,10 @@ static const CodecDesc *codec_of(const sdp_format *f) {
     return s ? codec_find(s->name, s->rate, s->channels) : nullptr;
 }
 
-// The first remote format, in the remote's order, that we can use.
-const sdp_format *CallStream::first_common() const {
+// The first remote format of `m`, in the remote's order, that we can use.
+static const sdp_format *first_usable(const sdp_media *m) {
     auto enabled = codec_enabled();
-    const list *l = sdp_media_format_lst(m_, false);
+    const list *l = sdp_media_format_lst(m, false);
     for (le *e = list_head(l); e; e = e->next) {
         const auto *f = static_cast<const sdp_format *>(e->data);
         if (f->name && !str_casecmp(f->name, telev_rtpfmt)) continue;
@@ -265,6 +266,8 @@ const sdp_format *CallStream::first_common() const {
     }
     return nullptr;
 }
+
+const sdp_format *CallStream::first_common() const { return first_usable(m_); }
 
 int CallStream::remote_telev_pt() const {
     const list *l = sdp_media_format_lst(m_, false);
@@ -441,13 +444,17 @@ status_t CallStream::start(const sdp_format *fmt, int telev_pt, sdp_dir negotiat
     // What is buffered stays for the resume: dropping it would put the
     // decoder out of step with the far encoder.
     rx_on_ = recv_;
-    if (!rtcp_started_ && have_remote_) {
+    if (have_remote_) {
+        // Reports follow the media when an answer moves it.
         sa rtcp;
         sdp_media_raddr_rtcp(m_, &rtcp);
-        char cname[64];
-        re_snprintf(cname, sizeof cname, "zk@%j", &laddr_);
-        rtcp_start(rtp_, cname, &rtcp);
-        rtcp_started_ = true;
+        if (!rtcp_started_ || !sa_cmp(&rtcp, &rtcp_peer_, SA_ALL)) {
+            char cname[64];
+            re_snprintf(cname, sizeof cname, "zk@%j", &laddr_);
+            rtcp_start(rtp_, cname, &rtcp);
+            rtcp_peer_ = rtcp;
+            rtcp_started_ = true;
+        }
     }
     status_ = negotiated == SDP_SENDRECV ? MediaStatus::Active : MediaStatus::RemoteHold;
     join_bridge();
@@ -670,6 +677,27 @@ status_t stream_make_answer(CallStream *s, const std::string &remote_offer, Dir 
 status_t stream_accept_answer(CallStream *s, const std::string &remote_answer) {
     return s ? s->accept_answer(remote_answer) : EINVAL;
 }
+
+// Read as make_answer reads it, into a session of its own.
+bool offer_acceptable(const std::string &offer) {
+    sa any;
+    sa_init(&any, AF_INET);
+    sdp_session *sess = nullptr;
+    sdp_media *m = nullptr;
+    mbuf *mb = mbuf_alloc(offer.size() + 1);
+    bool ok = mb && !sdp_session_alloc(&sess, &any) &&
+              !sdp_media_add(&m, sess, sdp_media_audio, 0, sdp_proto_rtpavp);
+    if (ok) {
+        mbuf_write_mem(mb, reinterpret_cast<const uint8_t *>(offer.data()), offer.size());
+        mb->pos = 0;
+        ok = !sdp_decode(sess, mb, true) && first_usable(m);
+    }
+    mem_deref(mb);
+    mem_deref(m);   // the session's list keeps it until the session goes
+    mem_deref(sess);
+    return ok;
+}
+
 MediaStatus stream_status(const CallStream *s) { return s ? s->status() : MediaStatus::None; }
 int stream_conf_slot(const CallStream *s) { return s ? s->slot : kInvalidId; }
 status_t stream_send_dtmf(CallStream *s, const std::string &digits) {

@@ -57,6 +57,9 @@ status_t stream_make_offer(CallStream *s, Dir dir, std::string *sdp);
 status_t stream_make_answer(CallStream *s, const std::string &remote_offer, Dir dir,
                             std::string *sdp);
 status_t stream_accept_answer(CallStream *s, const std::string &remote_answer);
+// Whether stream_make_answer would answer `offer`: it reads as SDP and names
+// a codec we have enabled. No stream is touched.
+bool offer_acceptable(const std::string &offer);
 
 MediaStatus stream_status(const CallStream *s);   // from the negotiated directions
 int stream_conf_slot(const CallStream *s);        // kInvalidId until media runs

@@ -122,28 +122,51 @@ int auth_h(char **user, char **pass, const char *realm, void *arg)
     return account_auth(c->acc_id, user, pass, realm);
 }
 
+// A re-INVITE without an offer (RFC 3264, 8) is answered with ours, the
+// running session's next version; the ACK brings the answer.
 int offer_h(struct mbuf **descp, const struct sip_msg *msg, void *arg)
 {
     auto *c = static_cast<Call *>(arg);
+    const std::string offer = body_of(msg);
+    const media::Dir dir = c->hold ? media::Dir::SendOnly : media::Dir::SendRecv;
     std::string sdp;
-    int err = media::stream_make_answer(c->stream, body_of(msg),
-                                        c->hold ? media::Dir::SendOnly : media::Dir::SendRecv, &sdp);
+    int err = offer.empty() ? media::stream_make_offer(c->stream, dir, &sdp)
+                            : media::stream_make_answer(c->stream, offer, dir, &sdp);
     if (err)
         return err;
     *descp = to_mbuf(sdp);
     if (!*descp)
         return ENOMEM;
-    media_changed(c);
+    if (!offer.empty())
+        media_changed(c);
     return 0;
+}
+
+// Ends a call whose re-INVITE's ACK brought no answer we can use. It runs
+// from a timer: the session is still in libre's hands when the ACK is handled.
+void unanswered_offer(void *arg)
+{
+    auto *c = static_cast<Call *>(arg);
+    logf(3, kSender, "Call %d: the ACK answered our offer with nothing usable, ending it", c->id);
+    disconnect(c, 488, "Not Acceptable Here", tx_event(0, "BYE", false));
 }
 
 int answer_h(const struct sip_msg *msg, void *arg)
 {
     auto *c = static_cast<Call *>(arg);
     std::string body = body_of(msg);
-    if (body.empty())
+    // A 2xx may come without a body (a 183 brought the answer); an ACK is
+    // handed here only when it owes the answer to the offer in our 200.
+    if (body.empty() && !msg->req)
         return 0;
-    int err = media::stream_accept_answer(c->stream, body);
+    int err = body.empty() ? EPROTO : media::stream_accept_answer(c->stream, body);
+    if (err && msg->req) {
+        // Without the answer the session cannot go on: it ends with our BYE,
+        // which libre sends itself after the call's first ACK, not later.
+        c->offer_unanswered = true;
+        if (c->state == InvState::Confirmed)
+            tmr_start(&c->end_tmr, 0, unanswered_offer, c);
+    }
     if (err)
         return err;
     int id = c->id;
@@ -207,6 +230,9 @@ void close_h(int err, const struct sip_msg *msg, void *arg)
     if (msg && !msg->req) {
         code = msg->scode;
         text = pl_str(msg->reason);
+    } else if (c->offer_unanswered) {
+        code = 488;
+        text = "Not Acceptable Here";
     } else if (err == ETIMEDOUT) {
         code = 408;
         text = "Request Timeout";
@@ -220,7 +246,7 @@ void close_h(int err, const struct sip_msg *msg, void *arg)
         }
     } else {
         code = 500;
-        text = strerror(err);
+        text = "Server Internal Error";
     }
     if (msg) {
         RxMsgImpl rx(msg);
@@ -481,6 +507,24 @@ void calls_conn_handler(const struct sip_msg *msg, void *arg)
     report(raw, InvState::Incoming, rx_event(&rx));
     if (alive(id, raw) && g->ua.cb.on_incoming_call)
         g->ua.cb.on_incoming_call(raw->acc_id, id, rx);
+}
+
+// libre answers a re-INVITE whose offer our handler refuses with 488 and the
+// text of the handler's error code as the phrase; such an offer is refused
+// here instead, before the session sees it. The call goes on as it was.
+bool calls_refuse_offer(const struct sip_msg *msg)
+{
+    if (pl_strcmp(&msg->met, "INVITE") || !pl_isset(&msg->to.tag))
+        return false;
+    Call *c = get_call(call_of_dialog(pl_str(msg->callid)));
+    if (!c || !c->sess || !sip_dialog_cmp(sipsess_dialog(c->sess), msg))
+        return false;
+    const std::string offer = body_of(msg);
+    if (offer.empty() || media::offer_acceptable(offer))
+        return false;
+    logf(3, kSender, "Call %d: a re-INVITE offers nothing we can take", c->id);
+    (void)sip_treply(nullptr, g->sip, msg, 488, "Not Acceptable Here");
+    return true;
 }
 
 int call_of_dialog(const std::string &call_id)

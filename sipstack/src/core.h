@@ -90,11 +90,18 @@ struct Call {
     std::string last_text;
     uint64_t start_us = 0, connect_us = 0, end_us = 0;
     struct tmr unanswered_tmr;   // ends an incoming call nobody answers
+    bool offer_unanswered = false;   // an ACK owed the answer to our offer and lacked it
+    struct tmr end_tmr;          // ends the call with BYE after such an ACK
 
-    Call() { tmr_init(&unanswered_tmr); }
+    Call()
+    {
+        tmr_init(&unanswered_tmr);
+        tmr_init(&end_tmr);
+    }
     ~Call()
     {
         tmr_cancel(&unanswered_tmr);
+        tmr_cancel(&end_tmr);
         mem_deref(sess);
         mem_deref(st);
         mem_deref(const_cast<struct sip_msg *>(inv));
@@ -251,6 +258,7 @@ int account_auth(int acc_id, char **user, char **pass, const char *realm);
 
 // Calls (call.cpp).
 void calls_conn_handler(const struct sip_msg *msg, void *arg);
+bool calls_refuse_offer(const struct sip_msg *msg);   // true when it answered the request
 void calls_shutdown();
 int call_of_dialog(const std::string &call_id); // kInvalidId when no call has it
 // "display <uri>" of a From or To value, without its tag and other parameters.

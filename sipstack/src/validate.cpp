@@ -372,8 +372,13 @@ bool request_guard(const struct sip_msg *msg, void *arg)
         v.code = 403;
         v.reason = "Forbidden";
     }
-    if (!v.code)
-        return false;
+    if (!v.code) {
+        // Sound, but a re-INVITE's offer we cannot take is refused here too.
+        if (!calls_refuse_offer(msg))
+            return false;
+        notify_event();
+        return true;
+    }
     logf(4, kSender, "Rejecting %.*s from %s: %u %s", int(msg->met.l), msg->met.p,
          RxMsgImpl(msg).src_addr().c_str(), unsigned(v.code), v.reason);
     // No answer to an ACK, nor where the Via gives no place to send it.
