@@ -180,30 +180,55 @@ TestCase {
         compare(loginPage(), page);
     }
 
-    // The first log-in of an account new here downloads its phone book; the
-    // log-in page goes a second after the registration, and a service that
-    // answers later (a company's book takes its time) still has the answers
-    // read: the book stored, the free days and the account links shown.
+    // What the log-in starts is answered only once the log-in page has gone
+    // (it goes a second after the registration): the free days and the
+    // account links, asked for as soon as the web log-in is answered, and the
+    // phone book that the first log-in of an account new here downloads (a
+    // company's book takes its time). The answers are still read: the book
+    // stored, the free days and the links shown, and no answer left
+    // unhandled.
     function test_first_log_in_answers_that_come_after_the_log_in_page() {
         var book = [{ addresstype: 2, memo: "", department: "Sales", name: "Ann", deviceType: 3,
                       e164: "13911112222", shorte164: "", nodeid: 7 }];
         testHelper.control("POST", "/phonebook", JSON.stringify({ user: H.user, records: book }));
         Support.createSipcontactsTable();
         H.sql("DELETE FROM contacts");
+        var faults = ["answer not handled", "TypeError", "ReferenceError"];
+        var faultsBefore = faults.map(function (f) { return testHelper.countLines(f); });
+        var freeDaysPath = "/wap/interface/getsuite_validdays.jsp";
+        var linksPath = "/Interface/get_user_url.jsp";
         Native.AutoLogin.pending = false;
         loadShell();
+        // The start asks the same host for the links of the log-in page.
+        tryCompare(shell, "registerUrl", "http://reg.example/r", 10000);
+        H.rule({ role: "related", path: freeDaysPath, hold: "late" });
+        H.rule({ role: "product", path: linksPath, hold: "late" });
+        var shownBefore = shell.freedaytooltip.tooltipText;
         var page = loginPage();
         page.usernameBox.current = H.user;
         page.passwordField.text = secret;
         page.doLogin();
         tryVerify(function () { return sipLogins() === 1; }, 10000, "registration asked for");
-        // From here on the service answers only after the log-in page is gone.
-        H.rule({ role: "service", path: "/chs/login.jsp", delay: 3 });
-        H.rule({ role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", delay: 3 });
+        H.rule({ role: "service", path: "/chs/login.jsp", hold: "late" });
+        H.rule({ role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", hold: "late" });
         CallManager.emitRegStateChanged(200);
         tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000, "logged-in pages");
+        // Everything the log-in started is on the wire, unanswered.
+        tryVerify(function () {
+            return H.requests(freeDaysPath).length === 1 && H.requests(linksPath).length === 2
+                && H.requests("/chs/login.jsp").length === 2;
+        }, 10000, "the late requests sent");
+        compare(shell.freedaytooltip.tooltipText, shownBefore);
+        compare(shell.personalUrl, "");
+
+        H.release("late");
+        tryCompare(shell.freedaytooltip, "tooltipText", "Free Days:30+10", 10000);
+        tryCompare(shell, "personalUrl", "http://reg.example/me", 10000);
+        compare(shell.userShopUrl, "http://reg.example/shop");
+        compare(shell.buyCreditUrl, "http://reg.example/buy");
         tryVerify(function () { return H.rows(H.sqlRows("SELECT name FROM contacts")).length === 1; }, 20000,
                   "the phone book stored");
-        compare(testHelper.countLines("answer not handled"), 0);
+        for (var i = 0; i < faults.length; ++i)
+            compare(testHelper.countLines(faults[i]) - faultsBefore[i], 0, faults[i]);
     }
 }
