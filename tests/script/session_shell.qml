@@ -137,8 +137,27 @@ TestCase {
         compare(webLogins(), d.webLogins);
     }
 
+    // As a user does: the message goes with a click, and `target` is clicked
+    // right away, while the message still fades out.
+    function dismissMessageAndClick(page, target) {
+        var message = page.messageDialog;
+        for (var tries = 0; tries < 3; ++tries) {
+            tryCompare(message, "opacity", 1, 5000);
+            mouseClick(message, message.width / 2, message.height / 2);
+            compare(message.state, "hidden", "the message goes with a click");
+            if (message.visible) {
+                mouseClick(target);
+                return;
+            }
+            // The machine stalled past the whole fade: once more.
+            message.state = "shown";
+        }
+        fail("the message was gone before the form could be clicked");
+    }
+
     // A web log-in that cannot go on ends on the log-in page with a word to
-    // the user and the form back in place; a second try then goes through.
+    // the user and the form back in place; a second try, clicked as soon as
+    // the message is dismissed, then goes through.
     function test_failed_log_in_gives_the_form_back_data() {
         var cannotReach = "Cannot reach the service. Check the network connection and try again.";
         var unreadable = "The service sent an answer that could not be read. Please try again later.";
@@ -174,8 +193,9 @@ TestCase {
         // The service is back: the next try goes through.
         H.resetWeb();
         testHelper.control("POST", "/users", JSON.stringify({ "13800138000": secret }));
-        page.messageDialog.state = "hidden";
-        page.doLogin();
+        var loginButton = findChild(page, "loginButton");
+        tryCompare(loginButton, "opacity", 1, 5000);
+        dismissMessageAndClick(page, loginButton);
         tryVerify(function () { return sipLogins() === 1; }, 10000, "second try logs in");
         compare(loginPage(), page);
     }
