@@ -15,6 +15,11 @@ function rule(r) {
     testHelper.control("POST", "/rule", JSON.stringify(r));
 }
 
+// Answers held by rules with { hold: name } go out.
+function release(name) {
+    testHelper.control("POST", "/release", JSON.stringify({ hold: name }));
+}
+
 function phonebook(name, records) {
     testHelper.control("POST", "/phonebook", JSON.stringify({ user: name, records: records }));
 }

@@ -137,8 +137,27 @@ TestCase {
         compare(webLogins(), d.webLogins);
     }
 
+    // As a user does: the message goes with a click, and `target` is clicked
+    // right away, while the message still fades out.
+    function dismissMessageAndClick(page, target) {
+        var message = page.messageDialog;
+        for (var tries = 0; tries < 3; ++tries) {
+            tryCompare(message, "opacity", 1, 5000);
+            mouseClick(message, message.width / 2, message.height / 2);
+            compare(message.state, "hidden", "the message goes with a click");
+            if (message.visible) {
+                mouseClick(target);
+                return;
+            }
+            // The machine stalled past the whole fade: once more.
+            message.state = "shown";
+        }
+        fail("the message was gone before the form could be clicked");
+    }
+
     // A web log-in that cannot go on ends on the log-in page with a word to
-    // the user and the form back in place; a second try then goes through.
+    // the user and the form back in place; a second try, clicked as soon as
+    // the message is dismissed, then goes through.
     function test_failed_log_in_gives_the_form_back_data() {
         var cannotReach = "Cannot reach the service. Check the network connection and try again.";
         var unreadable = "The service sent an answer that could not be read. Please try again later.";
@@ -174,36 +193,62 @@ TestCase {
         // The service is back: the next try goes through.
         H.resetWeb();
         testHelper.control("POST", "/users", JSON.stringify({ "13800138000": secret }));
-        page.messageDialog.state = "hidden";
-        page.doLogin();
+        var loginButton = findChild(page, "loginButton");
+        tryCompare(loginButton, "opacity", 1, 5000);
+        dismissMessageAndClick(page, loginButton);
         tryVerify(function () { return sipLogins() === 1; }, 10000, "second try logs in");
         compare(loginPage(), page);
     }
 
-    // The first log-in of an account new here downloads its phone book; the
-    // log-in page goes a second after the registration, and a service that
-    // answers later (a company's book takes its time) still has the answers
-    // read: the book stored, the free days and the account links shown.
+    // What the log-in starts is answered only once the log-in page has gone
+    // (it goes a second after the registration): the free days and the
+    // account links, asked for as soon as the web log-in is answered, and the
+    // phone book that the first log-in of an account new here downloads (a
+    // company's book takes its time). The answers are still read: the book
+    // stored, the free days and the links shown, and no answer left
+    // unhandled.
     function test_first_log_in_answers_that_come_after_the_log_in_page() {
         var book = [{ addresstype: 2, memo: "", department: "Sales", name: "Ann", deviceType: 3,
                       e164: "13911112222", shorte164: "", nodeid: 7 }];
         testHelper.control("POST", "/phonebook", JSON.stringify({ user: H.user, records: book }));
         Support.createSipcontactsTable();
         H.sql("DELETE FROM contacts");
+        var faults = ["answer not handled", "TypeError", "ReferenceError"];
+        var faultsBefore = faults.map(function (f) { return testHelper.countLines(f); });
+        var freeDaysPath = "/wap/interface/getsuite_validdays.jsp";
+        var linksPath = "/Interface/get_user_url.jsp";
         Native.AutoLogin.pending = false;
         loadShell();
+        // The start asks the same host for the links of the log-in page.
+        tryCompare(shell, "registerUrl", "http://reg.example/r", 10000);
+        H.rule({ role: "related", path: freeDaysPath, hold: "late" });
+        H.rule({ role: "product", path: linksPath, hold: "late" });
+        var shownBefore = shell.freedaytooltip.tooltipText;
         var page = loginPage();
         page.usernameBox.current = H.user;
         page.passwordField.text = secret;
         page.doLogin();
         tryVerify(function () { return sipLogins() === 1; }, 10000, "registration asked for");
-        // From here on the service answers only after the log-in page is gone.
-        H.rule({ role: "service", path: "/chs/login.jsp", delay: 3 });
-        H.rule({ role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", delay: 3 });
+        H.rule({ role: "service", path: "/chs/login.jsp", hold: "late" });
+        H.rule({ role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", hold: "late" });
         CallManager.emitRegStateChanged(200);
         tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000, "logged-in pages");
+        // Everything the log-in started is on the wire, unanswered.
+        tryVerify(function () {
+            return H.requests(freeDaysPath).length === 1 && H.requests(linksPath).length === 2
+                && H.requests("/chs/login.jsp").length === 2;
+        }, 10000, "the late requests sent");
+        compare(shell.freedaytooltip.tooltipText, shownBefore);
+        compare(shell.personalUrl, "");
+
+        H.release("late");
+        tryCompare(shell.freedaytooltip, "tooltipText", "Free Days:30+10", 10000);
+        tryCompare(shell, "personalUrl", "http://reg.example/me", 10000);
+        compare(shell.userShopUrl, "http://reg.example/shop");
+        compare(shell.buyCreditUrl, "http://reg.example/buy");
         tryVerify(function () { return H.rows(H.sqlRows("SELECT name FROM contacts")).length === 1; }, 20000,
                   "the phone book stored");
-        compare(testHelper.countLines("answer not handled"), 0);
+        for (var i = 0; i < faults.length; ++i)
+            compare(testHelper.countLines(faults[i]) - faultsBefore[i], 0, faults[i]);
     }
 }

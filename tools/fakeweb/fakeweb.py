@@ -17,11 +17,15 @@ Control (JSON in, JSON out, on the control URL):
   POST /phonebook  {"user": "name", "records": [...]}   server-side records
   POST /rule       {"role", "path", "status", "body", "charset",
                     "content_type", "delay", "noanswer", "drop", "redirect",
-                    "times", "pad", "tail", "no_length"}
+                    "times", "pad", "tail", "no_length", "hold"}
+                   "hold": a name; the answer waits until that name is
+                   released (or a reset, or the fake stops), then goes on
+                   as the rest of the rule says;
                    "pad": that many more bytes ("x") after the body, made
                    here so a huge answer need not cross the control channel,
                    then "tail";
                    "no_length": sent without Content-Length, closed at the end
+  POST /release    {"hold": "name"}   answers held under that name go out
   GET  /requests   every request so far, in arrival order
   GET  /phonebook?user=name   the server's records of that user
 """
@@ -44,6 +48,9 @@ class State:
     def __init__(self):
         self.lock = threading.Lock()
         self.stop = threading.Event()
+        # Held answers wait on this; a reset lets every one of them go.
+        self.holds = threading.Condition(self.lock)
+        self.hold_round = 0
         self.reset()
 
     def reset(self):
@@ -56,6 +63,9 @@ class State:
             self.next_node = 1000
             self.sms = []
             self.callbacks = []
+            self.released = set()
+            self.hold_round += 1
+            self.holds.notify_all()
 
 
 STATE = State()
@@ -166,6 +176,8 @@ class Handler(BaseHTTPRequestHandler):
 
         rule = self._match_rule(raw_path)
         if rule:
+            if rule.get("hold") is not None:
+                self._wait_release(str(rule["hold"]))
             if rule.get("noanswer"):
                 # Hold the connection without a reply until the fake stops.
                 STATE.stop.wait(120)
@@ -199,6 +211,18 @@ class Handler(BaseHTTPRequestHandler):
             return
         status, text, extra = handler(self, params)
         self._send(status, text, headers=extra)
+
+    def _wait_release(self, name):
+        # Bounded like a silent host: nothing waits past two minutes.
+        deadline = time.monotonic() + 120
+        with STATE.holds:
+            start = STATE.hold_round
+            while (name not in STATE.released and STATE.hold_round == start
+                   and not STATE.stop.is_set()):
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    break
+                STATE.holds.wait(min(left, 0.5))
 
     def do_GET(self):
         self._handle("GET")
@@ -392,6 +416,9 @@ class ControlHandler(BaseHTTPRequestHandler):
                 STATE.rules.append(arg)
             elif self.path == "/phonebook":
                 STATE.phonebooks[arg["user"]] = list(arg["records"])
+            elif self.path == "/release":
+                STATE.released.add(str(arg.get("hold")))
+                STATE.holds.notify_all()
             else:
                 return self._reply({"error": "unknown"}, 404)
         self._reply({"ok": True})
