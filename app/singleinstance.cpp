@@ -3,15 +3,19 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +86,19 @@ bool serverAnswers(const QString &name)
     return socket.waitForConnected(1000);
 }
 
+// How long an instance that has just taken the lock may take to listen.
+constexpr int startingInstanceMs = 3000;
+
+// What the lock says, as far as it matters for telling it from another; a
+// lock that cannot be read (a folder, a link to nothing) reads as empty.
+QByteArray lockText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(4096);
+}
+
 // Removes whatever sits at `path` (a file, a link, an empty folder), not
 // what a link points to.
 bool removePlace(const QString &path, QString *why)
@@ -115,8 +132,8 @@ SingleInstance::SingleInstance(const QString &key, QObject *parent) : QObject(pa
     // keep its lock.
     m_lock->setStaleLockTime(0);
     m_primary = m_lock->tryLock(0);
-    if (!m_primary && m_lock->error() == QLockFile::LockFailedError && !ownerReadable())
-        m_primary = takeOverUnreadableLock();
+    if (!m_primary && m_lock->error() == QLockFile::LockFailedError)
+        m_primary = takeOverSilentLock();
     if (m_primary) {
         listen();
     } else if (!m_failure.isEmpty()) {
@@ -147,23 +164,47 @@ QString SingleInstance::defaultKey()
     return QLatin1String("zorvikphone-") + QString::fromLatin1(hash.left(16));
 }
 
-bool SingleInstance::ownerReadable() const
+bool SingleInstance::mayBeStarting() const
 {
     qint64 pid = 0;
     QString host, application;
-    return m_lock->getLockInfo(&pid, &host, &application);
+    if (!m_lock->getLockInfo(&pid, &host, &application) || pid == QCoreApplication::applicationPid())
+        return false;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-bool SingleInstance::takeOverUnreadableLock()
+bool SingleInstance::instanceAnswers() const
 {
-    // Qt takes a lock for stale only when it names a dead process; one that
-    // names nobody (empty, junk, a folder, a dangling link) would keep every
-    // start out for good. It is ours when no instance answers either.
     if (serverAnswers(m_serverName))
+        return true;
+    // An instance listens just after it has taken the lock: one that names
+    // a live process here may be starting at this very moment.
+    if (!mayBeStarting())
         return false;
-    // Two starts meeting the same damaged lock must not both take it: the
-    // removal is made under a lock of its own, and only while the lock is
-    // still unreadable (a starting instance may just have written it).
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < startingInstanceMs) {
+        QThread::msleep(50);
+        if (serverAnswers(m_serverName))
+            return true;
+    }
+    return false;
+}
+
+bool SingleInstance::takeOverSilentLock()
+{
+    // Qt takes a lock for stale only when it names a dead process of this
+    // host. One that names nobody (empty, junk, a folder, a dangling link)
+    // or another host (a renamed machine, a copied profile) would keep every
+    // start out for good: it is ours when no instance answers for it.
+    const QByteArray seen = lockText(m_lockPath);
+    if (instanceAnswers())
+        return false;
+    // Two starts meeting the same silent lock must not both take it: the
+    // removal is made under a lock of its own, and only of the lock judged
+    // (a start that came first may just have written its own).
     QLockFile removal(m_lockPath + QLatin1String(".rmlock"));
     if (!removal.tryLock(1000)) {
         if (removal.error() == QLockFile::LockFailedError)
@@ -171,10 +212,10 @@ bool SingleInstance::takeOverUnreadableLock()
         m_failure = lockFailure(m_lockPath, removal.error());
         return false;
     }
-    if (ownerReadable())
+    if (lockText(m_lockPath) != seen || serverAnswers(m_serverName))
         return m_lock->tryLock(0);
-    qWarning("SingleInstance: %s names no running instance and nobody answers on %s; "
-             "taken as stale", qPrintable(m_lockPath), qPrintable(m_serverName));
+    qWarning("SingleInstance: nobody answers on %s; %s is taken as stale", qPrintable(m_serverName),
+             qPrintable(m_lockPath));
     if (!removePlace(m_lockPath, &m_failure))
         return false;
     return m_lock->tryLock(0);

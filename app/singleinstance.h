@@ -11,9 +11,9 @@ class QLocalServer;
 
 // One running copy per executable and user: the first process holds a lock
 // file and listens on a local socket, both named after a hash of the
-// executable's path and the user. A lock left behind by a crashed process
-// is taken over, because the lock file names a process that no longer runs;
-// so is one that names nobody while no instance answers on the socket.
+// executable's path and the user. The socket tells a live instance: a lock
+// that no instance answers for is taken over, whatever it names (a crashed
+// process, nobody, a process of another host).
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -38,8 +38,9 @@ signals:
     void messageReceived(const QString &message);
 
 private:
-    bool ownerReadable() const;
-    bool takeOverUnreadableLock();
+    bool mayBeStarting() const;
+    bool instanceAnswers() const;
+    bool takeOverSilentLock();
     void listen();
 
     std::unique_ptr<QLockFile> m_lock;

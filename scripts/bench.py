@@ -25,9 +25,10 @@ Figures:
 
 Peers, each only where installed: twinkle (GUI figures, a profile without
 registration), linphone (GUI figures, first start), both in a network
-namespace with only loopback; baresip (engine and call figures, registered at
-the fake SIP server, bound to a loopback address; a 440 Hz tone from its
-ausine module as the microphone).
+namespace with only loopback and with a D-Bus session bus of their own
+(dbus-run-session, where installed), as a desktop starts them; baresip
+(engine and call figures, registered at the fake SIP server, bound to a
+loopback address; a 440 Hz tone from its ausine module as the microphone).
 """
 
 import argparse
@@ -36,6 +37,7 @@ import json
 import math
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -140,12 +142,23 @@ def print_smaps(top):
             print("  %8.1f MB  %s" % (kb / 1024.0, name))
 
 
-def timed_start(cmd, env, cwd=None, size=None, log=None):
+def timed_start(cmd, env, cwd=None, size=None, log=None, name=None):
+    """Starts cmd and waits for its first window, or for that of its process
+    called `name` where cmd starts the program as a child."""
     t0 = time.monotonic()
     p = start(cmd, env=env, cwd=cwd, stdout=log or subprocess.DEVNULL, stderr=subprocess.STDOUT,
               stdin=subprocess.DEVNULL)
-    win = wait_for("the first window of " + cmd[0], lambda: p.poll() is None and big_window(p.pid, size),
-                   timeout=60, step=0.003)
+
+    def window():
+        if p.poll() is not None:
+            raise AssertionError("%s ended (%s) before its first window" % (name or cmd[0], p.returncode))
+        pid = process_named(p.pid, name) if name else p.pid
+        return pid and big_window(pid, size)
+    try:
+        win = wait_for("the first window of " + (name or cmd[0]), window, timeout=60, step=0.003)
+    except AssertionError:
+        stop_named(p, name)
+        raise
     return p, time.monotonic() - t0, win
 
 
@@ -338,21 +351,66 @@ def isolated(cmd):
     return ["unshare", "-rn", "sh", "-c", 'ip link set lo up && exec "$@"', "peer"] + cmd
 
 
+def in_session(cmd):
+    """The command with a D-Bus session bus of its own, as a desktop starts
+    its programs: linphone ends at once without one."""
+    return ["dbus-run-session", "--"] + cmd if shutil.which("dbus-run-session") else cmd
+
+
+def process_named(pid, name):
+    """`pid` when it is called `name`, else its child of that name (what
+    dbus-run-session started), or None."""
+    def comm(p):
+        try:
+            with open("/proc/%d/comm" % p) as f:
+                return f.read().strip()
+        except OSError:
+            return None
+    if comm(pid) == name[:15]:
+        return pid
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            kids = [int(k) for k in f.read().split()]
+    except OSError:
+        return None
+    return next((k for k in kids if comm(k) == name[:15]), None)
+
+
+def stop_named(p, name):
+    """Stops what p started: the process called `name` first where p only
+    waits for it (dbus-run-session then ends, and its bus with it)."""
+    peer = process_named(p.pid, name) if name else None
+    if peer and peer != p.pid and p.poll() is None:
+        os.kill(peer, signal.SIGTERM)
+        try:
+            p.wait(10)
+        except subprocess.TimeoutExpired:
+            pass
+    stop(p)
+
+
 def linphone_gui(fakes, args, fig):
     base, env = fresh_env()
     _timed_gui(["linphone"], env, args, fig)
 
 
 def _timed_gui(cmd, env, args, fig):
-    p, t, _ = timed_start(isolated(cmd), env)
+    name = os.path.basename(cmd[0])
+    said = os.path.join(env["HOME"], name + ".log")
+    try:
+        with open(said, "w") as log:
+            p, t, _ = timed_start(isolated(in_session(cmd)), env, name=name, log=log)
+    except AssertionError as e:
+        with open(said, errors="replace") as f:
+            raise AssertionError("%s; it said: %s" % (e, f.read()[-600:].strip())) from None
     fig["start"].append(t)
     try:
         time.sleep(args.settle)
-        cpu, rss = idle_figures(p.pid, args.idle)
+        cpu, rss = idle_figures(process_named(p.pid, name), args.idle)
         fig["gui-out cpu"].append(cpu)
         fig["gui-out rss"].append(rss)
     finally:
-        stop(p)
+        stop_named(p, name)
 
 
 def baresip_engine(fakes, args, fig):

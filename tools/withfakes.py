@@ -24,6 +24,7 @@ id when the command ends, and the command's exit status is passed on.
 """
 
 import argparse
+import glob
 import http.server
 import json
 import os
@@ -182,6 +183,18 @@ def post_json(url, obj):
         r.read()
 
 
+# What the fakes write in the work folder. An earlier run's files go before
+# the fakes start: its port file names a port that nobody serves any more,
+# and its logs are not this run's.
+RUN_FILES = ("sip.port", "sip.port.tmp", "sip.log", "fakesip.err", "sipp-*.log")
+
+
+def clear_earlier_run(work):
+    for pattern in RUN_FILES:
+        for path in glob.glob(os.path.join(glob.escape(work), pattern)):
+            os.remove(path)
+
+
 def stop_on_term(*_):
     # Ends the command and the fakes in order, as Ctrl-C does.
     raise KeyboardInterrupt
@@ -203,6 +216,7 @@ def main():
         ap.error("no command given")
     work = args.work or tempfile.mkdtemp(prefix="zkfakes.", dir=os.environ.get("ZK_TEST_TMP"))
     os.makedirs(work, exist_ok=True)
+    clear_earlier_run(work)
     base = args.base_addr
     sip_addr, feed_addr, control_addr = shifted(base, 10), shifted(base, 11), shifted(base, 12)
     phone_addr = shifted(base, 13)

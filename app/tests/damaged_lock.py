@@ -6,6 +6,10 @@ meets it:
   file, a folder, a link to nothing, junk): the program starts and shows its
   window; what cannot be removed (a folder with files in it) is told in a
   box, and the program ends (1);
+- a lock that names a process of another host (a renamed machine, a copied
+  profile), alive here or not, or a live process of this host that is no
+  instance: nobody answers for it, so the program starts and shows its
+  window;
 - a live first instance still wins, also when its lock was damaged while it
   runs: a second start gives way (0) and the first one keeps its window;
 - no usable runtime folder (the one Qt would make in the temporary folder
@@ -21,11 +25,12 @@ import glob
 import os
 import shutil
 import stat
+import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import stop, wait_for, xdo  # noqa: E402
+from drive import start, stop, wait_for, xdo  # noqa: E402
 from program import FakeSip, Service, main_window, program_log, run_program, run_script, windows  # noqa: E402
 
 WORK = tempfile.mkdtemp(prefix="lock.", dir=os.environ.get("ZK_TEST_TMP"))
@@ -82,12 +87,15 @@ def expect_refused(env, tag, named):
 
 
 def lock_name(service):
-    """The lock's file name, as a first start makes it."""
+    """The lock's file name and its lines, as a first start writes them."""
     base, env = fresh(service, "probe")
     p = expect_started(env, "probe")
     names = wait_for("the lock", lambda: glob.glob(env["XDG_RUNTIME_DIR"] + "/*.lock"))
+    with open(names[0]) as f:
+        lines = f.read().splitlines()
     stop(p)
-    return os.path.basename(names[0])
+    assert len(lines) >= 3 and lines[0] == str(p.pid), "lock lines %r" % lines
+    return os.path.basename(names[0]), lines
 
 
 def junk(path):
@@ -123,6 +131,55 @@ def damaged_places(service, name):
         else:
             expect_refused(env, tag, lock)
         print("PASS: damaged lock:", tag, flush=True)
+
+
+def dead_pid():
+    p = subprocess.Popen(["true"])
+    p.wait()
+    return p.pid
+
+
+def stand_in(base):
+    """A live process of the program's name that is no instance of it."""
+    copy = os.path.join(base, "zorvikphone")
+    shutil.copy(shutil.which("sleep"), copy)
+    return start([copy, "300"]).pid
+
+
+def changed(held, first_three=False, **lines):
+    """The lock's lines as the first start wrote them, some changed; with
+    `first_three`, only pid, program and host, as older writers leave them."""
+    out = list(held) + [""] * (5 - len(held))
+    for i, key in enumerate(("pid", "program", "host", "machine", "boot")):
+        if key in lines:
+            out[i] = str(lines[key])
+    return out[:3] if first_three else out
+
+
+FOREIGN = [
+    # (tag, the lock's lines made from the held ones in the case's folder)
+    ("another-host-live-pid",
+     lambda held, base: changed(held, True, pid=os.getpid(), host="renamed-machine")),
+    ("another-host-dead-pid",
+     lambda held, base: changed(held, True, pid=dead_pid(), host="renamed-machine")),
+    ("copied-profile",
+     lambda held, base: changed(held, pid=os.getpid(), host="another-machine", machine="0" * 32,
+                                boot="00000000-0000-0000-0000-000000000000")),
+    ("this-host-live-stand-in", lambda held, base: changed(held, pid=stand_in(base))),
+]
+
+
+def foreign_locks(service, name, held):
+    """Locks that Qt takes for held, with nobody answering on the socket."""
+    for tag, lines in FOREIGN:
+        base, env = fresh(service, tag)
+        lock = os.path.join(env["XDG_RUNTIME_DIR"], name)
+        with open(lock, "w") as f:
+            f.write("\n".join(lines(held, base)) + "\n")
+        p = expect_started(env, tag)
+        expect_gives_way(env, tag + "-second", p)
+        stop(p)
+        print("PASS: foreign lock:", tag, flush=True)
 
 
 def live_first_instance(service, name):
@@ -183,8 +240,9 @@ def without_runtime_folder(service, name):
 
 def main():
     service = Service(WORK, "127.0.26.10", FakeSip(WORK, "127.0.26.20"))
-    name = lock_name(service)
-    cases = {"damaged": damaged_places, "live": live_first_instance, "no-runtime": without_runtime_folder}
+    name, held = lock_name(service)
+    cases = {"damaged": damaged_places, "foreign": lambda s, n: foreign_locks(s, n, held),
+             "live": live_first_instance, "no-runtime": without_runtime_folder}
     only = sys.argv[1:]
     for case, run in cases.items():
         if not only or case in only:

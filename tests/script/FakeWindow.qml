@@ -16,6 +16,7 @@ Item {
     // What the shell would show in its message dialog.
     property var messages: []
     function showErrorMessage(mesg) { messages = messages.concat([mesg]) }
+    function showSessionMessage(mesg) { showErrorMessage(mesg) }
     signal callLogUpdated()
     signal smsMessagesUpdated()
     Text { id: province; text: "" }

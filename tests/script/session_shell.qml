@@ -251,4 +251,61 @@ TestCase {
         for (var i = 0; i < faults.length; ++i)
             compare(testHelper.countLines(faults[i]) - faultsBefore[i], 0, faults[i]);
     }
+
+    // A phone book over its limit at the first log-in is refused at once on
+    // a fast line, while the log-in page is still up: the word comes on the
+    // dial page the log-in leads to, once, not on the log-in page, which
+    // leaves a second after the registration.
+    readonly property string refusal: "Support: answer too large, dropped: /chs/phonebook/query-cus-phonebook.jsp "
+    property int refusedAtSwitch: -1
+
+    Connections {
+        id: pageWatch
+        target: null
+        function onCurrentPageChanged() {
+            if (test.refusedAtSwitch < 0 && test.loginPage() === null)
+                test.refusedAtSwitch = testHelper.countLines(test.refusal);
+        }
+    }
+
+    function test_first_log_in_book_too_large_told_on_the_dial_page() {
+        H.rule({ role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp",
+                 body: '{"records":[{"name":"Big","e164":"1","nodeid":1,"memo":"', pad: 16 * 1024 * 1024,
+                 tail: '"}]}' });
+        Native.AutoLogin.pending = false;
+        loadShell();
+        var page = loginPage();
+        var onLogInPage = 0;
+        page.messageDialog.mesgChanged.connect(function () { onLogInPage += 1; });
+        refusedAtSwitch = -1;
+        pageWatch.target = shell.pageStack;
+        var refusedBefore = testHelper.countLines(refusal);
+        page.usernameBox.current = H.user;
+        page.passwordField.text = secret;
+        page.doLogin();
+        tryVerify(function () { return sipLogins() === 1; }, 10000, "registration asked for");
+        CallManager.emitRegStateChanged(200);
+        tryVerify(function () { return testHelper.countLines(refusal) > refusedBefore; }, 20000, "the book refused");
+        tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000, "logged-in pages");
+        pageWatch.target = null;
+        var dial = shell.pageStack.currentPage;
+        compare(dial.objectName, "dialPage");
+        compare(dial.messageDialog.state, "shown");
+        compare(dial.messageDialog.mesg, "The phone book on the server is larger than 16 MB and was not loaded.");
+        compare(onLogInPage, 0, "told on the log-in page");
+
+        // Once: put away, it does not come back, on the dial page or another.
+        var shown = 0;
+        dial.messageDialog.stateChanged.connect(function () {
+            if (dial.messageDialog.state === "shown")
+                shown += 1;
+        });
+        dial.messageDialog.state = "hidden";
+        shell.switchPage("contactsPage");
+        shell.switchPage("dialPage");
+        compare(shown, 0);
+        compare(shell.pageStack.findPage("contactsPage").messageDialog.state, "hidden");
+        if (refusedAtSwitch <= refusedBefore)
+            skip("the book was refused only after the log-in page had gone");
+    }
 }

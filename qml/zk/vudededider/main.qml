@@ -206,6 +206,10 @@ ZkWindow {
                 incomingTimer.held = false
                 incomingTimer.start()
             }
+            if (window.messageAfterLogIn !== "" && window.currentPageName() === "dialPage") {
+                window.showErrorMessage(window.messageAfterLogIn)
+                window.messageAfterLogIn = ""
+            }
         }
     }
 
@@ -259,6 +263,7 @@ ZkWindow {
 
     function logout() {
         Support.endSession()
+        messageAfterLogIn = ""
         labelTitle.text = ""
         labelCredit.text = ""
         labelPaytype.text = ""
@@ -274,6 +279,19 @@ ZkWindow {
             return
         page.messageDialog.mesg = mesg
         page.messageDialog.state = "shown"
+    }
+
+    // A message of the logged-in session (the first log-in's phone book)
+    // that comes while the log-in page is still up waits for the dial page:
+    // the log-in page leaves a second after the registration, and the
+    // message would go with it.
+    property string messageAfterLogIn: ""
+
+    function showSessionMessage(mesg) {
+        if (currentPageName() === "loginPage")
+            messageAfterLogIn = mesg
+        else
+            showErrorMessage(mesg)
     }
 
     function getContactByPhoneNumber(dialNumber) {

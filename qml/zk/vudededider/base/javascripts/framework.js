@@ -696,8 +696,8 @@ function load(username, password) {
             failed: function (reason) {
                 // The old book stays; the user learns why the new one did not come.
                 var w = shell();
-                if (reason === "too large" && w && typeof w.showErrorMessage === "function")
-                    w.showErrorMessage(qsTr("The phone book on the server is larger than 16 MB and was not loaded."));
+                if (reason === "too large" && w && typeof w.showSessionMessage === "function")
+                    w.showSessionMessage(qsTr("The phone book on the server is larger than 16 MB and was not loaded."));
             },
             answer: function (text) {
                 var answer = Answers.parseLiteral(text);
