@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.2
 import "../../qml/zk/vudededider"
 import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
+import "../qmlrunner/geometry.js" as Geo
 import ZkNative 1.0 as Native
 
 // The log-in page against the recording engine, the fake web service and
@@ -323,6 +324,51 @@ Item {
             combo.open();
             compare(combo.currentIndex, 1);
             keyClick(Qt.Key_Escape);
+            tryCompare(combo.dropDown, "visible", false);
+        }
+
+        // The drop-down's rows show each user name (the phone number) whole,
+        // between the row's icon and its delete icon: accounts that differ
+        // in their last digits read apart.
+        function test_drop_down_rows_show_whole_user_names_data() {
+            return [
+                { tag: "11 digits", names: ["13800138000", "13800138001"], readable: true },
+                { tag: "15-digit E.164 with 00", names: ["00861380013800012", "00861380013800013"], readable: false },
+            ];
+        }
+
+        function test_drop_down_rows_show_whole_user_names(data) {
+            for (var i = 0; i < data.names.length; ++i) {
+                Support.addAccount(data.names[i], "", false, false, false, "");
+                wait(5);
+            }
+            makePage();
+            var combo = page.usernameBox;
+            combo.open();
+            tryCompare(combo.dropDown, "opacity", 1);
+            var rows = Geo.findAll(combo.dropDown, "accountText");
+            compare(rows.length, data.names.length, "rows shown");
+            var problems = [];
+            rows.forEach(function (t) {
+                var row = t.parent;
+                var painted = Geo.paintedRect(t, row);
+                var icon = Geo.rectIn(findChild(row, "accountAvatar"), row);
+                var remove = Geo.rectIn(findChild(row, "removeAccount"), row);
+                var what = "'" + t.text + "' ";
+                if (data.names.indexOf(t.text) < 0)
+                    problems.push(what + "is no user name");
+                if (t.truncated || t.contentWidth > t.width + 0.5)
+                    problems.push(what + "drawn " + (t.truncated ? "elided " : "") + Math.round(t.contentWidth)
+                                  + " px wide in " + Math.round(t.width));
+                if (data.readable && t.contentWidth < 0.7 * t.implicitWidth)
+                    problems.push(what + "shrunk to " + Math.round(t.contentWidth) + " px of "
+                                  + Math.round(t.implicitWidth));
+                if (painted.x < icon.x + icon.width - 0.5 || painted.x + painted.width > remove.x + 0.5)
+                    problems.push(what + "painted at " + Geo.describe(painted) + " beside the icons at "
+                                  + Geo.describe(icon) + " and " + Geo.describe(remove));
+            });
+            compare(problems, [], "the drop-down's rows");
+            combo.close();
             tryCompare(combo.dropDown, "visible", false);
         }
 

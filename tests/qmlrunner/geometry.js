@@ -25,6 +25,27 @@ function rectIn(item, root) {
     return { x: p.x, y: p.y, width: item.width, height: item.height };
 }
 
+// Where a Text's letters are drawn, in `root`'s coordinates: its content
+// placed by its alignment, which may reach past its box (a Text of width 0
+// is not elided but drawn whole).
+function paintedRect(text, root) {
+    // Qt's alignment flags: a library script sees no QML type names.
+    var right = 0x2, hcenter = 0x4, bottom = 0x40, vcenter = 0x80;
+    var dx = text.horizontalAlignment === right ? text.width - text.contentWidth
+           : text.horizontalAlignment === hcenter ? (text.width - text.contentWidth) / 2 : 0;
+    var dy = text.verticalAlignment === bottom ? text.height - text.contentHeight
+           : text.verticalAlignment === vcenter ? (text.height - text.contentHeight) / 2 : 0;
+    var p = text.mapToItem(root, dx, dy);
+    return { x: p.x, y: p.y, width: text.contentWidth, height: text.contentHeight };
+}
+
+// Whether `inner` lies inside `outer`, to half a pixel.
+function contains(outer, inner) {
+    return inner.x >= outer.x - 0.5 && inner.y >= outer.y - 0.5
+        && inner.x + inner.width <= outer.x + outer.width + 0.5
+        && inner.y + inner.height <= outer.y + outer.height + 0.5;
+}
+
 function describe(r) {
     return "(" + Math.round(r.x) + "," + Math.round(r.y) + " " + Math.round(r.width) + "x" + Math.round(r.height) + ")";
 }

@@ -102,8 +102,10 @@ TestCase {
                     && typeof item.text === "string" && item.text.trim() !== "";
             var isControl = Geo.takesMouse(item) && !isBackdrop(item);
             if ((isText || isControl) && Geo.effectivelyShown(item)) {
-                var r = Geo.rectIn(item, Geo.rootOf(item));
-                for (var p = item.parent; p; p = p.parent)
+                // A text by where its letters are painted, which may reach
+                // past its box (one of width 0 is drawn whole).
+                var r = isText ? Geo.paintedRect(item, Geo.rootOf(item)) : Geo.rectIn(item, Geo.rootOf(item));
+                for (var p = item; p; p = p.parent)
                     if (p.clip)
                         r = Geo.intersect(r, Geo.rectIn(p, Geo.rootOf(item)));
                 if (r.width > 0 && r.height > 0) {
@@ -115,15 +117,12 @@ TestCase {
                     // The navigation bar's names show only while the pointer
                     // rests on an entry, over whatever lies above it.
                     if (isText && !Geo.isWithin(item, navBar)) {
-                        // Where the text's letters are, not its whole box.
-                        var box = { x: r.x, y: r.y, width: Math.min(r.width, item.contentWidth),
-                                    height: Math.min(r.height, item.contentHeight) };
                         for (var t = 0; t < texts.length; ++t) {
-                            var o = Geo.intersect(box, texts[t].box);
+                            var o = Geo.intersect(r, texts[t].box);
                             if (o.width > 2 && o.height > 2)
                                 problems.push(name + " overlaps " + texts[t].name + " at " + Geo.describe(o));
                         }
-                        texts.push({ box: box, name: name });
+                        texts.push({ box: r, name: name });
                     }
                     else if (isControl) {
                         var seen = Geo.visibleRect(item);
@@ -974,17 +973,25 @@ TestCase {
     function test_l_picker_fills_entry_data() {
         return [
             { tag: "history", button: "historyButton", row: caller },
-            { tag: "address book", button: "addressBookButton", row: "13700001111", add: true },
+            { tag: "address book", button: "addressBookButton", row: "13700001111", name: "Dora" },
+            // Its name and number wider than the row together, sought by
+            // the number in the picker's search.
+            { tag: "address book, long name", button: "addressBookButton", row: "861391234567890123",
+              name: "Featherstonehaugh-Montmorency Wilhelmina", search: true },
         ];
     }
 
     // A picker's row chosen with the mouse lands in the field it serves.
     function test_l_picker_fills_entry(data) {
-        if (data.add)
-            Support.addContactLocal(1, Support.getAccountIdByName(user), "", "", "Dora", null, data.row, "", -1);
+        if (data.name)
+            Support.addContactLocal(1, Support.getAccountIdByName(user), "", "", data.name, null, data.row, "", -1);
         goTo("dialPage");
         var pad = dialPage().numPad;
         clickNamed(pad.entry, data.button, data.tag + " button");
+        if (data.search) {
+            tryVerify(function () { return pad.pickerSearch.activeFocus; }, 5000, "the picker's search");
+            typeText(data.row);
+        }
         tryVerify(function () { return pad.picker.visible && shownTexts(pad.picker, data.row).length > 0; },
                   5000, data.tag + " picker with " + data.row);
         settle(pad.picker.surface);
@@ -1215,7 +1222,7 @@ TestCase {
         var out = [];
         for (var i = 0; i < pad.callerLine.children.length; ++i) {
             var c = pad.callerLine.children[i];
-            if (typeof c.text === "string" && "font" in c)
+            if (typeof c.text === "string")
                 out.push(c.text);
         }
         return out;
@@ -1224,7 +1231,7 @@ TestCase {
     function callerLineText(pad, start) {
         for (var i = 0; i < pad.callerLine.children.length; ++i) {
             var c = pad.callerLine.children[i];
-            if (typeof c.text === "string" && "font" in c && c.text.indexOf(start) === 0)
+            if (typeof c.text === "string" && c.text.indexOf(start) === 0)
                 return c;
         }
         return null;

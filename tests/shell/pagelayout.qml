@@ -386,6 +386,211 @@ TestCase {
         tryCompare(picker, "visible", false, 3000)
     }
 
+    // --- rows that show a name and a number -------------------------------
+
+    // A long and a short name, each with numbers of 11 digits, 17 characters
+    // (a 15-digit E.164 number with its "00"), 18 and 22 digits; every
+    // number holds `numberNeedle`.
+    readonly property string numberNeedle: "1391234567"
+    function namedNumbers() {
+        var out = []
+        var names = ["Bartholomew Maximilian Featherstonehaugh-Smythe", "Ann"]
+        var numbers = ["13912345678", "00861391234567890", "861391234567890123", "8613912345678901234567"]
+        for (var n = 0; n < names.length; ++n)
+            for (var d = 0; d < numbers.length; ++d)
+                out.push({ name: names[n], number: numbers[d] })
+        return out
+    }
+
+    function seeNamedNumbers() {
+        var user = "13800138000"
+        window.currentUser = user
+        Support.createAccountTable()
+        if (!Support.accountExists(user))
+            Support.addAccount(user, "", false, false, false, "")
+        var account = Support.getAccountIdByName(user)
+        Support.deleteUserContacts(account)
+        var people = namedNumbers()
+        for (var i = 0; i < people.length; ++i)
+            Support.addContactLocal(1, account, "export2_96", "Friends", people[i].name, 1, people[i].number, "", 40 + i)
+    }
+
+    // The rows of a list, each made and laid out in turn: fn(contact, row).
+    function eachListRow(list, fn) {
+        tryVerify(function () { return list.count === namedNumbers().length }, 5000,
+                  "rows listed: " + list.count)
+        for (var i = 0; i < list.count; ++i) {
+            list.positionViewAtIndex(i, ListView.Contain)
+            var row = null
+            tryVerify(function () { row = list.itemAtIndex(i); return row !== null && row.width > 0 }, 3000,
+                      "row " + i + " made")
+            var m = list.model.get(i)
+            fn({ name: m.name, number: m.e164 }, row)
+        }
+    }
+
+    // Everything wrong with one row's name and number, painted where the
+    // user sees them: the number whole and at a size read at a glance, the
+    // name giving way to it, neither painted past the row nor over the
+    // other or over a control beside them.
+    function nameAndNumberProblems(contact, row, name, number, controls) {
+        var problems = []
+        var box = { x: 0, y: 0, width: row.width, height: row.height }
+        var n = Geo.paintedRect(number, row)
+        if (number.text.indexOf(contact.number) < 0 || number.truncated)
+            problems.push("the number cut: '" + number.text + "'" + (number.truncated ? " elided" : ""))
+        if (number.contentWidth > number.width + 0.5)
+            problems.push("the number painted " + Math.round(number.contentWidth) + " px wide in its "
+                          + Math.round(number.width) + " px")
+        if (!Geo.contains(box, n))
+            problems.push("the number painted at " + Geo.describe(n) + " past its row " + Geo.describe(box))
+        if (contact.number.length <= 17 && number.contentWidth < 0.7 * number.implicitWidth)
+            problems.push("the number shrunk to " + Math.round(number.contentWidth) + " px of "
+                          + Math.round(number.implicitWidth))
+        var nameShown = Geo.effectivelyShown(name) && name.text !== ""
+        if (nameShown) {
+            var m = Geo.paintedRect(name, row)
+            if (name.contentWidth > name.width + 0.5)
+                problems.push("the name painted " + Math.round(name.contentWidth) + " px wide in its "
+                              + Math.round(name.width) + " px")
+            if (!Geo.contains(box, m))
+                problems.push("the name painted at " + Geo.describe(m) + " past its row " + Geo.describe(box))
+            // Line boxes a little taller than their letters may touch.
+            var o = Geo.intersect(m, n)
+            if (o.width > 2 && o.height > 2)
+                problems.push("the name painted at " + Geo.describe(m) + " over the number at " + Geo.describe(n))
+        }
+        // Beside a number of 11 digits there is room for either name.
+        if (contact.number.length === 11 && !nameShown)
+            problems.push("the name left out beside " + contact.number)
+        if (contact.number.length === 11 && contact.name.length <= 3 && name.truncated)
+            problems.push("the short name cut: '" + name.text + "'")
+        for (var i = 0; i < controls.length; ++i) {
+            var c = Geo.rectIn(controls[i], row)
+            var under = [["number", n]]
+            if (nameShown)
+                under.push(["name", Geo.paintedRect(name, row)])
+            for (var u = 0; u < under.length; ++u) {
+                var hit = Geo.intersect(under[u][1], c)
+                if (hit.width > 0.5 && hit.height > 0.5)
+                    problems.push("the " + under[u][0] + " painted under " + controls[i].objectName + " at "
+                                  + Geo.describe(hit))
+            }
+        }
+        return problems
+    }
+
+    // In every row that shows a contact's name and number, at the window's
+    // size: numbers of up to 17 characters whole, longer ones smaller but
+    // whole, the name in the room left, nothing painted under another text
+    // or control. The pickers' and search results' rows, the contact
+    // list's rows, the dial pad's caller line and the in-call side's.
+    function test_names_give_way_to_whole_numbers_data() {
+        function pickerRows(open) {
+            return function (page) {
+                var picker = open(page)
+                tryCompare(picker, "opacity", 1, 3000)
+                eachListRow(picker.list, function (contact, row) {
+                    var line = Geo.find(row, "pickerRowText")
+                    var check = Geo.find(row, "pickerRowCheck")
+                    var controls = check.visible ? [check] : []
+                    report(contact, row, Geo.find(line, "nameText"), Geo.find(line, "numberText"), controls)
+                })
+                picker.hide()
+                tryCompare(picker, "visible", false, 3000)
+            }
+        }
+        return [
+            { tag: "dial pad picker", page: "dialPage",
+              rows: pickerRows(function (p) { p.numPad.openPicker(false); return p.numPad.picker }) },
+            { tag: "call-back picker", page: "callbackPage",
+              rows: pickerRows(function (p) { p.destination.addressBookClicked(); return p.picker }) },
+            { tag: "sms receivers picker", page: "smsPage",
+              rows: pickerRows(function (p) { p.openPicker(); return p.picker }) },
+            { tag: "contact search results", page: "contactsPage", rows: function (page) {
+                var search = Geo.find(page, "contactSearch")
+                search.current = numberNeedle
+                tryCompare(search.list, "opacity", 1, 3000)
+                eachListRow(Geo.find(search.list.__helper, "resultView"), function (contact, row) {
+                    var line = Geo.find(row, "resultText")
+                    report(contact, row, Geo.find(line, "nameText"), Geo.find(line, "numberText"), [])
+                })
+                search.current = ""
+            } },
+            { tag: "contact list rows", page: "contactsPage", rows: function (page) {
+                // Rows are made only where the list shows them: it is
+                // scrolled down until every contact has been seen.
+                var groups = Geo.find(page, "groupList")
+                tryVerify(function () { return groups.count > 0 }, 3000)
+                groups.itemAtIndex(0).expanded = true
+                settle(groups, "the opened group")
+                var seenIds = {}, looked = 0
+                for (var step = 0; step < 20 && looked < namedNumbers().length; ++step) {
+                    waitForRendering(groups)
+                    Geo.findAll(groups, "contactRow").forEach(function (row) {
+                        var r = Geo.visibleRect(row)
+                        if (seenIds[row.contactId] || r.height < row.height - 0.5)
+                            return
+                        seenIds[row.contactId] = true
+                        ++looked
+                        report({ name: row.name, number: row.number }, row, Geo.find(row, "nameText"),
+                               Geo.find(row, "numberText"), [])
+                    })
+                    groups.contentY = Math.min(groups.contentY + groups.height / 2,
+                                               Math.max(0, groups.contentHeight - groups.height))
+                }
+                compare(looked, namedNumbers().length, "contact rows seen")
+            } },
+            { tag: "dial pad caller line", page: "dialPage", rows: function (page) {
+                var pad = page.numPad
+                pad.callerLine.open = true
+                tryCompare(pad.callerLine, "height", 60, 3000)
+                var line = Geo.find(pad.callerLine, "callerNameText")
+                namedNumbers().forEach(function (contact) {
+                    pad.callName = contact.name
+                    pad.callerLabelText = contact.number
+                    waitForRendering(pad.callerLine)
+                    report(contact, pad.callerLine, Geo.find(line, "nameText"), Geo.find(line, "numberText"), [])
+                })
+                pad.reset()
+                pad.callerLine.open = false
+            } },
+            { tag: "in-call caller lines", page: "dialPage", rows: function (page) {
+                var pad = page.inCallPad
+                page.flipable.state = "back"
+                tryVerify(function () { return page.flipable.transform[0].angle === 180 }, 3000, "the card turned")
+                namedNumbers().forEach(function (contact) {
+                    pad.callName = contact.name
+                    pad.callerLabelText = contact.number
+                    // The column places its lines when it is next drawn.
+                    waitForRendering(pad.avatarRow)
+                    report(contact, pad.avatarRow, Geo.find(pad.avatarRow, "callerName"),
+                           Geo.find(pad.avatarRow, "callerNumber"), [])
+                })
+                pad.reset()
+                page.flipable.state = ""
+            } },
+        ]
+    }
+
+    property var rowProblems: []
+    function report(contact, row, name, number, controls) {
+        verify(name !== null && number !== null, "the row's name and number texts")
+        var problems = nameAndNumberProblems(contact, row, name, number, controls)
+        for (var i = 0; i < problems.length; ++i)
+            rowProblems.push(contact.name.substring(0, 11) + " with " + contact.number.length + " digits: "
+                             + problems[i])
+    }
+
+    function test_names_give_way_to_whole_numbers(data) {
+        seeNamedNumbers()
+        logIn()
+        var page = show(data.page)
+        rowProblems = []
+        data.rows(page)
+        compare(rowProblems, [], data.tag)
+    }
+
     // The missed-calls dialog lies over the page area, under the header.
     function test_missed_calls_dialog_under_the_header() {
         seeData()

@@ -90,14 +90,11 @@ Item {
             elide: Text.ElideRight
             text: contact !== "" ? contact : qsTr("(Unknow)")
         }
-        Text {
+        NumberText {
             id: numberText
             objectName: "numberText"
-            width: Math.min(implicitWidth, item.numberRoom)
+            room: item.numberRoom
             font.pixelSize: 12
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 6
-            textFormat: Text.PlainText
             text: number
         }
         Row {

@@ -184,18 +184,15 @@ FocusScope {
                 Behavior on height { NumberAnimation { duration: 250 } }
                 Behavior on opacity { NumberAnimation { duration: 250 } }
 
-                Text {
-                    id: nameText
+                NameNumberText {
                     objectName: "callerNameText"
                     x: 24
-                    // A long name with its number ends in an ellipsis
-                    // inside the line, not at the window's edge.
                     width: callerLine.width - x
-                    elide: Text.ElideRight
-                    textFormat: Text.PlainText
-                    text: root.callName !== "" ? root.callName + "(" + root.callerLabelText + ")" : root.callerLabelText
+                    name: root.callName
+                    number: root.callerLabelText
+                    bareNumber: true
                     color: "white"
-                    font.pixelSize: 15
+                    pixelSize: 15
                 }
                 Text {
                     id: durationText

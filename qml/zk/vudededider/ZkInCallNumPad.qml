@@ -138,10 +138,10 @@ Item {
                 id: callerColumn
                 // A caller's name may be as long as the phone book allows.
                 readonly property real room: avatarRow.width - 85 - avatarRow.spacing
-                Text { textFormat: Text.PlainText; text: root.callName; color: "white"; font.pixelSize: 15
-                       width: Math.min(implicitWidth, callerColumn.room); elide: Text.ElideRight }
-                Text { textFormat: Text.PlainText; text: root.callerLabelText; color: "white"; font.pixelSize: 15
-                       width: Math.min(implicitWidth, callerColumn.room); elide: Text.ElideRight }
+                Text { objectName: "callerName"; textFormat: Text.PlainText; text: root.callName; color: "white"
+                       font.pixelSize: 15; width: Math.min(implicitWidth, callerColumn.room); elide: Text.ElideRight }
+                NumberText { objectName: "callerNumber"; text: root.callerLabelText; color: "white"; font.pixelSize: 15
+                             room: callerColumn.room }
                 Text { text: root.callDuration; color: "#dfdfdf"; font.pixelSize: 15 }
                 Text { text: root.stateInd; color: "white"; font.pixelSize: 15 }
             }

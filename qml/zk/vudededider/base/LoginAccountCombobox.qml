@@ -126,6 +126,7 @@ FocusScope {
 
                     Image {
                         id: avatar
+                        objectName: "accountAvatar"
                         width: row.height
                         height: row.height
                         anchors.verticalCenter: parent.verticalCenter
@@ -134,12 +135,15 @@ FocusScope {
                         Behavior on scale { NumberAnimation { duration: 100 } }
                     }
 
-                    Text {
+                    // The user name is the phone number: whole, smaller
+                    // where the row is short, so that accounts that differ
+                    // in their last digits read apart.
+                    NumberText {
+                        objectName: "accountText"
                         anchors.left: avatar.right
                         anchors.leftMargin: 10
-                        anchors.right: remove.left
                         anchors.verticalCenter: parent.verticalCenter
-                        elide: Text.ElideRight
+                        room: remove.x - x
                         text: model.content
                         font.pixelSize: common.fontSize
                         color: common.fontColor
@@ -147,6 +151,7 @@ FocusScope {
 
                     Image {
                         id: remove
+                        objectName: "removeAccount"
                         anchors.right: parent.right
                         anchors.rightMargin: 20
                         anchors.verticalCenter: parent.verticalCenter

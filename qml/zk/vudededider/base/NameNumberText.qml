@@ -1,8 +1,9 @@
 import QtQuick 2.15
 
 // name + "(" + number + ")" on one line, as the search results and the
-// pickers show a contact: where the line is too short the name gives way,
-// the number stays whole.
+// pickers show a contact: the number stays whole (smaller where even it
+// alone is wider than the line), the name takes the room left and ends in
+// an ellipsis, or is left out where not even that fits.
 Item {
     id: line
 
@@ -10,19 +11,31 @@ Item {
     property string number
     property color color: "black"
     property int pixelSize: 12
+    // Without a name, the number alone, not in parentheses.
+    property bool bareNumber: false
 
-    readonly property string text: name + "(" + number + ")"
-    // The name ends in an ellipsis.
-    readonly property alias truncated: nameText.truncated
-    readonly property real contentWidth: nameText.contentWidth + numberText.contentWidth
+    readonly property string text: name + numberText.text
+    // The name does not show whole.
+    readonly property bool truncated: nameText.truncated || (name !== "" && !nameText.visible)
+    readonly property real contentWidth: (nameText.visible ? nameText.contentWidth : 0) + numberText.contentWidth
 
-    implicitHeight: numberText.implicitHeight
+    implicitWidth: nameText.implicitWidth + numberText.implicitWidth
+    implicitHeight: nameText.implicitHeight
+
+    TextMetrics {
+        id: ellipsis
+        font: nameText.font
+        text: "\u2026"
+    }
 
     Text {
         id: nameText
         objectName: "nameText"
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(0, Math.min(implicitWidth, line.width - numberText.implicitWidth))
+        width: Math.max(0, Math.min(implicitWidth, line.width - numberText.width))
+        // A Text narrower than its ellipsis draws past its width, and one
+        // of width 0 draws the whole name, under the number.
+        visible: line.name !== "" && (width >= implicitWidth || width >= ellipsis.advanceWidth)
         elide: Text.ElideRight
         textFormat: Text.PlainText
         color: line.color
@@ -30,14 +43,15 @@ Item {
         text: line.name
     }
 
-    Text {
+    NumberText {
         id: numberText
         objectName: "numberText"
-        anchors.left: nameText.right
+        x: nameText.visible ? nameText.width : 0
+        height: nameText.implicitHeight
         anchors.verticalCenter: parent.verticalCenter
-        textFormat: Text.PlainText
+        room: line.width
         color: line.color
         font.pixelSize: line.pixelSize
-        text: "(" + line.number + ")"
+        text: line.bareNumber && line.name === "" ? line.number : "(" + line.number + ")"
     }
 }

@@ -52,15 +52,13 @@ FocusScope {
         textFormat: Text.PlainText
         text: row.name
     }
-    Text {
+    NumberText {
         id: numberText
         objectName: "numberText"
         x: nameText.x
         y: buttons.y - height
-        width: Math.max(0, row.width - 10 - x)
-        elide: Text.ElideRight
+        room: row.width - 10 - x
         font.pixelSize: 13
-        textFormat: Text.PlainText
         text: row.number
     }
 
