@@ -4,8 +4,10 @@
 
 #include "media/stream.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace sip {
 namespace detail {
@@ -287,6 +289,84 @@ std::string bare_uri(const std::string &id)
 
 status_t hangup_call(Call *c, unsigned code);
 
+// Whether an SDP offer names at least one audio codec we have enabled. An
+// offer without one is refused before anybody is told of the call.
+bool offer_has_common_codec(const std::string &sdp)
+{
+    std::vector<std::string> enabled;
+    for (const CodecInfo &c : codec_enum()) {
+        if (!c.priority)
+            continue;
+        std::string id = c.id.substr(0, c.id.rfind('/'));   // "name/rate"
+        for (char &ch : id)
+            ch = char(tolower(static_cast<unsigned char>(ch)));
+        enabled.push_back(id);
+    }
+    std::vector<std::string> pts;
+    std::map<std::string, std::string> rtpmap;
+    size_t pos = 0;
+    bool audio = false;
+    while (pos < sdp.size()) {
+        size_t end = sdp.find('\n', pos);
+        if (end == std::string::npos)
+            end = sdp.size();
+        std::string line = sdp.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("m=", 0) == 0) {
+            audio = line.rfind("m=audio ", 0) == 0;
+            if (!audio)
+                continue;
+            // m=audio <port> <proto> <fmt> ...
+            std::vector<std::string> words;
+            size_t w = 0;
+            while (w < line.size()) {
+                size_t sp = line.find(' ', w);
+                if (sp == std::string::npos)
+                    sp = line.size();
+                if (sp > w)
+                    words.push_back(line.substr(w, sp - w));
+                w = sp + 1;
+            }
+            for (size_t i = 3; i < words.size(); ++i)
+                pts.push_back(words[i]);
+        } else if (audio && line.rfind("a=rtpmap:", 0) == 0) {
+            size_t sp = line.find(' ');
+            if (sp == std::string::npos)
+                continue;
+            std::string pt = line.substr(9, sp - 9);
+            std::string enc = line.substr(sp + 1);
+            size_t slash = enc.find('/');
+            size_t slash2 = slash == std::string::npos ? slash : enc.find('/', slash + 1);
+            enc = enc.substr(0, slash2);
+            for (char &ch : enc)
+                ch = char(tolower(static_cast<unsigned char>(ch)));
+            rtpmap[pt] = enc;
+        }
+    }
+    for (const std::string &pt : pts) {
+        auto it = rtpmap.find(pt);
+        std::string enc;
+        if (it != rtpmap.end()) {
+            enc = it->second;
+        } else if (const media::StaticFormat *f =
+                       pt.find_first_not_of("0123456789") == std::string::npos
+                           ? media::static_audio_format(atoi(pt.c_str()))
+                           : nullptr) {
+            enc = std::string(f->name) + "/" + std::to_string(f->rate);
+            for (char &ch : enc)
+                ch = char(tolower(static_cast<unsigned char>(ch)));
+        }
+        // G.722's RTP clock is 8000 for a 16000 Hz codec.
+        if (enc == "g722/8000")
+            enc = "g722/16000";
+        if (std::find(enabled.begin(), enabled.end(), enc) != enabled.end())
+            return true;
+    }
+    return false;
+}
+
 // Test set-ups shorten the time an unanswered incoming call may ring.
 uint64_t unanswered_limit_ms()
 {
@@ -395,7 +475,7 @@ void calls_conn_handler(const struct sip_msg *msg, void *arg)
         return;
     }
     const std::string offer = body_of(msg);
-    if (!offer.empty() && !media::offer_acceptable(offer)) {
+    if (!offer.empty() && !offer_has_common_codec(offer)) {
         logf(3, kSender, "Incoming INVITE from %s offers no codec of ours",
              addr_text(msg->from).c_str());
         (void)sip_treply(nullptr, g->sip, msg, 488, "Not Acceptable Here");
