@@ -38,13 +38,13 @@ ZkLoggedInPage {
             loader.sendMessage({ action: action, model: model, items: items });
     }
 
-    // The rows of `rs` for each of the four models, in their order.
+    // The list rows of `rs` for each of the four models, in their order.
     function splitByModel(rs) {
         var split = { all: [], own: [[], [], []] };
         for (var i = 0; i < rs.rows.length; ++i) {
-            var row = rs.rows.item(i);
+            var row = Support.callLogListRow(rs.rows.item(i));
             split.all.push(row);
-            var d = Number(row.direction);
+            var d = row.direction;
             if (d >= 1 && d <= 3)
                 split.own[d - 1].push(row);
         }
