@@ -239,6 +239,54 @@ TestCase {
         compare(H.findChild(page, "allTab").title, "All(" + expected[0] + ")");
     }
 
+    // The inherited rows (numbers 10000 up, dated in that order, a third of
+    // each direction) written in one statement, as another program left them.
+    function inheritLog(n) {
+        H.sql("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < ?) "
+              + "INSERT INTO calllog(avatar, contact, number, direction, date, duration, username) "
+              + "SELECT 'export1_96', '', CAST(10000 + i AS TEXT), i % 3 + 1, 1000000 + i * 1000, 0, ? FROM c",
+              [n - 1, window.currentUser]);
+    }
+
+    // The cap's first call after a long inherited log: the lists hear of
+    // the rows that leave in one step each, not one notification a row, and
+    // of the rows that stay no more than filling would tell them.
+    function test_cap_after_a_long_inherited_log_empties_each_list_in_one_step() {
+        var inherited = 1000;
+        inheritLog(inherited);
+        page = createPage();
+        var models = [page.allModel, page.dialedModel, page.receivedModel, page.missedModel];
+        var full = [inherited, 334, 333, 333];
+        tryVerify(function () { return JSON.stringify(counts()) === JSON.stringify(full); }, 20000);
+        wait(100);
+        var removed = [0, 0, 0, 0], inserted = [0, 0, 0, 0];
+        models.forEach(function (model, m) {
+            model.rowsRemoved.connect(function () { ++removed[m]; });
+            model.rowsInserted.connect(function () { ++inserted[m]; });
+        });
+        // A call ends: its row is written and the shell tells the pages.
+        Support.insertCalllog("export1_96", "", "newest", 3, 9000000, 0);
+        window.callLogUpdated();
+        compare(H.sql("SELECT count(*) AS n FROM calllog")[0].n, 200);
+        // The table's 200 newest rows: the inherited 10801 to 10999 and the call.
+        var expected = [200].concat([1, 2, 3].map(function (d) {
+            return H.sql("SELECT count(*) AS n FROM calllog WHERE direction = ?", [d])[0].n;
+        }));
+        var last = "";
+        tryVerify(function () {
+            last = JSON.stringify(counts());
+            return last === JSON.stringify(expected) && page.missedModel.get(0).number === "newest";
+        }, 20000, "lists " + last + ", expected " + JSON.stringify(expected));
+        wait(300);
+        compare(counts(), expected);
+        compare(H.column(page.allModel, "number").slice(0, 2), ["newest", "10999"]);
+        compare(page.allModel.get(199).number, "10801");
+        verify(removed.every(function (n) { return n <= 1; }), "removal notifications per list: " + removed);
+        verify(inserted.every(function (n, m) { return n <= expected[m]; }),
+               "insertion notifications per list: " + inserted + ", rows " + expected);
+        compare(H.findChild(page, "allTab").title, "All(200)");
+    }
+
     // Rows of a damaged log, whatever their place, leave the others their
     // dates: a row dated by a text or not at all shows no date and comes
     // after the dated rows; its neighbours show theirs. The stored rows

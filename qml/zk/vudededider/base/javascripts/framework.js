@@ -941,6 +941,10 @@ function cappedRows(tx, table, userColumn) {
     return exec(tx, sql + " ORDER BY id", args);
 }
 
+function cappedCount(tx, table) {
+    return exec(tx, "SELECT max(0, count(*) - ?) AS n FROM " + table, [rowCap]).rows.item(0).n;
+}
+
 function dropCapped(tx, table) {
     exec(tx, "DELETE FROM " + table + " WHERE id < (SELECT id FROM " + table
              + " ORDER BY id LIMIT 1 OFFSET (SELECT count(*) - ? FROM " + table + "))", [rowCap]);
@@ -950,6 +954,13 @@ function selectOldCallLogs() {
     return write(["calllog"], function (tx) {
         return resultOrNull(logRows(cappedRows(tx, "calllog", null)));
     });
+}
+
+// How many rows selectOldCallLogs() would give, without reading them.
+function countOldCallLogs() {
+    return write(["calllog"], function (tx) {
+        return cappedCount(tx, "calllog");
+    }) || 0;
 }
 
 function deleteOldCallLogs() {
