@@ -24,6 +24,15 @@ table of a fresh database whose account logs in by itself:
   cpu         the GUI thread's CPU over that time
   start CPU   the GUI thread's CPU from the program's start until that rest:
               the pages, the history page's reading of the log among them
+  rss         the GUI's resident memory at that rest
+  call        then a call dialled on the pad (1 2 3), answered by the fake
+              SIP server and hung up: the CPU of the GUI thread and of all
+              threads from the hang-up until the whole process rests, when
+              the call's row has been written and the 200-row cap has
+              dropped the older rows from the table and the lists, and the
+              seconds that took
+With --damaged, one row in a thousand of each log (the newest among them)
+has the text 'yesterday' for its date and one in a thousand a name of 1 MB.
 
 "At rest": the GUI thread used less than 4 % of a core over half a second.
 CPU is read from /proc/PID/task/PID/schedstat (the GUI thread is the
@@ -63,14 +72,26 @@ def gui_cpu(pid):
         return int(f.read().split()[0]) / 1e9
 
 
-def at_rest(pid, timeout=300.0):
-    """Waits until the GUI thread rests; returns (when it began to rest, its
-    CPU then)."""
-    samples = [(time.monotonic(), gui_cpu(pid))]
+def process_cpu(pid):
+    """Seconds of CPU all the process's threads have used."""
+    total = 0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                total += int(f.read().split()[0])
+        except OSError:   # a thread that has just ended
+            pass
+    return total / 1e9
+
+
+def at_rest(pid, timeout=300.0, cpu=gui_cpu):
+    """Waits until the GUI thread (or what cpu() measures) rests; returns
+    (when it began to rest, its CPU then)."""
+    samples = [(time.monotonic(), cpu(pid))]
     deadline = samples[0][0] + timeout
     while time.monotonic() < deadline:
         time.sleep(0.1)
-        samples.append((time.monotonic(), gui_cpu(pid)))
+        samples.append((time.monotonic(), cpu(pid)))
         now_t, now_c = samples[-1]
         first = [s for s in samples if s[0] <= now_t - REST_WINDOW]
         if first:
@@ -155,11 +176,17 @@ def contacts_run(svc, n, args, fig):
         drive.stop(p)
 
 
-def history_rows(n):
+def history_rows(n, damaged=False):
     # Newest first by date, a third of each direction.
     now = int(time.time() * 1000)
-    return [("export%d_96" % (1 + i % 40), "Caller %d" % i if i % 3 else "", "139%08d" % i, 1 + i % 3,
-             now - i * 60000, i % 300, program.USER) for i in range(n)]
+    rows = [["export%d_96" % (1 + i % 40), "Caller %d" % i if i % 3 else "", "139%08d" % i, 1 + i % 3,
+             now - i * 60000, i % 300, program.USER] for i in range(n)]
+    if damaged:
+        for i in range(0, n, 1000):
+            rows[i][4] = "yesterday"
+        for i in range(500, n, 1000):
+            rows[i][1] = "N" * (1 << 20)
+    return rows
 
 
 def history_run(svc, n, args, fig):
@@ -168,7 +195,7 @@ def history_run(svc, n, args, fig):
     con = sqlite3.connect(db)
     con.execute("CREATE TABLE calllog(id INTEGER PRIMARY KEY AUTOINCREMENT, avatar TEXT, contact TEXT, "
                 "number TEXT, direction INTEGER, date TIMESTAMP, duration INTEGER, username TEXT)")
-    con.executemany("INSERT INTO calllog VALUES(NULL, ?, ?, ?, ?, ?, ?, ?)", history_rows(n))
+    con.executemany("INSERT INTO calllog VALUES(NULL, ?, ?, ?, ?, ?, ?, ?)", history_rows(n, args.damaged))
     con.commit()
     con.close()
     p, win = start_program(svc, env, "history-%d" % n)
@@ -180,6 +207,20 @@ def history_run(svc, n, args, fig):
         fig["busy cpu"] = c1 - c0
         fig["start cpu"] = c1
         fig["rss"] = bench.rss_mb(p.pid)
+
+        drive.dial(win, "123")
+        win.wait_pixel("the call answered", *drive.HANG_UP_DISC, drive.red, args.timeout)
+        at_rest(p.pid, args.timeout)
+        t0, c0, w0 = time.monotonic(), gui_cpu(p.pid), process_cpu(p.pid)
+        win.click(*drive.HANG_UP_BUTTON)
+        win.wait_pixel("the dial pad back", *drive.CALL_BUTTON, drive.green, args.timeout)
+        # The history worker's thread too: the GUI thread rests while it works.
+        t1, w1 = at_rest(p.pid, args.timeout, process_cpu)
+        fig["call cpu"] = gui_cpu(p.pid) - c0
+        fig["call all"] = w1 - w0
+        fig["call s"] = max(0.0, t1 - t0)
+        if args.shots:
+            subprocess.run(["import", "-window", win.id, os.path.join(args.shots, "history-%d.png" % n)])
     finally:
         drive.stop(p)
 
@@ -189,7 +230,9 @@ def main():
     ap.add_argument("--contacts", default="3,1000,10000,50000", help="phone-book sizes")
     ap.add_argument("--history", default="100,1000,10000", help="call-log sizes")
     ap.add_argument("--timeout", type=float, default=300.0, help="longest wait for any one step, seconds")
-    ap.add_argument("--shots", default="", help="keep a screenshot of each contacts run in this folder")
+    ap.add_argument("--damaged", action="store_true",
+                    help="call logs with a few rows dated by a text and a few names of 1 MB")
+    ap.add_argument("--shots", default="", help="keep a screenshot of each run in this folder")
     args = ap.parse_args()
     bench.SOUND["alsa-null"] = True
 
@@ -217,7 +260,9 @@ def main():
                          ("rss", "GUI RSS", "%.0f MB"), ("open cpu", "open CPU", "%.3f s"),
                          ("search cpu", "search CPU", "%.3f s")],
             "history": [("busy s", "busy after dial page", "%.2f s"), ("busy cpu", "its CPU", "%.2f s"),
-                        ("start cpu", "start CPU", "%.2f s"), ("rss", "GUI RSS", "%.0f MB")]}
+                        ("start cpu", "start CPU", "%.2f s"), ("rss", "GUI RSS", "%.0f MB"),
+                        ("call cpu", "call CPU", "%.2f s"), ("call all", "all threads", "%.2f s"),
+                        ("call s", "call busy", "%.1f s")]}
     for kind in ("contacts", "history"):
         part = [r for r in rows if r[0] == kind]
         if not part:

@@ -239,6 +239,175 @@ TestCase {
         compare(H.findChild(page, "allTab").title, "All(" + expected[0] + ")");
     }
 
+    // The inherited rows (numbers 10000 up, dated in that order, a third of
+    // each direction) written in one statement, as another program left them.
+    function inheritLog(n) {
+        H.sql("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < ?) "
+              + "INSERT INTO calllog(avatar, contact, number, direction, date, duration, username) "
+              + "SELECT 'export1_96', '', CAST(10000 + i AS TEXT), i % 3 + 1, 1000000 + i * 1000, 0, ? FROM c",
+              [n - 1, window.currentUser]);
+    }
+
+    // The cap's first call after a long inherited log: the lists hear of
+    // the rows that leave in one step each, not one notification a row, and
+    // of the rows that stay no more than filling would tell them.
+    function test_cap_after_a_long_inherited_log_empties_each_list_in_one_step() {
+        var inherited = 1000;
+        inheritLog(inherited);
+        page = createPage();
+        var models = [page.allModel, page.dialedModel, page.receivedModel, page.missedModel];
+        var full = [inherited, 334, 333, 333];
+        tryVerify(function () { return JSON.stringify(counts()) === JSON.stringify(full); }, 20000);
+        wait(100);
+        var removed = [0, 0, 0, 0], inserted = [0, 0, 0, 0];
+        models.forEach(function (model, m) {
+            model.rowsRemoved.connect(function () { ++removed[m]; });
+            model.rowsInserted.connect(function () { ++inserted[m]; });
+        });
+        // A call ends: its row is written and the shell tells the pages.
+        Support.insertCalllog("export1_96", "", "newest", 3, 9000000, 0);
+        window.callLogUpdated();
+        compare(H.sql("SELECT count(*) AS n FROM calllog")[0].n, 200);
+        // The table's 200 newest rows: the inherited 10801 to 10999 and the call.
+        var expected = [200].concat([1, 2, 3].map(function (d) {
+            return H.sql("SELECT count(*) AS n FROM calllog WHERE direction = ?", [d])[0].n;
+        }));
+        var last = "";
+        tryVerify(function () {
+            last = JSON.stringify(counts());
+            return last === JSON.stringify(expected) && page.missedModel.get(0).number === "newest";
+        }, 20000, "lists " + last + ", expected " + JSON.stringify(expected));
+        wait(300);
+        compare(counts(), expected);
+        compare(H.column(page.allModel, "number").slice(0, 2), ["newest", "10999"]);
+        compare(page.allModel.get(199).number, "10801");
+        verify(removed.every(function (n) { return n <= 1; }), "removal notifications per list: " + removed);
+        verify(inserted.every(function (n, m) { return n <= expected[m]; }),
+               "insertion notifications per list: " + inserted + ", rows " + expected);
+        compare(H.findChild(page, "allTab").title, "All(200)");
+    }
+
+    // Rows of a damaged log, whatever their place, leave the others their
+    // dates: a row dated by a text or not at all shows no date and comes
+    // after the dated rows; its neighbours show theirs. The stored rows
+    // stay as they are.
+    function test_damaged_rows_leave_the_other_dates_data() {
+        var t = 1700000000000;   // November 2023, in milliseconds
+        return [
+            { tag: "first row written dated by a text", dates: ["'yesterday'", t + 3e6, t + 2e6, t + 1e6] },
+            { tag: "last row written dated by a text", dates: [t + 3e6, t + 2e6, t + 1e6, "'yesterday'"] },
+            { tag: "text dates between", dates: [t + 3e6, "'yesterday'", t + 2e6, "'12:30'"] },
+            { tag: "row without a date", dates: [t + 3e6, "NULL", t + 2e6, t + 1e6] },
+            { tag: "every kind, the first row damaged", dates: ["'x'", "NULL", t + 1e6, "X'00'", t + 2e6] }
+        ];
+    }
+
+    function test_damaged_rows_leave_the_other_dates(data) {
+        // Written as another program wrote them: one row a statement, in
+        // table order, directions in turn.
+        for (var i = 0; i < data.dates.length; ++i)
+            H.sql("INSERT INTO calllog VALUES(NULL, 'export1_96', 'Name " + i + "', '" + (1000 + i) + "', "
+                  + (i % 3 + 1) + ", " + data.dates[i] + ", 5, ?)", [window.currentUser]);
+        var dated = [], undated = [];
+        for (var k = 0; k < data.dates.length; ++k) {
+            if (typeof data.dates[k] === "number")
+                dated.push(k);
+            else
+                undated.push(k);
+        }
+        dated.sort(function (a, b) { return data.dates[b] - data.dates[a]; });
+        undated.reverse();
+        var order = dated.concat(undated);
+        page = createPage();
+        tryCompare(page.allModel, "count", data.dates.length, 10000);
+        // Each row shows its own date or none, wherever it stands: the dated
+        // rows first.
+        var list = H.findChild(page, "allTab").view;
+        var rowsByKind = H.column(page.allModel, "number").map(function (n, r) { return r; });
+        rowsByKind.sort(function (a, b) {
+            var da = typeof data.dates[Number(page.allModel.get(a).number) - 1000] === "number";
+            var db = typeof data.dates[Number(page.allModel.get(b).number) - 1000] === "number";
+            return da === db ? a - b : (da ? -1 : 1);
+        });
+        for (var n = 0; n < rowsByKind.length; ++n) {
+            var r = rowsByKind[n];
+            var date = data.dates[Number(page.allModel.get(r).number) - 1000];
+            var shown = typeof date === "number" ? new Date(date).getFormat() : "";
+            var cell = null;
+            tryVerify(function () {
+                var row = list.itemAtIndex(r);
+                cell = row ? H.findChild(row, "dateText") : null;
+                return cell !== null;
+            }, 5000);
+            compare(cell.text, shown, "row " + r + " (" + date + ")");
+            if (typeof date === "number")
+                compare(page.allModel.get(r).calldate, date);
+        }
+        compare(H.column(page.allModel, "number"), order.map(function (k) { return String(1000 + k); }));
+        // The direction lists, each with its own first row.
+        var lists = [page.dialedModel, page.receivedModel, page.missedModel];
+        for (var m = 0; m < 3; ++m) {
+            var mine = order.filter(function (k) { return k % 3 === m; });
+            tryCompare(lists[m], "count", mine.length, 10000);
+            compare(H.column(lists[m], "calldate").map(function (d) { return isNaN(d) ? "none" : d; }),
+                    mine.map(function (k) { return typeof data.dates[k] === "number" ? data.dates[k] : "none"; }),
+                    "direction " + (m + 1));
+        }
+        // A call now: the newest dated row goes to the top of the lists.
+        Support.insertCalllog("export2_96", "", "newest", 1, 1700009000000, 0);
+        window.callLogUpdated();
+        tryCompare(page.allModel, "count", data.dates.length + 1, 10000);
+        compare(page.allModel.get(0).number, "newest");
+        compare(page.allModel.get(0).calldate, 1700009000000);
+        compare(H.column(page.allModel, "number").filter(function (n) { return n === "newest"; }).length, 1);
+        // The missed-calls dialog reads the same rows in table order.
+        var c = Qt.createComponent(Qt.resolvedUrl("../../qml/zk/vudededider/MissedCallDialog.qml"));
+        var d = c.createObject(window, { width: 400, height: 300 });
+        d.missedCallCount = data.dates.length + 1;
+        d.show();
+        compare(H.column(d.model, "calldate").map(function (v) { return isNaN(v) ? "none" : v; }),
+                data.dates.concat([1700009000000]).map(function (v) { return typeof v === "number" ? v : "none"; }));
+        d.destroy();
+        // What was stored stays.
+        compare(H.sql("SELECT count(*) AS n FROM calllog WHERE typeof(date) NOT IN ('integer', 'real')")[0].n,
+                undated.length);
+    }
+
+    // A log's texts are cut as a downloaded contact's are, wherever they
+    // are read: the lists, the missed-calls dialog, the dial pad's search.
+    function test_texts_read_from_the_log_are_cut() {
+        var huge = "8".repeat(1 << 20);
+        H.sql("INSERT INTO calllog VALUES(NULL, ?, ?, ?, 1, 5000000, 7, ?)",
+              ["export1_96", "N" + huge, "1" + huge, window.currentUser]);
+        addCalls([["export2_96", "Ann", "1001", 1, 1]]);
+        page = createPage();
+        tryCompare(page.allModel, "count", 2, 10000);
+        tryCompare(page.dialedModel, "count", 2, 10000);
+        var rows = [page.allModel.get(0), page.dialedModel.get(0)];
+        var c = Qt.createComponent(Qt.resolvedUrl("../../qml/zk/vudededider/MissedCallDialog.qml"));
+        var d = c.createObject(window, { width: 400, height: 300 });
+        d.missedCallCount = 2;
+        d.show();
+        rows.push(d.model.get(0));
+        var search = Qt.createQmlObject("import QtQuick 2.15; ListModel {}", tc);
+        Support.incrementalSearchHistory(search, "");
+        var found = search.get(0);
+        rows.push({ contact: found.name, number: found.e164 });
+        for (var i = 0; i < rows.length; ++i) {
+            compare([rows[i].contact.length, rows[i].number.length], [256, 256], "reading " + i);
+            compare(rows[i].contact.substring(0, 3), "N88");
+        }
+        compare(page.allModel.get(1).number, "1001");
+        var list = H.findChild(page, "allTab").view;
+        tryVerify(function () { return list.itemAtIndex(0) !== null; }, 5000);
+        compare(H.findChild(list.itemAtIndex(0), "numberText").text.length, 256);
+        d.destroy();
+        search.destroy();
+        // The stored row keeps its texts.
+        compare(H.sql("SELECT length(contact) AS n FROM calllog WHERE direction = 1 ORDER BY id")[0].n,
+                huge.length + 1);
+    }
+
     function test_delete_asks_and_removes_everywhere() {
         var ids = addCalls([["export1_96", "Ann", "1001", 3, 1], ["export2_96", "Bob", "1002", 1, 1]]);
         page = createPage();

@@ -208,9 +208,11 @@ TestCase {
         for (var i = 0; i < 200; ++i)
             Support.insertCalllog("a", "", String(i), 1, 1000 + i, i);
         compare(Support.selectOldCallLogs(), null, "200 rows stay");
+        compare(Support.countOldCallLogs(), 0);
         Support.insertCalllog("a", "", "200", 1, 2000, 1);
         var old = H.rows(Support.selectOldCallLogs());
         compare(old.length, 1);
+        compare(Support.countOldCallLogs(), 1);
         compare(old[0].number, "0");
         Support.deleteOldCallLogs();
         var all = H.rows(Support.getAllCallLogRs());

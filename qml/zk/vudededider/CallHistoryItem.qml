@@ -33,9 +33,10 @@ Item {
         return "icon-m-telephony-call-missed";
     }
 
+    // A row of a damaged log may have no date (NaN): it shows none.
     function dateText(value) {
-        var d = new Date(Number(value));
-        return isNaN(d.getTime()) ? String(value) : d.getFormat();
+        var d = new Date(value);
+        return isNaN(d.getTime()) ? "" : d.getFormat();
     }
 
     Rectangle {
@@ -99,7 +100,7 @@ Item {
         }
         Row {
             spacing: 10
-            Text { font.pixelSize: 12; text: item.dateText(calldate) }
+            Text { objectName: "dateText"; font.pixelSize: 12; text: item.dateText(calldate) }
             Text { font.pixelSize: 12; text: Support.friendlyDuration(duration) }
         }
     }

@@ -15,18 +15,11 @@ ModalFog {
     function fill() {
         missedListModel.clear();
         var rs = Support.getLastNCallLog(missedCallCount);
-        for (var i = 0; i < rs.rows.length; ++i) {
-            var row = rs.rows.item(i);
-            missedListModel.append({
-                calllogid: row.id,
-                avatar: row.avatar === null ? "" : String(row.avatar),
-                contact: row.contact === null ? "" : String(row.contact),
-                number: row.number === null ? "" : String(row.number),
-                direction: Number(row.direction),
-                calldate: row.date,
-                duration: Number(row.duration) || 0
-            });
-        }
+        var rows = [];
+        for (var i = 0; i < rs.rows.length; ++i)
+            rows.push(Support.callLogListRow(rs.rows.item(i)));
+        if (rows.length)
+            missedListModel.append(rows);
     }
 
     function ignoreAll() {

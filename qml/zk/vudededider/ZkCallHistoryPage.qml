@@ -38,13 +38,13 @@ ZkLoggedInPage {
             loader.sendMessage({ action: action, model: model, items: items });
     }
 
-    // The rows of `rs` for each of the four models, in their order.
+    // The list rows of `rs` for each of the four models, in their order.
     function splitByModel(rs) {
         var split = { all: [], own: [[], [], []] };
         for (var i = 0; i < rs.rows.length; ++i) {
-            var row = rs.rows.item(i);
+            var row = Support.callLogListRow(rs.rows.item(i));
             split.all.push(row);
-            var d = Number(row.direction);
+            var d = row.direction;
             if (d >= 1 && d <= 3)
                 split.own[d - 1].push(row);
         }
@@ -64,10 +64,15 @@ ZkLoggedInPage {
 
     function reloadModel() {
         var rs = Support.getAllCallLogRs();
-        post("cleamodel", allCallLogModel, null);
-        post("cleamodel", dialedCallLogModel, null);
-        post("cleamodel", receivedCallLogModel, null);
-        post("cleamodel", missedCallLogModel, null);
+        var models = [allCallLogModel, dialedCallLogModel, receivedCallLogModel, missedCallLogModel];
+        for (var m = 0; m < models.length; ++m) {
+            // Emptied on this side too, in one step: the worker's
+            // synchronisation tells the lists of each row that leaves on
+            // its own, which costs a long log many times what filling
+            // costs. What the worker keeps it brings back.
+            models[m].clear();
+            post("cleamodel", models[m], null);
+        }
         postSplit("appendmodel", splitByModel(rs));
     }
 
@@ -80,6 +85,14 @@ ZkLoggedInPage {
     }
 
     function followNewRows() {
+        // More rows going than staying (an inherited log): the lists are
+        // filled afresh, which costs what the rows that stay cost; removing
+        // or even reading the rows that go would cost more.
+        if (Support.countOldCallLogs() > Support.rowCap) {
+            Support.deleteOldCallLogs();
+            reloadModel();
+            return;
+        }
         var old = Support.selectOldCallLogs();
         if (old) {
             var ids = [];

@@ -47,6 +47,7 @@ TestCase {
             { tag: "newest calls", read: function () { return Support.getLastCallLog().rows.length; }, expected: 0 },
             { tag: "last calls", read: function () { return Support.getLastNCallLog(3).rows.length; }, expected: 0 },
             { tag: "calls over the cap", read: function () { return Support.selectOldCallLogs(); }, expected: null },
+            { tag: "calls over the cap, counted", read: function () { return Support.countOldCallLogs(); }, expected: 0 },
             { tag: "history search", read: function (m) { Support.incrementalSearchHistory(m, ""); return contents(m); },
               expected: [] },
             { tag: "contact groups", read: function () { return Support.getContactGroups(user); }, expected: null },

@@ -1,22 +1,11 @@
 // Worker of the call-history page: applies one HistoryLoaderMessage to a
 // list model and carries the change back to the GUI thread.
 //
-// A message changes one row through `item`, or many through `items` (rows
-// to append or insert, row ids to remove). Either way the model is
-// synchronised once per message: a synchronisation costs the GUI thread a
-// walk over the whole list, so one per row would cost the square of the log.
-
-function listRow(row) {
-    return {
-        calllogid: row.id,
-        avatar: row.avatar === null || row.avatar === undefined ? "" : String(row.avatar),
-        contact: row.contact === null || row.contact === undefined ? "" : String(row.contact),
-        number: row.number === null || row.number === undefined ? "" : String(row.number),
-        direction: Number(row.direction),
-        calldate: row.date,
-        duration: Number(row.duration) || 0
-    };
-}
+// A message changes one row through `item`, or many through `items` (list
+// rows to append or insert, as the page makes them from the log; row ids
+// to remove). Either way the model is synchronised once per message: a
+// synchronisation costs the GUI thread a walk over the whole list, so one
+// per row would cost the square of the log.
 
 // Qt 5.15's synchronisation of a worker's list model takes an insertion
 // before existing rows for a move of every row after it and fails in the
@@ -71,25 +60,15 @@ function removeRows(model, calllogids) {
     }
 }
 
-function listRows(items) {
-    var rows = [];
-    for (var i = 0; i < items.length; ++i)
-        rows.push(listRow(items[i]));
-    return rows;
-}
-
 WorkerScript.onMessage = function (message) {
     var model = message.model;
     var many = message.items instanceof Array;
     switch (message.action) {
     case "appendmodel":
-        if (many)
-            model.append(listRows(message.items));
-        else
-            model.append(listRow(message.item));
+        model.append(many ? message.items : [message.item]);
         break;
     case "insertmodel":
-        insertAtTop(model, many ? listRows(message.items) : [listRow(message.item)]);
+        insertAtTop(model, many ? message.items : [message.item]);
         break;
     case "removemodel":
         if (many)

@@ -866,26 +866,60 @@ function insertCalllogFor(username, avatar, contact, number, direction, calldate
     });
 }
 
+// Rows read from the log, their texts cut as a downloaded contact's are: a
+// damaged or foreign log may hold a name of any length.
+function logRows(rs) {
+    var list = copyRows(rs);
+    for (var i = 0; i < list.length; ++i) {
+        for (var k in list[i])
+            list[i][k] = cut(list[i][k]);
+    }
+    return list;
+}
+
+// A log written by anything else may date a row by a text; such a row has
+// no date, is neither the newest nor the oldest and comes after the dated,
+// the last written first.
+var dated = "typeof(date) IN ('integer', 'real')";
+var newestFirst = " ORDER BY CASE WHEN " + dated + " THEN date END DESC, id DESC";
+
 function getAllCallLogRs() {
     return write(["calllog"], function (tx) {
-        return resultSet(copyRows(exec(tx, "SELECT * FROM calllog WHERE username = ? ORDER BY date DESC, id DESC",
-                                       [currentUser()])));
+        return resultSet(logRows(exec(tx, "SELECT * FROM calllog WHERE username = ?" + newestFirst,
+                                      [currentUser()])));
     });
 }
 
 function getLastCallLog() {
     return write(["calllog"], function (tx) {
-        return resultSet(copyRows(exec(tx, "SELECT * FROM calllog WHERE date = (SELECT max(date) FROM calllog) "
-                                           + "AND username = ? ORDER BY id", [currentUser()])));
+        return resultSet(logRows(exec(tx, "SELECT * FROM calllog WHERE date = (SELECT max(date) FROM calllog "
+                                          + "WHERE " + dated + ") AND username = ? ORDER BY id",
+                                      [currentUser()])));
     });
 }
 
 function getLastNCallLog(lastCount) {
     var n = Math.max(0, Math.floor(Number(lastCount) || 0));
     return write(["calllog"], function (tx) {
-        return resultSet(copyRows(exec(tx, "SELECT * FROM (SELECT * FROM calllog ORDER BY id DESC LIMIT ?) "
-                                           + "ORDER BY id", [n])));
+        return resultSet(logRows(exec(tx, "SELECT * FROM (SELECT * FROM calllog ORDER BY id DESC LIMIT ?) "
+                                          + "ORDER BY id", [n])));
     });
+}
+
+// A row of the history lists from a row of the log. A list takes each
+// member's type from the first row it gets and cannot hold another type in
+// any later row, so every member has one type whatever the log holds: a
+// date that is no number is NaN, which shows as no date.
+function callLogListRow(row) {
+    return {
+        calllogid: row.id,
+        avatar: Outside.textOf(row.avatar),
+        contact: Outside.textOf(row.contact),
+        number: Outside.textOf(row.number),
+        direction: Number(row.direction),
+        calldate: typeof row.date === "number" ? row.date : NaN,
+        duration: Number(row.duration) || 0
+    };
 }
 
 function deleteCallLogById(id) {
@@ -894,7 +928,8 @@ function deleteCallLogById(id) {
     });
 }
 
-// Rows of `table` older than its newest 200, in row-id order.
+// Rows of `table` older than its newest 200, in row-id order, as a result
+// of the engine.
 function cappedRows(tx, table, userColumn) {
     var sql = "SELECT * FROM " + table + " WHERE id < (SELECT id FROM " + table
         + " ORDER BY id LIMIT 1 OFFSET (SELECT count(*) - ? FROM " + table + "))";
@@ -903,7 +938,11 @@ function cappedRows(tx, table, userColumn) {
         sql += " AND " + userColumn + " = ?";
         args.push(currentUser());
     }
-    return copyRows(exec(tx, sql + " ORDER BY id", args));
+    return exec(tx, sql + " ORDER BY id", args);
+}
+
+function cappedCount(tx, table) {
+    return exec(tx, "SELECT max(0, count(*) - ?) AS n FROM " + table, [rowCap]).rows.item(0).n;
 }
 
 function dropCapped(tx, table) {
@@ -913,8 +952,15 @@ function dropCapped(tx, table) {
 
 function selectOldCallLogs() {
     return write(["calllog"], function (tx) {
-        return resultOrNull(cappedRows(tx, "calllog", null));
+        return resultOrNull(logRows(cappedRows(tx, "calllog", null)));
     });
+}
+
+// How many rows selectOldCallLogs() would give, without reading them.
+function countOldCallLogs() {
+    return write(["calllog"], function (tx) {
+        return cappedCount(tx, "calllog");
+    }) || 0;
 }
 
 function deleteOldCallLogs() {
@@ -926,10 +972,9 @@ function deleteOldCallLogs() {
 function incrementalSearchHistory(model, needle) {
     var rows = write(["calllog"], function (tx) {
         var pattern = likePattern(needle);
-        return copyRows(exec(tx, "SELECT * FROM calllog WHERE username = ? AND direction = 1 AND "
-                                 + "(number LIKE ? ESCAPE '\\' OR contact LIKE ? ESCAPE '\\') "
-                                 + "ORDER BY date DESC, id DESC LIMIT 10",
-                             [currentUser(), pattern, pattern]));
+        return logRows(exec(tx, "SELECT * FROM calllog WHERE username = ? AND direction = 1 AND "
+                                + "(number LIKE ? ESCAPE '\\' OR contact LIKE ? ESCAPE '\\')" + newestFirst
+                                + " LIMIT 10", [currentUser(), pattern, pattern]));
     });
     model.clear();
     for (var i = 0; i < rows.length; ++i)
@@ -1060,7 +1105,7 @@ function deleteSmsById(messageid) {
 
 function selectOldMessages() {
     return write(["message"], function (tx) {
-        return resultOrNull(cappedRows(tx, "message", "sender"));
+        return resultOrNull(copyRows(cappedRows(tx, "message", "sender")));
     });
 }
 
