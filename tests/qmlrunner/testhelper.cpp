@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -207,6 +208,28 @@ QString TestHelper::control(const QString &method, const QString &path, const QS
     reply->abort();
     reply->deleteLater();
     return out;
+}
+
+QString TestHelper::controlBlocking(const QString &method, const QString &path,
+                                    const QString &body) const
+{
+    const QUrl url(m_controlUrl);
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(url.port()));
+    if (!socket.waitForConnected(5000))
+        return QString();
+    const QByteArray data = body.toUtf8();
+    socket.write(method.toLatin1() + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: " +
+                 url.host().toLatin1() + "\r\nConnection: close\r\nContent-Type: "
+                 "application/json\r\nContent-Length: " + QByteArray::number(data.size()) +
+                 "\r\n\r\n" + data);
+    QByteArray answer;
+    // The fake closes the connection once it has answered.
+    while (socket.waitForReadyRead(60000) || socket.bytesAvailable())
+        answer += socket.readAll();
+    answer += socket.readAll();
+    const int at = answer.indexOf("\r\n\r\n");
+    return at < 0 ? QString() : QString::fromUtf8(answer.mid(at + 4));
 }
 
 int TestHelper::countLines(const QString &needle) const

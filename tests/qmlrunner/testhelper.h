@@ -54,6 +54,10 @@ public:
 
     Q_INVOKABLE QString control(const QString &method, const QString &path,
                                 const QString &body = QString());
+    // control() without turning the event loop: nothing of the program's
+    // own runs until the fake has answered (its network thread aside).
+    Q_INVOKABLE QString controlBlocking(const QString &method, const QString &path,
+                                        const QString &body = QString()) const;
     Q_INVOKABLE int countLines(const QString &needle) const;
     Q_INVOKABLE QStringList databaseFiles() const;
     Q_INVOKABLE QString readFileLatin1(const QString &path) const;
