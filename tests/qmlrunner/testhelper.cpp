@@ -193,6 +193,41 @@ bool TestHelper::resetPeakMemory() const
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
+// The runner's own malloc, calloc and realloc stand before the C library's
+// for every library of the process and count what each thread asks for.
+namespace {
+thread_local quint64 t_allocated = 0;
+} // namespace
+
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *block, size_t size);
+
+void *malloc(size_t size)
+{
+    t_allocated += size;
+    return __libc_malloc(size);
+}
+
+void *calloc(size_t count, size_t size)
+{
+    t_allocated += count * size;
+    return __libc_calloc(count, size);
+}
+
+void *realloc(void *block, size_t size)
+{
+    t_allocated += size;
+    return __libc_realloc(block, size);
+}
+}
+
+double TestHelper::allocatedBytes() const
+{
+    return double(t_allocated);
+}
+
 QString TestHelper::control(const QString &method, const QString &path, const QString &body)
 {
     QNetworkAccessManager nam;

@@ -72,6 +72,9 @@ public:
     Q_INVOKABLE int residentKiB() const;
     Q_INVOKABLE int peakResidentKiB() const;
     Q_INVOKABLE bool resetPeakMemory() const;
+    // Bytes the calling thread has asked of the allocator since it began: a
+    // count of the work done that a busy machine does not change.
+    Q_INVOKABLE double allocatedBytes() const;
     // Every link handed to the desktop (Qt.openUrlExternally) in this run,
     // in order; the links are recorded instead of opened.
     Q_INVOKABLE QStringList openedLinks() const { return m_openedLinks; }
