@@ -127,7 +127,7 @@ void WebReply::start()
 
 void WebReply::holdNetwork()
 {
-    m_hold.reset(new NetworkHold(m_nam));
+    m_hold.reset(m_nam ? new NetworkHold(m_nam) : nullptr);
 }
 
 void WebReply::tellReadBuffer()
