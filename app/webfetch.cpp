@@ -4,10 +4,16 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QQmlEngine>
+#include <QSemaphore>
 #include <QTextCodec>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
+
+// The manager keeps the thread that every HTTP request of it reads on to
+// itself; Qt offers no public way to reach it.
+#include <QtNetwork/private/qnetworkaccessmanager_p.h>
 
 namespace {
 
@@ -15,7 +21,47 @@ namespace {
 // it: the answer's memory stays near its limit whatever the peer sends.
 constexpr qint64 readBuffer = 64 * 1024;
 
+// The thread on which the manager reads its HTTP answers, started here when
+// the manager has none yet, just as the manager starts it for its first
+// request.
+QThread *networkThread(QNetworkAccessManager *nam)
+{
+    auto *d = static_cast<QNetworkAccessManagerPrivate *>(QObjectPrivate::get(nam));
+    if (!d->thread) {
+        d->thread = new QThread;
+        d->thread->setObjectName(QStringLiteral("QNetworkAccessManager thread"));
+        d->thread->start();
+    }
+    return d->thread;
+}
+
 } // namespace
+
+NetworkHold::NetworkHold(QNetworkAccessManager *nam) : m_open(std::make_shared<QSemaphore>())
+{
+    auto *anchor = new QObject;
+    anchor->moveToThread(networkThread(nam));
+    QMetaObject::invokeMethod(
+        anchor,
+        [open = m_open, anchor] {
+            open->acquire();
+            anchor->deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
+NetworkHold::~NetworkHold()
+{
+    release();
+}
+
+void NetworkHold::release()
+{
+    if (m_open) {
+        m_open->release();
+        m_open.reset();
+    }
+}
 
 WebReply::WebReply(QNetworkAccessManager *nam, const QString &method, const QString &url,
                    const QVariantMap &headers, const QString &body, int limitBytes, QObject *parent)
@@ -52,23 +98,43 @@ void WebReply::start()
         if (!request.hasRawHeader("Content-Type"))
             request.setHeader(QNetworkRequest::ContentTypeHeader,
                               QStringLiteral("text/plain;charset=UTF-8"));
+    }
+    // The network thread holds its reading of an answer to the buffer only
+    // when told so once the request has started there; an answer read
+    // unheld from a fast peer keeps that thread, and every other request,
+    // busy even after it is dropped. So that thread is held until the
+    // telling waits right behind the start: it cannot read a byte between.
+    holdNetwork();
+    // A manager going away waits for its thread.
+    connect(m_nam, &QObject::destroyed, this, [this] { m_hold.reset(); });
+    if (m_method == QLatin1String("POST")) {
         m_reply = m_nam->post(request, m_body);
+        // A POST starts at the manager's next turn.
+        QTimer::singleShot(0, this, &WebReply::tellReadBuffer);
     } else {
         m_reply = m_nam->get(request);
+        tellReadBuffer();
     }
-    // The network thread holds its reading to this buffer only when told so
-    // after the request has started there, and a request may start after
-    // this call (a POST does): told again once it has, so that an answer
-    // that never ends cannot keep that thread, and every other request,
-    // busy after it is dropped.
-    m_reply->setReadBufferSize(readBuffer);
-    QTimer::singleShot(0, this, [this] {
-        if (m_reply)
-            m_reply->setReadBufferSize(readBuffer);
-    });
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &WebReply::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &WebReply::readMore);
     connect(m_reply, &QNetworkReply::finished, this, &WebReply::onFinished);
+    // A redirect is a new request on the network thread, told anew.
+    connect(m_reply, &QNetworkReply::redirected, this, [this] {
+        holdNetwork();
+        QTimer::singleShot(0, this, &WebReply::tellReadBuffer);
+    });
+}
+
+void WebReply::holdNetwork()
+{
+    m_hold.reset(m_nam ? new NetworkHold(m_nam) : nullptr);
+}
+
+void WebReply::tellReadBuffer()
+{
+    if (m_reply)
+        m_reply->setReadBufferSize(readBuffer);
+    m_hold.reset();
 }
 
 void WebReply::abort()
@@ -82,6 +148,7 @@ void WebReply::abort()
 
 void WebReply::release()
 {
+    m_hold.reset();
     if (!m_reply)
         return;
     QNetworkReply *reply = m_reply.data();

@@ -6,10 +6,30 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QQmlEngine;
 class QJSEngine;
+class QSemaphore;
+
+// Holds a manager's network thread from its making until release(): events
+// posted to that thread meanwhile wait and are then handled one after the
+// other, with no reading of a socket between them.
+class NetworkHold
+{
+public:
+    explicit NetworkHold(QNetworkAccessManager *nam);
+    ~NetworkHold();
+    NetworkHold(const NetworkHold &) = delete;
+    NetworkHold &operator=(const NetworkHold &) = delete;
+
+    void release();
+
+private:
+    std::shared_ptr<QSemaphore> m_open;
+};
 
 // One web request of the script library. The answer is counted as it
 // streams in and the request ends as soon as it passes its limit, so an
@@ -38,6 +58,8 @@ signals:
     void finished(int status, const QString &text, const QString &failure);
 
 private:
+    void holdNetwork();
+    void tellReadBuffer();
     void readMore();
     void onMetaData();
     void onFinished();
@@ -53,6 +75,7 @@ private:
     QVariantMap m_headers;
     QByteArray m_body;
     QByteArray m_answer;
+    std::unique_ptr<NetworkHold> m_hold;
     qint64 m_limit;
     bool m_ended = false;
 };

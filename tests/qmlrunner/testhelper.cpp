@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -192,6 +193,41 @@ bool TestHelper::resetPeakMemory() const
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
+// The runner's own malloc, calloc and realloc stand before the C library's
+// for every library of the process and count what each thread asks for.
+namespace {
+thread_local quint64 t_allocated = 0;
+} // namespace
+
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *block, size_t size);
+
+void *malloc(size_t size)
+{
+    t_allocated += size;
+    return __libc_malloc(size);
+}
+
+void *calloc(size_t count, size_t size)
+{
+    t_allocated += count * size;
+    return __libc_calloc(count, size);
+}
+
+void *realloc(void *block, size_t size)
+{
+    t_allocated += size;
+    return __libc_realloc(block, size);
+}
+}
+
+double TestHelper::allocatedBytes() const
+{
+    return double(t_allocated);
+}
+
 QString TestHelper::control(const QString &method, const QString &path, const QString &body)
 {
     QNetworkAccessManager nam;
@@ -207,6 +243,28 @@ QString TestHelper::control(const QString &method, const QString &path, const QS
     reply->abort();
     reply->deleteLater();
     return out;
+}
+
+QString TestHelper::controlBlocking(const QString &method, const QString &path,
+                                    const QString &body) const
+{
+    const QUrl url(m_controlUrl);
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(url.port()));
+    if (!socket.waitForConnected(5000))
+        return QString();
+    const QByteArray data = body.toUtf8();
+    socket.write(method.toLatin1() + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: " +
+                 url.host().toLatin1() + "\r\nConnection: close\r\nContent-Type: "
+                 "application/json\r\nContent-Length: " + QByteArray::number(data.size()) +
+                 "\r\n\r\n" + data);
+    QByteArray answer;
+    // The fake closes the connection once it has answered.
+    while (socket.waitForReadyRead(60000) || socket.bytesAvailable())
+        answer += socket.readAll();
+    answer += socket.readAll();
+    const int at = answer.indexOf("\r\n\r\n");
+    return at < 0 ? QString() : QString::fromUtf8(answer.mid(at + 4));
 }
 
 int TestHelper::countLines(const QString &needle) const

@@ -54,6 +54,10 @@ public:
 
     Q_INVOKABLE QString control(const QString &method, const QString &path,
                                 const QString &body = QString());
+    // control() without turning the event loop: nothing of the program's
+    // own runs until the fake has answered (its network thread aside).
+    Q_INVOKABLE QString controlBlocking(const QString &method, const QString &path,
+                                        const QString &body = QString()) const;
     Q_INVOKABLE int countLines(const QString &needle) const;
     Q_INVOKABLE QStringList databaseFiles() const;
     Q_INVOKABLE QString readFileLatin1(const QString &path) const;
@@ -68,6 +72,9 @@ public:
     Q_INVOKABLE int residentKiB() const;
     Q_INVOKABLE int peakResidentKiB() const;
     Q_INVOKABLE bool resetPeakMemory() const;
+    // Bytes the calling thread has asked of the allocator since it began: a
+    // count of the work done that a busy machine does not change.
+    Q_INVOKABLE double allocatedBytes() const;
     // Every link handed to the desktop (Qt.openUrlExternally) in this run,
     // in order; the links are recorded instead of opened.
     Q_INVOKABLE QStringList openedLinks() const { return m_openedLinks; }

@@ -28,6 +28,11 @@ function serverPhonebook(name) {
     return JSON.parse(testHelper.control("GET", "/phonebook?user=" + encodeURIComponent(name)));
 }
 
+// The padded answers the fake has streamed on `path`: bytes sent, ended.
+function streams(path) {
+    return JSON.parse(testHelper.control("GET", "/streams")).filter(function (s) { return s.path === path; });
+}
+
 function requests(path) {
     var all = JSON.parse(testHelper.control("GET", "/requests"));
     if (path === undefined)

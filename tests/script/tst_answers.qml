@@ -60,13 +60,14 @@ TestCase {
         compare(d.read(), d.over === 0);
     }
 
-    // One reading, timed from a collected heap so that garbage of an
-    // earlier one is not paid for here.
-    function readingTime(text) {
+    // The bytes one reading asks of the allocator, from a collected heap:
+    // every string the reader cuts out or copies is counted, whatever else
+    // the machine is doing.
+    function readingWork(text) {
         gc();
-        var t0 = Date.now();
+        var before = testHelper.allocatedBytes();
         verify(Answers.parseLiteral(text) !== undefined);
-        return Math.max(Date.now() - t0, 1);
+        return testHelper.allocatedBytes() - before;
     }
 
     function bookOf(bytes) {
@@ -75,22 +76,20 @@ TestCase {
     }
 
     // Reading grows with the answer, not with its square: eight times the
-    // answer costs eight times as much when reading is linear and sixty-four
-    // times when it is quadratic. The bound lies between the two, as far from
-    // each as it can, so a busy machine (whose collector weighs more on the
-    // larger answer) does not fail a linear reading.
+    // answer costs eight times the work when reading is linear, and sixty
+    // times and more when the reader copies what follows at each step. The
+    // bound lies between the two. The first reading also pays for compiling
+    // the reader, and a collection may fall into any one: the least of two
+    // readings of each size counts.
     function test_reading_cost_grows_in_proportion() {
-        var small = bookOf(512 * 1024);
-        var large = bookOf(4 * 1024 * 1024);
-        // The shortest of a few turns each, taken in alternation, so a busy
-        // machine weighs on both sizes alike and adds as little as it can.
-        var tSmall = Infinity;
-        var tLarge = Infinity;
-        for (var i = 0; i < 5; ++i) {
-            tSmall = Math.min(tSmall, readingTime(small));
-            tLarge = Math.min(tLarge, readingTime(large));
-        }
-        verify(tLarge <= 22 * tSmall, "512 KB in " + tSmall + " ms, 4 MB in " + tLarge + " ms");
+        var small = bookOf(8 * 1024);
+        var large = bookOf(64 * 1024);
+        readingWork(small);
+        var wSmall = Math.min(readingWork(small), readingWork(small));
+        var wLarge = Math.min(readingWork(large), readingWork(large));
+        console.log("reading 8 KB asked the allocator for", wSmall, "bytes, 64 KB for", wLarge);
+        verify(wSmall > 0, "the runner counts what is allocated");
+        verify(wLarge <= 16 * wSmall, "8 KB asked for " + wSmall + " bytes, 64 KB for " + wLarge);
     }
 
     function test_literals_data() {

@@ -58,6 +58,10 @@ TestCase {
             { tag: "links", role: "product", path: "/Interface/get_user_url.jsp", limit: 64,
               run: function () { Support.loadUrls("1"); },
               after: function () { compare(window.registerUrl, ""); } },
+            { tag: "links, redirected", role: "product", path: "/Interface/get_user_url.jsp",
+              movedTo: "/Interface/moved.jsp", limit: 64,
+              run: function () { Support.loadUrls("1"); },
+              after: function () { compare(window.registerUrl, ""); } },
             { tag: "news feed", role: "product", path: "/rss/1/01.xml", limit: 1024,
               run: function () {
                   Support.fetchFeed(feedAddress("/rss/1/01.xml"), function () { info.text = "read"; },
@@ -79,21 +83,59 @@ TestCase {
         compare(reason, "timeout");
     }
 
+    // What the kernel may buffer of one connection on both ends, plus the
+    // network layer's own read buffers: a client that reads no more of an
+    // answer leaves the host at most this much more to send.
+    function socketBuffers() {
+        function most(name) {
+            return Number(testHelper.readFileLatin1("/proc/sys/net/ipv4/" + name).trim().split(/\s+/)[2]);
+        }
+        return most("tcp_rmem") + most("tcp_wmem") + 1024 * 1024;
+    }
+
+    function streamOn(path) {
+        var all = H.streams(path);
+        return all.length ? all[all.length - 1] : null;
+    }
+
     function test_endless_answer_read_up_to_the_limit(d) {
-        H.rule({ role: d.role, path: d.path, body: "", pad: endless, no_length: true });
+        var bound = socketBuffers();
+        // The endless answer comes from where the request is sent on to, if anywhere.
+        var streamed = d.movedTo || d.path;
+        if (d.movedTo)
+            H.rule({ role: d.role, path: d.path, redirect: d.movedTo });
+        H.rule({ role: d.role, path: streamed, body: "", pad: endless, no_length: true, wait_stream: true });
         var logged = testHelper.countLines("Support: answer too large, dropped: " + d.path + " ");
+        var handled = H.handledCount(d.path);
         var before = testHelper.residentKiB();
         verify(before > 0, "the system tells the resident size");
         verify(testHelper.resetPeakMemory(), "the peak can be measured from here");
-        H.waitHandled(this, d.path, d.run);
+        d.run();
+        tryVerify(function () { return streamOn(streamed) !== null; }, 30000, "the request on " + streamed + " arrived");
+        // The answer is let go while this thread does nothing: the script
+        // reads none of it, so the network thread must stop reading on its
+        // own, whenever the answer began, before it has taken more than the
+        // buffers hold.
+        var held = JSON.parse(testHelper.controlBlocking("POST", "/stream",
+                                                         JSON.stringify({ path: streamed, bound: bound })));
+        verify(held.stalled, "the network thread read " + held.sent + " bytes of an endless answer on "
+               + streamed + " that the script did not read (" + JSON.stringify(held) + ")");
+        tryVerify(function () { return H.handledCount(d.path) > handled; }, 30000, "answer on " + d.path + " handled");
+        var atDrop = streamOn(streamed).sent;
         var grown = testHelper.peakResidentKiB() - before;
         console.log("huge answer,", d.tag + ": the program grew by", grown, "KiB at most");
         verify(grown < d.limit + marginKiB, "the program grew by " + grown + " KiB");
         compare(testHelper.countLines("Support: answer too large, dropped: " + d.path + " "), logged + 1);
         d.after();
-        // Still answering: the next request, on a host that behaves, is read.
-        H.resetWeb();
+        // Still answering at once, whether or not the host still streams the
+        // dropped answer: the next request, on a host that behaves, is read.
         H.waitHandled(this, "/wap/interface/QueryFreeRate.jsp", function () { Support.queryRate(H.user, "1", info); });
         compare(info.text, "Rate:0.1 Left Minutes:120");
+        // The dropped answer's connection is closed: the host got rid of no
+        // more of it than the buffers hold.
+        tryVerify(function () { return streamOn(streamed).ended; }, 30000, "the endless answer on " + streamed + " ended");
+        var after = streamOn(streamed).sent - atDrop;
+        console.log("huge answer,", d.tag + ": the host had sent", held.sent, "bytes unread,", after, "after the drop");
+        verify(after <= bound, "the host streamed " + after + " bytes on " + streamed + " after the answer was dropped");
     }
 }

@@ -17,15 +17,24 @@ Control (JSON in, JSON out, on the control URL):
   POST /phonebook  {"user": "name", "records": [...]}   server-side records
   POST /rule       {"role", "path", "status", "body", "charset",
                     "content_type", "delay", "noanswer", "drop", "redirect",
-                    "times", "pad", "tail", "no_length", "hold"}
+                    "times", "pad", "tail", "no_length", "hold",
+                    "wait_stream"}
                    "hold": a name; the answer waits until that name is
                    released (or a reset, or the fake stops), then goes on
                    as the rest of the rule says;
                    "pad": that many more bytes ("x") after the body, made
                    here so a huge answer need not cross the control channel,
                    then "tail";
-                   "no_length": sent without Content-Length, closed at the end
+                   "no_length": sent without Content-Length, closed at the end;
+                   "wait_stream": the padded answer waits to stream until
+                   POST /stream lets it go (30 s at most)
   POST /release    {"hold": "name"}   answers held under that name go out
+  GET  /streams    every padded answer so far: path, bytes sent, ended
+                   (the client closed it or it was sent whole)
+  POST /stream     {"path", "bound", "quiet_ms"}: lets the latest held
+                   answer on that path go and watches it; answers once it
+                   has ended, has sent "bound" bytes, or has sent nothing
+                   for "quiet_ms" (500), with {"sent", "ended", "stalled"}
   GET  /requests   every request so far, in arrival order
   GET  /phonebook?user=name   the server's records of that user
 """
@@ -66,6 +75,20 @@ class State:
             self.released = set()
             self.hold_round += 1
             self.holds.notify_all()
+            self.streams = []  # padded answers, each a Stream
+
+
+class Stream:
+    """A padded answer as it goes out: what the client has taken so far."""
+
+    def __init__(self, path):
+        self.path = path
+        self.sent = 0
+        self.ended = False
+        self.go = threading.Event()
+
+    def view(self):
+        return {"path": self.path, "sent": self.sent, "ended": self.ended}
 
 
 STATE = State()
@@ -112,7 +135,7 @@ class Handler(BaseHTTPRequestHandler):
         return out
 
     def _send(self, status, body, charset="utf-8", content_type="text/plain",
-              headers=None, pad=0, no_length=False, tail=""):
+              headers=None, pad=0, no_length=False, tail="", wait_stream=False):
         data = body.encode(charset) if isinstance(body, str) else body
         end = tail.encode(charset)
         self.send_response(status)
@@ -124,19 +147,30 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(data) + pad + len(end)))
         for k, v in (headers or []):
             self.send_header(k, v)
+        stream = None
+        if pad > 0:
+            stream = Stream(self.path.partition("?")[0])
+            with STATE.lock:
+                STATE.streams.append(stream)
+            if wait_stream:
+                stream.go.wait(30)
         self.end_headers()
         try:
             self.wfile.write(data)
-            block = b"x" * 65536
+            block = memoryview(b"x" * 65536)
             while pad > 0 and not STATE.stop.is_set():
                 n = min(pad, len(block))
                 self.wfile.write(block[:n])
                 pad -= n
+                stream.sent += n
             self.wfile.write(end)
             self.wfile.flush()
         except OSError:
             # The client may give up on a huge answer part-way.
             self.close_connection = True
+        finally:
+            if stream:
+                stream.ended = True
 
     def _match_rule(self, path):
         with STATE.lock:
@@ -199,7 +233,8 @@ class Handler(BaseHTTPRequestHandler):
                            content_type=rule.get("content_type", "text/plain"),
                            pad=int(rule.get("pad", 0)),
                            tail=rule.get("tail", ""),
-                           no_length=bool(rule.get("no_length")))
+                           no_length=bool(rule.get("no_length")),
+                           wait_stream=bool(rule.get("wait_stream")))
                 return
             if rule.get("status") and int(rule["status"]) != 200:
                 self._send(int(rule["status"]), "error")
@@ -397,7 +432,32 @@ class ControlHandler(BaseHTTPRequestHandler):
                 return self._reply(STATE.sms)
             if path == "/callbacks":
                 return self._reply(STATE.callbacks)
+            if path == "/streams":
+                return self._reply([st.view() for st in STATE.streams])
         self._reply({"error": "unknown"}, 404)
+
+    def _watch(self, arg):
+        """Lets a held answer go and follows it until it ends, passes its
+        bound or stops moving: a client that reads none of it must stop it
+        within what its buffers hold."""
+        with STATE.lock:
+            found = [st for st in STATE.streams if st.path == arg.get("path")]
+        if not found:
+            return self._reply({"error": "no such stream"}, 404)
+        stream = found[-1]
+        bound = int(arg.get("bound", 1 << 62))
+        quiet = float(arg.get("quiet_ms", 500)) / 1000.0
+        stream.go.set()
+        deadline = time.monotonic() + 30
+        last, since = -1, time.monotonic()
+        while not stream.ended and stream.sent < bound and time.monotonic() < deadline:
+            if stream.sent != last:
+                last, since = stream.sent, time.monotonic()
+            elif last > 0 and time.monotonic() - since >= quiet:
+                break
+            time.sleep(0.01)
+        stalled = not stream.ended and stream.sent < bound and time.monotonic() < deadline
+        self._reply({"sent": stream.sent, "ended": stream.ended, "stalled": stalled})
 
     def do_POST(self):
         n = int(self.headers.get("Content-Length") or 0)
@@ -409,6 +469,8 @@ class ControlHandler(BaseHTTPRequestHandler):
         if self.path == "/reset":
             STATE.reset()
             return self._reply({"ok": True})
+        if self.path == "/stream":
+            return self._watch(arg)
         with STATE.lock:
             if self.path == "/users":
                 STATE.users.update(arg)
