@@ -60,6 +60,88 @@ TestCase {
         return H.sql("SELECT count(*) AS n FROM message")[0].n;
     }
 
+    // Rows written as another program wrote them, one a statement in table
+    // order; each `date` is an SQL literal.
+    function addMessages(dates) {
+        for (var i = 0; i < dates.length; ++i)
+            H.sql("INSERT INTO message VALUES(NULL, ?, ?, 'Lee', ?, 1, 1, " + dates[i] + ", 1, 0, '')",
+                  [window.currentUser, String(1000 + i), "text " + i]);
+    }
+
+    function historyRow(r) {
+        page.historyList.positionViewAtIndex(r, ListView.Contain);
+        var row = null;
+        tryVerify(function () { return (row = page.historyList.itemAtIndex(r)) !== null; }, 5000);
+        return row;
+    }
+
+    // What history row `r` shows for its date: in the row and in its details.
+    function shownDates(r) {
+        var row = historyRow(r);
+        return [H.findChild(row, "rowDate").text, H.findChild(row, "rowFullDate").text];
+    }
+
+    // Rows of a damaged table, whatever their place, leave the others their
+    // dates: a row dated by a text, a blob or nothing shows no date and
+    // comes after the dated rows; a message sent now goes to the top. The
+    // stored rows stay as they are.
+    function test_damaged_rows_leave_the_other_dates_data() {
+        var t = 1700000000000;   // November 2023, in milliseconds
+        return [
+            { tag: "first row written dated by a text", dates: ["'yesterday'", t + 3e6, t + 2e6, t + 1e6] },
+            { tag: "last row written dated by a text", dates: [t + 3e6, t + 2e6, t + 1e6, "'yesterday'"] },
+            { tag: "text dates between", dates: [t + 3e6, "'yesterday'", t + 2e6, "'12:30'"] },
+            { tag: "row without a date", dates: [t + 3e6, "NULL", t + 2e6, t + 1e6] },
+            { tag: "a blob for a date", dates: [t + 1e6, "X'00'", t + 2e6] },
+            { tag: "every kind, the first row damaged", dates: ["'x'", "NULL", t + 1e6, "X'00'", t + 2e6] }
+        ];
+    }
+
+    function test_damaged_rows_leave_the_other_dates(data) {
+        addMessages(data.dates);
+        var dated = [], undated = [];
+        for (var k = 0; k < data.dates.length; ++k)
+            (typeof data.dates[k] === "number" ? dated : undated).push(k);
+        dated.sort(function (a, b) { return data.dates[b] - data.dates[a]; });
+        var order = dated.concat(undated.reverse());
+        page.reloadModel();
+        page.tabs.current = 1;
+        // Each row shows its own date or none, wherever it stands: the
+        // dated rows are looked at first.
+        compare(page.smsHistoryModel.count, order.length);
+        var rows = H.column(page.smsHistoryModel, "receiver").map(function (n, r) {
+            return { index: r, date: data.dates[Number(n) - 1000] };
+        });
+        rows.sort(function (a, b) {
+            var da = typeof a.date === "number", db = typeof b.date === "number";
+            return da === db ? a.index - b.index : (da ? -1 : 1);
+        });
+        for (var n = 0; n < rows.length; ++n) {
+            var d = new Date(rows[n].date);
+            compare(shownDates(rows[n].index),
+                    typeof rows[n].date === "number" ? [d.getDateFormat(), d.getFormat()] : ["", ""],
+                    "row " + rows[n].index + " (" + rows[n].date + ")");
+        }
+
+        // A message sent now is the newest: it goes to the top, once.
+        page.tabs.current = 0;
+        page.receivers.current = "1001";
+        page.contentText.text = "sent now";
+        page.send();
+        tryCompare(page.smsHistoryModel, "count", order.length + 1, 20000);
+        compare(page.smsHistoryModel.get(0).content, "sent now");
+        var stored = new Date(H.sql("SELECT date FROM message WHERE body = 'sent now'")[0].date);
+        page.tabs.current = 1;
+        compare(shownDates(0), [stored.getDateFormat(), stored.getFormat()]);
+        // The dated rows first, newest first; then the others, the last
+        // written first.
+        compare(H.column(page.smsHistoryModel, "content"),
+                ["sent now"].concat(order.map(function (k) { return "text " + k; })));
+        // What was stored stays.
+        compare(H.sql("SELECT count(*) AS n FROM message WHERE typeof(date) NOT IN ('integer', 'real')")[0].n,
+                undated.length);
+    }
+
     function test_missing_fields_send_nothing_data() {
         return [
             { tag: "no receiver", to: "", body: "hello", text: "Please select contact first" },
