@@ -142,6 +142,44 @@ TestCase {
                 undated.length);
     }
 
+    // A table's texts are cut when read: a damaged or foreign table may hold
+    // texts of any length, whose rows would take hundreds of megabytes to
+    // lay out. A long message of the user's own stays whole.
+    function test_texts_read_from_the_table_are_cut() {
+        var huge = "8".repeat(1 << 20);
+        H.sql("INSERT INTO message VALUES(NULL, ?, ?, ?, ?, 1, 1, 5000000, 1, 0, '')",
+              [window.currentUser, "1" + huge, "L" + huge, "B" + huge]);
+        var receivers = [], words = [];
+        for (var i = 0; i < 80; ++i)
+            receivers.push(String(13900000000 + i));
+        for (var w = 0; w < 400; ++w)
+            words.push("word" + w);
+        var own = { receiver: receivers.join(","), content: words.join(" ") };
+        Support.insertMessage(window.currentUser, own.receiver, "Lee", own.content, 1, 1, 6000000, 1, false, "");
+        page.reloadModel();
+        page.tabs.current = 1;
+        compare(page.smsHistoryModel.count, 2);
+        var limits = [Support.messageLimit, Support.messageLimit];
+        var cutRow = page.smsHistoryModel.get(1);
+        compare([cutRow.receiver.length, cutRow.content.length], limits);
+        compare([cutRow.receiver.substring(0, 3), cutRow.content.substring(0, 3)], ["188", "B88"]);
+        compare(H.findChild(historyRow(1), "rowReceivers").text.length, Support.messageLimit);
+        compare([page.smsHistoryModel.get(0).receiver, page.smsHistoryModel.get(0).content],
+                [own.receiver, own.content]);
+        // Reused, each takes the texts its row shows.
+        page.editMessage(1);
+        compare([page.receivers.current.length, page.contentText.text.length], limits);
+        page.editMessage(0);
+        compare([page.receivers.current, page.contentText.text], [own.receiver, own.content]);
+        // The newest row, as read after a send.
+        H.sql("UPDATE message SET date = 7000000 WHERE body = ?", ["B" + huge]);
+        var last = Support.getLastMessage();
+        compare(last.rows.length, 1);
+        compare([last.rows.item(0).receiver.length, last.rows.item(0).body.length], limits);
+        // The stored row keeps its texts.
+        compare(H.sql("SELECT length(body) AS n FROM message WHERE date = 7000000")[0].n, huge.length + 1);
+    }
+
     function test_missing_fields_send_nothing_data() {
         return [
             { tag: "no receiver", to: "", body: "hello", text: "Please select contact first" },

@@ -866,13 +866,14 @@ function insertCalllogFor(username, avatar, contact, number, direction, calldate
     });
 }
 
-// Rows read from the log, their texts cut as a downloaded contact's are: a
-// damaged or foreign log may hold a name of any length.
-function logRows(rs) {
+// Rows read from the call log or the sent messages, their texts cut as a
+// downloaded contact's are, or at `limits[column]` where given: a damaged or
+// foreign table may hold a text of any length.
+function logRows(rs, limits) {
     var list = copyRows(rs);
     for (var i = 0; i < list.length; ++i) {
         for (var k in list[i])
-            list[i][k] = cut(list[i][k]);
+            list[i][k] = cut(list[i][k], limits && limits[k]);
     }
     return list;
 }
@@ -1095,6 +1096,12 @@ function insertMessage(from, to, contact, body, mimetype, type, date, status, re
     });
 }
 
+// Sent messages as read back: a message's receivers and text are kept far
+// longer than other texts, so that one sent again from the list is whole.
+function messageRows(rs) {
+    return logRows(rs, { receiver: messageLimit, body: messageLimit });
+}
+
 // A row of the sent-messages list from a row of the table, each member of
 // one type whatever the table holds.
 function smsListRow(row) {
@@ -1108,8 +1115,8 @@ function smsListRow(row) {
 
 function fillSmsModel(model) {
     var rows = write(["message"], function (tx) {
-        return copyRows(exec(tx, "SELECT id, date, receiver, body FROM message WHERE sender = ?" + newestFirst,
-                             [currentUser()]));
+        return messageRows(exec(tx, "SELECT id, date, receiver, body FROM message WHERE sender = ?" + newestFirst,
+                                [currentUser()]));
     });
     if (rows.length === 0)
         return;
@@ -1137,7 +1144,7 @@ function deleteOldMessages() {
 
 function getLastMessage() {
     return write(["message"], function (tx) {
-        return resultSet(copyRows(newestRows(tx, "message", "sender")));
+        return resultSet(messageRows(newestRows(tx, "message", "sender")));
     });
 }
 
@@ -1229,6 +1236,9 @@ var answerLimit = 64 * 1024;
 
 // The longest a single value from the service is kept or shown.
 var fieldLimit = 256;
+// The longest receivers or text of a sent message read back: well above a
+// message typed into the form, and laid out in no time in a list row.
+var messageLimit = 4096;
 var urlLimit = 2048;
 
 function webTimeoutMs() {
