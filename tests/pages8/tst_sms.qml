@@ -60,6 +60,126 @@ TestCase {
         return H.sql("SELECT count(*) AS n FROM message")[0].n;
     }
 
+    // Rows written as another program wrote them, one a statement in table
+    // order; each `date` is an SQL literal.
+    function addMessages(dates) {
+        for (var i = 0; i < dates.length; ++i)
+            H.sql("INSERT INTO message VALUES(NULL, ?, ?, 'Lee', ?, 1, 1, " + dates[i] + ", 1, 0, '')",
+                  [window.currentUser, String(1000 + i), "text " + i]);
+    }
+
+    function historyRow(r) {
+        page.historyList.positionViewAtIndex(r, ListView.Contain);
+        var row = null;
+        tryVerify(function () { return (row = page.historyList.itemAtIndex(r)) !== null; }, 5000);
+        return row;
+    }
+
+    // What history row `r` shows for its date: in the row and in its details.
+    function shownDates(r) {
+        var row = historyRow(r);
+        return [H.findChild(row, "rowDate").text, H.findChild(row, "rowFullDate").text];
+    }
+
+    // Rows of a damaged table, whatever their place, leave the others their
+    // dates: a row dated by a text, a blob or nothing shows no date and
+    // comes after the dated rows; a message sent now goes to the top. The
+    // stored rows stay as they are.
+    function test_damaged_rows_leave_the_other_dates_data() {
+        var t = 1700000000000;   // November 2023, in milliseconds
+        return [
+            { tag: "first row written dated by a text", dates: ["'yesterday'", t + 3e6, t + 2e6, t + 1e6] },
+            { tag: "last row written dated by a text", dates: [t + 3e6, t + 2e6, t + 1e6, "'yesterday'"] },
+            { tag: "text dates between", dates: [t + 3e6, "'yesterday'", t + 2e6, "'12:30'"] },
+            { tag: "row without a date", dates: [t + 3e6, "NULL", t + 2e6, t + 1e6] },
+            { tag: "a blob for a date", dates: [t + 1e6, "X'00'", t + 2e6] },
+            { tag: "every kind, the first row damaged", dates: ["'x'", "NULL", t + 1e6, "X'00'", t + 2e6] }
+        ];
+    }
+
+    function test_damaged_rows_leave_the_other_dates(data) {
+        addMessages(data.dates);
+        var dated = [], undated = [];
+        for (var k = 0; k < data.dates.length; ++k)
+            (typeof data.dates[k] === "number" ? dated : undated).push(k);
+        dated.sort(function (a, b) { return data.dates[b] - data.dates[a]; });
+        var order = dated.concat(undated.reverse());
+        page.reloadModel();
+        page.tabs.current = 1;
+        // Each row shows its own date or none, wherever it stands: the
+        // dated rows are looked at first.
+        compare(page.smsHistoryModel.count, order.length);
+        var rows = H.column(page.smsHistoryModel, "receiver").map(function (n, r) {
+            return { index: r, date: data.dates[Number(n) - 1000] };
+        });
+        rows.sort(function (a, b) {
+            var da = typeof a.date === "number", db = typeof b.date === "number";
+            return da === db ? a.index - b.index : (da ? -1 : 1);
+        });
+        for (var n = 0; n < rows.length; ++n) {
+            var d = new Date(rows[n].date);
+            compare(shownDates(rows[n].index),
+                    typeof rows[n].date === "number" ? [d.getDateFormat(), d.getFormat()] : ["", ""],
+                    "row " + rows[n].index + " (" + rows[n].date + ")");
+        }
+
+        // A message sent now is the newest: it goes to the top, once.
+        page.tabs.current = 0;
+        page.receivers.current = "1001";
+        page.contentText.text = "sent now";
+        page.send();
+        tryCompare(page.smsHistoryModel, "count", order.length + 1, 20000);
+        compare(page.smsHistoryModel.get(0).content, "sent now");
+        var stored = new Date(H.sql("SELECT date FROM message WHERE body = 'sent now'")[0].date);
+        page.tabs.current = 1;
+        compare(shownDates(0), [stored.getDateFormat(), stored.getFormat()]);
+        // The dated rows first, newest first; then the others, the last
+        // written first.
+        compare(H.column(page.smsHistoryModel, "content"),
+                ["sent now"].concat(order.map(function (k) { return "text " + k; })));
+        // What was stored stays.
+        compare(H.sql("SELECT count(*) AS n FROM message WHERE typeof(date) NOT IN ('integer', 'real')")[0].n,
+                undated.length);
+    }
+
+    // A table's texts are cut when read: a damaged or foreign table may hold
+    // texts of any length, whose rows would take hundreds of megabytes to
+    // lay out. A long message of the user's own stays whole.
+    function test_texts_read_from_the_table_are_cut() {
+        var huge = "8".repeat(1 << 20);
+        H.sql("INSERT INTO message VALUES(NULL, ?, ?, ?, ?, 1, 1, 5000000, 1, 0, '')",
+              [window.currentUser, "1" + huge, "L" + huge, "B" + huge]);
+        var receivers = [], words = [];
+        for (var i = 0; i < 80; ++i)
+            receivers.push(String(13900000000 + i));
+        for (var w = 0; w < 400; ++w)
+            words.push("word" + w);
+        var own = { receiver: receivers.join(","), content: words.join(" ") };
+        Support.insertMessage(window.currentUser, own.receiver, "Lee", own.content, 1, 1, 6000000, 1, false, "");
+        page.reloadModel();
+        page.tabs.current = 1;
+        compare(page.smsHistoryModel.count, 2);
+        var limits = [Support.messageLimit, Support.messageLimit];
+        var cutRow = page.smsHistoryModel.get(1);
+        compare([cutRow.receiver.length, cutRow.content.length], limits);
+        compare([cutRow.receiver.substring(0, 3), cutRow.content.substring(0, 3)], ["188", "B88"]);
+        compare(H.findChild(historyRow(1), "rowReceivers").text.length, Support.messageLimit);
+        compare([page.smsHistoryModel.get(0).receiver, page.smsHistoryModel.get(0).content],
+                [own.receiver, own.content]);
+        // Reused, each takes the texts its row shows.
+        page.editMessage(1);
+        compare([page.receivers.current.length, page.contentText.text.length], limits);
+        page.editMessage(0);
+        compare([page.receivers.current, page.contentText.text], [own.receiver, own.content]);
+        // The newest row, as read after a send.
+        H.sql("UPDATE message SET date = 7000000 WHERE body = ?", ["B" + huge]);
+        var last = Support.getLastMessage();
+        compare(last.rows.length, 1);
+        compare([last.rows.item(0).receiver.length, last.rows.item(0).body.length], limits);
+        // The stored row keeps its texts.
+        compare(H.sql("SELECT length(body) AS n FROM message WHERE date = 7000000")[0].n, huge.length + 1);
+    }
+
     function test_missing_fields_send_nothing_data() {
         return [
             { tag: "no receiver", to: "", body: "hello", text: "Please select contact first" },

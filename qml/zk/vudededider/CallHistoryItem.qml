@@ -33,12 +33,6 @@ Item {
         return "icon-m-telephony-call-missed";
     }
 
-    // A row of a damaged log may have no date (NaN): it shows none.
-    function dateText(value) {
-        var d = new Date(value);
-        return isNaN(d.getTime()) ? "" : d.getFormat();
-    }
-
     Rectangle {
         id: background
         anchors.fill: parent
@@ -100,7 +94,7 @@ Item {
         }
         Row {
             spacing: 10
-            Text { objectName: "dateText"; font.pixelSize: 12; text: item.dateText(calldate) }
+            Text { objectName: "dateText"; font.pixelSize: 12; text: Support.shownDate(calldate, true) }
             Text { font.pixelSize: 12; text: Support.friendlyDuration(duration) }
         }
     }

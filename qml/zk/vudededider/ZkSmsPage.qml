@@ -95,10 +95,8 @@ ZkLoggedInPage {
         }
         Support.deleteOldMessages();
         var rs = Support.getLastMessage();
-        for (var j = 0; j < rs.rows.length; ++j) {
-            var row = rs.rows.item(j);
-            history.insert(0, { messageid: row.id, date: row.date, receiver: row.receiver, content: row.body });
-        }
+        for (var j = 0; j < rs.rows.length; ++j)
+            history.insert(0, Support.smsListRow(rs.rows.item(j)));
         reset();
     }
 
@@ -298,11 +296,6 @@ ZkLoggedInPage {
                     height: 50
                     property bool open: false
 
-                    function dateOf(v) {
-                        var d = new Date(Number(v));
-                        return isNaN(d.getTime()) ? String(v) : d;
-                    }
-
                     Rectangle {
                         id: rowBackground
                         anchors.fill: parent
@@ -359,7 +352,7 @@ ZkLoggedInPage {
                         anchors.rightMargin: 65
                         y: 25 - height / 2
                         font.pixelSize: 12
-                        text: { var d = smsRow.dateOf(date); return typeof d === "string" ? d : d.getDateFormat(); }
+                        text: Support.shownDate(date, false)
                     }
                     Row {
                         anchors.right: parent.right
@@ -390,8 +383,9 @@ ZkLoggedInPage {
                         opacity: 0
                         FormLabel { text: qsTr("Date") }
                         Text {
+                            objectName: "rowFullDate"
                             font.pixelSize: 12
-                            text: { var d = smsRow.dateOf(date); return typeof d === "string" ? d : d.getFormat(); }
+                            text: Support.shownDate(date, true)
                         }
                         FormLabel { text: qsTr("Receiver") }
                         Text { font.pixelSize: 12; textFormat: Text.PlainText; text: receiver; width: details.width; wrapMode: Text.WrapAnywhere }

@@ -866,22 +866,37 @@ function insertCalllogFor(username, avatar, contact, number, direction, calldate
     });
 }
 
-// Rows read from the log, their texts cut as a downloaded contact's are: a
-// damaged or foreign log may hold a name of any length.
-function logRows(rs) {
+// Rows read from the call log or the sent messages, their texts cut as a
+// downloaded contact's are, or at `limits[column]` where given: a damaged or
+// foreign table may hold a text of any length.
+function logRows(rs, limits) {
     var list = copyRows(rs);
     for (var i = 0; i < list.length; ++i) {
         for (var k in list[i])
-            list[i][k] = cut(list[i][k]);
+            list[i][k] = cut(list[i][k], limits && limits[k]);
     }
     return list;
 }
 
-// A log written by anything else may date a row by a text; such a row has
-// no date, is neither the newest nor the oldest and comes after the dated,
-// the last written first.
+// A table written by anything else may date a row by a text, a blob or
+// nothing; such a row has no date, is neither the newest nor the oldest and
+// comes after the dated, the last written first.
 var dated = "typeof(date) IN ('integer', 'real')";
 var newestFirst = " ORDER BY CASE WHEN " + dated + " THEN date END DESC, id DESC";
+
+// The current user's rows of `table` dated by the newest date of the whole
+// table, in row-id order, as a result of the engine.
+function newestRows(tx, table, userColumn) {
+    return exec(tx, "SELECT * FROM " + table + " WHERE date = (SELECT max(date) FROM " + table + " WHERE "
+                    + dated + ") AND " + userColumn + " = ? ORDER BY id", [currentUser()]);
+}
+
+// A list takes each member's type from the first row it gets and cannot
+// hold another type in any later row, so a list row's date is a number
+// whatever the table holds: NaN, shown as no date, for a date that is none.
+function listDate(value) {
+    return typeof value === "number" ? value : NaN;
+}
 
 function getAllCallLogRs() {
     return write(["calllog"], function (tx) {
@@ -892,9 +907,7 @@ function getAllCallLogRs() {
 
 function getLastCallLog() {
     return write(["calllog"], function (tx) {
-        return resultSet(logRows(exec(tx, "SELECT * FROM calllog WHERE date = (SELECT max(date) FROM calllog "
-                                          + "WHERE " + dated + ") AND username = ? ORDER BY id",
-                                      [currentUser()])));
+        return resultSet(logRows(newestRows(tx, "calllog", "username")));
     });
 }
 
@@ -906,10 +919,8 @@ function getLastNCallLog(lastCount) {
     });
 }
 
-// A row of the history lists from a row of the log. A list takes each
-// member's type from the first row it gets and cannot hold another type in
-// any later row, so every member has one type whatever the log holds: a
-// date that is no number is NaN, which shows as no date.
+// A row of the history lists from a row of the log, each member of one type
+// whatever the log holds.
 function callLogListRow(row) {
     return {
         calllogid: row.id,
@@ -917,7 +928,7 @@ function callLogListRow(row) {
         contact: Outside.textOf(row.contact),
         number: Outside.textOf(row.number),
         direction: Number(row.direction),
-        calldate: typeof row.date === "number" ? row.date : NaN,
+        calldate: listDate(row.date),
         duration: Number(row.duration) || 0
     };
 }
@@ -1085,16 +1096,32 @@ function insertMessage(from, to, contact, body, mimetype, type, date, status, re
     });
 }
 
+// Sent messages as read back: a message's receivers and text are kept far
+// longer than other texts, so that one sent again from the list is whole.
+function messageRows(rs) {
+    return logRows(rs, { receiver: messageLimit, body: messageLimit });
+}
+
+// A row of the sent-messages list from a row of the table, each member of
+// one type whatever the table holds.
+function smsListRow(row) {
+    return {
+        messageid: row.id,
+        date: listDate(row.date),
+        receiver: Outside.textOf(row.receiver),
+        content: Outside.textOf(row.body)
+    };
+}
+
 function fillSmsModel(model) {
     var rows = write(["message"], function (tx) {
-        return copyRows(exec(tx, "SELECT id, date, receiver, body FROM message WHERE sender = ? "
-                                 + "ORDER BY date DESC, id DESC", [currentUser()]));
+        return messageRows(exec(tx, "SELECT id, date, receiver, body FROM message WHERE sender = ?" + newestFirst,
+                                [currentUser()]));
     });
     if (rows.length === 0)
         return;
     model.clear();
-    for (var i = 0; i < rows.length; ++i)
-        model.append({ messageid: rows[i].id, date: rows[i].date, receiver: rows[i].receiver, content: rows[i].body });
+    model.append(rows.map(smsListRow));
 }
 
 function deleteSmsById(messageid) {
@@ -1117,13 +1144,18 @@ function deleteOldMessages() {
 
 function getLastMessage() {
     return write(["message"], function (tx) {
-        return resultSet(copyRows(exec(tx, "SELECT * FROM message WHERE date = (SELECT max(date) FROM message) "
-                                           + "AND sender = ? ORDER BY id", [currentUser()])));
+        return resultSet(messageRows(newestRows(tx, "message", "sender")));
     });
 }
 
 // ---------------------------------------------------------------------------
 // Formatting helpers
+
+// A list row's date as shown: none for NaN, the date of a damaged row.
+function shownDate(value, withTime) {
+    var d = new Date(value);
+    return isNaN(d.getTime()) ? "" : withTime ? d.getFormat() : d.getDateFormat();
+}
 
 function twoDigits(n) {
     return n < 10 ? "0" + n : String(n);
@@ -1204,6 +1236,9 @@ var answerLimit = 64 * 1024;
 
 // The longest a single value from the service is kept or shown.
 var fieldLimit = 256;
+// The longest receivers or text of a sent message read back: well above a
+// message typed into the form, and laid out in no time in a list row.
+var messageLimit = 4096;
 var urlLimit = 2048;
 
 function webTimeoutMs() {
