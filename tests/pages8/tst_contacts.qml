@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
+import QtQuick.Window 2.15
 import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
 import "../qmlrunner/geometry.js" as Geo
 import "helpers.js" as H
@@ -139,6 +140,78 @@ TestCase {
         tryVerify(function () { return rowNamed("Big 1500").activeFocus; }, 3000, "the row's focus");
         verify(rowsMade().length <= Math.ceil(list.contactList.groupList.height / 58) + 1,
                "rows made: " + rowsMade().length);
+    }
+
+    // Types the needle into the search field and chooses its first result,
+    // with the mouse or with Down and Return.
+    function chooseResult(needle, withKeys) {
+        entry.visible = false;
+        var box = list.contactList.searchBox;
+        mouseClick(box);
+        box.current = "";
+        for (var i = 0; i < needle.length; ++i)
+            keyClick(needle.charAt(i));
+        tryCompare(box.list, "opacity", 1, 3000);
+        var results = H.findChild(box.list.__helper, "resultView");
+        var first = null;
+        // The one result, once the list has let the rows of the searches
+        // typed before it go (the first of them may show the same name).
+        tryVerify(function () {
+            results.forceLayout();
+            first = results.count === 1 && results.itemAtIndex(0)
+                    ? H.findChild(results.itemAtIndex(0), "resultText") : null;
+            return first !== null && first.name === needle;
+        }, 3000, "the one result " + needle);
+        if (withKeys) {
+            keyClick(Qt.Key_Down);
+            keyClick(Qt.Key_Return);
+        } else {
+            mouseClick(first);
+        }
+    }
+
+    function test_chosen_row_takes_the_focus_data() {
+        return [{ tag: "clicked", keys: false }, { tag: "with Return", keys: true }];
+    }
+
+    // A chosen result opens its group and focuses its row; so does every
+    // later choice in the group an earlier one opened: out of view, in view,
+    // near the group's top.
+    function test_chosen_row_takes_the_focus(data) {
+        addBigGroup();
+        list.reloadModel();
+        ["Big 1500", "Big 1900", "Big 1903", "Big 0003"].forEach(function (name) {
+            chooseResult(name, data.keys);
+            var group = list.contactList.groupList.currentItem;
+            tryVerify(function () { return group && group.expanded; }, 3000, name + ": its group open");
+            tryVerify(function () { var row = rowNamed(name); return row !== undefined && row.activeFocus; }, 3000,
+                      name + ": its row focused");
+            compare(rowsMade().filter(function (t) { return t.parent.activeFocus; }).length, 1, "rows focused");
+        });
+    }
+
+    // What the window draws while the list stands still.
+    function framesDrawnIn(ms) {
+        var frames = 0;
+        function count() { ++frames; }
+        var win = list.Window.window;
+        win.frameSwapped.connect(count);
+        wait(ms);
+        win.frameSwapped.disconnect(count);
+        return frames;
+    }
+
+    // An open group that nothing changes draws no frames: nothing in the
+    // list keeps moving once the group has opened.
+    function test_open_group_at_rest_draws_nothing() {
+        addBigGroup();
+        list.reloadModel();
+        clickHeader("Big");
+        list.forceActiveFocus();
+        var drawn = -1;
+        tryVerify(function () { drawn = framesDrawnIn(250); return drawn === 0; }, 5000,
+                  "frames drawn in a quarter of a second at rest");
+        compare(drawn, 0);
     }
 
     // A closed group makes no rows; an open one makes rows for what the list

@@ -1380,6 +1380,121 @@ TestCase {
         search.current = "";
     }
 
+    // A company's book of 50,000 contacts: 20 groups of 2,500 (a contact in
+    // each in turn), or all of them in one group; the result chosen lies at
+    // the end of its group.
+    function test_w1_call_from_a_chosen_result_data() {
+        return [
+            { tag: "groups of 2,500", department: "'Department ' || substr('0' || (n % 20), -2)",
+              chosen: "Book 49981" },
+            { tag: "one group", department: "'Company'", chosen: "Book 49990" },
+        ];
+    }
+
+    function dropBook() {
+        Support.openDb().transaction(function (tx) { tx.executeSql("DELETE FROM contacts WHERE name LIKE 'Book %'"); });
+    }
+
+    // The resident memory in MB once the script engine has collected what
+    // it no longer holds.
+    function residentMB() {
+        gc();
+        return testHelper.residentKiB() / 1024;
+    }
+
+    // Search, choose the result, call from its row, hang up, come back and
+    // scroll over the group's end and back: choosing keeps no memory, however
+    // deep the row lies, and the rows made are those that come into view.
+    function test_w1_call_from_a_chosen_result(data) {
+        dropBook();
+        Support.openDb().transaction(function (tx) {
+            tx.executeSql("WITH RECURSIVE i(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM i WHERE n < 49999) "
+                          + "INSERT INTO contacts(accountid, addresstype, memo, department, name, deviceType, e164, "
+                          + "shorte164, nodeid) SELECT ?, 2, 'export1_96', " + data.department + ", "
+                          + "'Book ' || substr('0000' || n, -5), 3, '139' || (20000000 + n), '', 1000 + n FROM i",
+                          [Support.getAccountIdByName(user)]);
+        });
+        var p = goTo("contactsPage");
+        p.reloadModel();
+        var loaded = residentMB();
+
+        var search = shownNamed(p, "contactSearch");
+        mouseClick(search);
+        search.current = "";
+        typeText(data.chosen);
+        var result = null;
+        tryVerify(function () {
+            var results = shownNamed(shell, "resultView");
+            if (!results)
+                return false;
+            // Past the rows of the searches typed before it.
+            results.forceLayout();
+            result = results.count === 1 ? results.itemAtIndex(0) : null;
+            return result !== null && shownTexts(result, data.chosen).length > 0;
+        }, 5000, "the one result " + data.chosen);
+        var typed = residentMB();
+        mouseClick(result);
+        var groups = shownNamed(p, "groupList");
+        var row = null;
+        tryVerify(function () {
+            var t = shownTexts(groups, data.chosen).filter(function (t) { return t.text === data.chosen; })[0];
+            for (row = t; row && row.objectName !== "contactRow"; row = row.parent) {}
+            return row && row.activeFocus;
+        }, 5000, data.chosen + " focused in its open group");
+        settle(row);
+        var kept = residentMB() - typed;
+
+        // Rows made in the chosen group from here on, and how far the list
+        // is scrolled meanwhile.
+        var group = groups.currentItem;
+        var rows = findNamed(group, "groupRows").contentItem;
+        var made = 0, known = rows.children.length;
+        function counted() {
+            made += Math.max(0, rows.children.length - known);
+            known = rows.children.length;
+        }
+        var travelled = 0, lastY = groups.contentY;
+        function moved() {
+            travelled += Math.abs(groups.contentY - lastY);
+            lastY = groups.contentY;
+        }
+        rows.childrenChanged.connect(counted);
+        groups.contentYChanged.connect(moved);
+
+        var invites = sipRequests("INVITE").length, byes = sipRequests("BYE").length;
+        clickNamed(row, "callButton", "call button of " + data.chosen);
+        tryVerify(function () { return sipRequests("INVITE").length === invites + 1; }, 10000, "INVITE sent");
+        verify(JSON.stringify(sipRequests("INVITE")[invites]).indexOf(row.number) >= 0, "called " + row.number);
+        waitForSide("back");
+        keyClick(Qt.Key_Escape);
+        tryVerify(function () { return sipRequests("BYE").length === byes + 1; }, 10000, "BYE");
+        waitForSide("");
+        p = goTo("contactsPage");
+
+        // The wheel, until the group's end has left the view (or the list
+        // has ended), then back until its last rows are seen again.
+        function wheel(notch, done) {
+            for (var i = 0; i < 12 && !done(); ++i) {
+                mouseWheel(groups, groups.width / 2, groups.height / 2, 0, notch);
+                tryVerify(function () { return !groups.moving && !groups.flicking; }, 5000, "the list at rest");
+            }
+        }
+        var end = group.y + group.height;
+        wheel(-120, function () { return groups.contentY > end || groups.atYEnd; });
+        wheel(120, function () { return groups.contentY + groups.height < end - 3 * 58; });
+        rows.childrenChanged.disconnect(counted);
+        groups.contentYChanged.disconnect(moved);
+        var seen = Math.ceil(travelled / 58) + 2 * (Math.ceil(groups.height / 58) + 1);
+        verify(made <= seen, "rows made: " + made + " for " + Math.round(travelled) + " px scrolled");
+        verify(kept < 2, "the choice kept " + kept.toFixed(1) + " MB");
+        var grown = residentMB() - loaded;
+        verify(grown < 20, "memory " + grown.toFixed(1) + " MB above the loaded book");
+
+        dropBook();
+        p.reloadModel();
+        search.current = "";
+    }
+
     // A long list of receivers ends before the date of its row.
     function test_x_sms_history_long_receivers() {
         var p = goTo("smsPage");

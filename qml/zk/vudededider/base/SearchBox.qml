@@ -28,13 +28,17 @@ FocusScope {
         var row = listView.model.get ? listView.model.get(index) : null
         if (!row)
             return
+        // Read before the field changes: the new text searches again, which
+        // empties the model the row came from.
+        var department = row.department
+        var id = row.id
         if (clickFirst)
-            box.clicked(row.department, row.id)
+            box.clicked(department, id)
         field.current = row.name + "(" + row.e164 + ")"
         box.lastIndex = index
         resultList.state = ""
         if (!clickFirst)
-            box.clicked(row.department, row.id)
+            box.clicked(department, id)
     }
 
     ContactSelect {

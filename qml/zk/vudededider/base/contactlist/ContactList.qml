@@ -41,15 +41,12 @@ FocusScope {
             if (!group)
                 return;
             group.expanded = true;
-            var members = groupModel.get(g).attributes;
-            for (var r = 0; r < members.count; ++r) {
-                if (String(members.get(r).dbId) === String(contactid)) {
-                    group.focusRow(r);
-                    scrollTarget = r;
-                    scrollTimer.restart();
-                    return;
-                }
-            }
+            var r = Support.contactRowIndex(groupModel.get(g).attributes, contactid);
+            if (r < 0)
+                return;
+            group.focusRow(r);
+            scrollTarget = r;
+            scrollTimer.restart();
             return;
         }
     }
@@ -163,6 +160,9 @@ FocusScope {
         height: parent.height - topRow.height - 15
         clip: true
         model: groupModel
+        // No highlight follows the current group: one as tall as an open
+        // group would keep growing towards it for minutes, a frame each step.
+        highlightFollowsCurrentItem: false
 
         delegate: Column {
             id: group
@@ -171,8 +171,10 @@ FocusScope {
             property int groupIndex: index
 
             function focusRow(r) {
-                contactList.focusedContact = attributes.get(r).dbId;
+                // The list first: the row that had the focus takes it back on
+                // the way and names itself, then the chosen contact is named.
                 groups.forceActiveFocus();
+                contactList.focusedContact = attributes.get(r).dbId;
                 var row = members.rowOf(contactList.focusedContact);
                 if (row)
                     row.forceActiveFocus();
@@ -213,28 +215,27 @@ FocusScope {
                 readonly property real shownBottom: Math.max(shownTop, Math.min(height,
                                                               groups.contentY + groups.height - group.y - y))
 
+                // As tall as the body and never scrolled, each row at its place;
+                // margins below zero narrow what it makes to the shown part. A
+                // view given its model anew, or left without a row, makes every
+                // row up to the part it is asked for: so the model stays while
+                // the group is open, and out of view the last (or first) row
+                // stands in for the part shown.
                 ListView {
                     id: members
                     objectName: "groupRows"
-                    y: body.shownTop
                     width: body.width
-                    height: body.shownBottom - body.shownTop
+                    height: body.height
                     interactive: false
                     cacheBuffer: 0
+                    displayMarginBeginning: -Math.min(Math.floor(body.shownTop),
+                                                      Math.max(0, height - contactList.rowHeight))
+                    displayMarginEnd: Math.ceil(body.shownBottom) - height
+                    // No current row: the view would make it and keep it, and
+                    // hand it the focus.
+                    currentIndex: -1
                     highlightFollowsCurrentItem: false
-                    model: height > 0 ? attributes : null
-                    // The rows stay where the body puts them: the view shows
-                    // the body's shown part of its content, also after it
-                    // has placed its content itself (a new model).
-                    onCountChanged: follow()
-                    onContentYChanged: follow()
-                    onOriginYChanged: follow()
-
-                    function follow() {
-                        var want = originY + body.shownTop;
-                        if (contentY !== want)
-                            contentY = want;
-                    }
+                    model: group.expanded || body.height > 0 ? attributes : null
 
                     function rowOf(id) {
                         for (var i = 0; i < contentItem.children.length; ++i) {
@@ -243,11 +244,6 @@ FocusScope {
                                 return row;
                         }
                         return null;
-                    }
-
-                    Connections {
-                        target: body
-                        function onShownTopChanged() { members.follow() }
                     }
 
                     delegate: SubListItem {
@@ -291,11 +287,10 @@ FocusScope {
             // The row leaves its group at once; the reload rebuilds the counts.
             for (var g = 0; g < groupModel.count; ++g) {
                 var members = groupModel.get(g).attributes;
-                for (var r = 0; r < members.count; ++r) {
-                    if (members.get(r).dbId === id) {
-                        members.remove(r);
-                        break;
-                    }
+                var r = Support.contactRowIndex(members, id);
+                if (r >= 0) {
+                    members.remove(r);
+                    break;
                 }
             }
             Support.deleteContact(id);

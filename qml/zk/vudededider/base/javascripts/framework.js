@@ -601,6 +601,27 @@ function fillContactModel(model, username) {
         model.append(rows);
 }
 
+// The place of the contact `contactid` among a group's `rows` as
+// fillContactModel lists them (by id), or -1. Found by halving: a row read
+// from a list model keeps an object for as long as the model lives, so
+// reading them one by one would cost memory that grows with the place.
+function contactRowIndex(rows, contactid) {
+    var id = Number(contactid);
+    var low = 0;
+    var high = rows.count - 1;
+    while (low <= high) {
+        var mid = (low + high) >> 1;
+        var at = Number(rows.get(mid).dbId);
+        if (at === id)
+            return mid;
+        if (at < id)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    return -1;
+}
+
 // A search fills one page of matches; the lists ask for the next page when
 // they are scrolled to their end, so a needle that matches a whole company's
 // book costs what a page costs.
