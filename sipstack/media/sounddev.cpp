@@ -139,6 +139,13 @@ void pa_stop_locked() {
     ++g_pa_epoch;
 }
 
+// Never let PortAudio's JACK back end start a server of its own. Set while
+// the process has its one thread, before main(): set later, from the device
+// thread, the variable makes the C library move the environment's array and
+// free the old one under whatever thread reads it (getenv, tzset), which
+// crashes the program at the first key tone on a busy machine.
+const bool g_no_jack_server = setenv("JACK_NO_START_SERVER", "1", 0) == 0;
+
 // PortAudio starts when a device is first opened or asked about, not with
 // the engine. `list`: the device numbers are wanted (the list, or a device
 // chosen from it), which takes the probe of every device; a PortAudio
@@ -146,8 +153,6 @@ void pa_stop_locked() {
 bool pa_start_locked(bool list) {
     if (g_pa_ready && (g_pa_listed || !list)) return true;
     pa_stop_locked();
-    // Never let PortAudio's JACK back end start a server of its own.
-    setenv("JACK_NO_START_SERVER", "1", 0);
     g_pa_ready = (list ? Pa_Initialize() : pa_initialize_unprobed()) == paNoError;
     g_pa_listed = g_pa_ready && list;
     if (g_pa_listed) {

@@ -33,10 +33,19 @@ def stop_all():
         stop(p)
 
 
-def wait_for(what, pred, timeout=30.0, step=0.2):
-    """pred()'s first true value, or AssertionError after timeout seconds."""
+def ended(p):
+    """How a process that has ended did so."""
+    rc = p.returncode
+    return "killed by signal %d" % -rc if rc < 0 else "exit status %d" % rc
+
+
+def wait_for(what, pred, timeout=30.0, step=0.2, alive=None):
+    """pred()'s first true value, or AssertionError after timeout seconds;
+    at once when the process `alive` (a start() result) ends meanwhile."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
+        if alive is not None and alive.poll() is not None:
+            raise AssertionError("the program ended (%s) while waiting for %s" % (ended(alive), what))
         value = pred()
         if value:
             return value

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The keyboard in the real program's window, as a user types (xdotool):
-digits typed right after log-in reach the dial pad, Enter dials them, digits
+digits typed as soon as the dial pad shows after log-in reach it (the first
+key tone opens the sound device meanwhile), Enter dials them, digits
 typed during the call go out as DTMF and Escape hangs up; after a key of the
 pad was clicked with the mouse the keyboard still dials; when a call pops the
 window up from the tray, Return answers it.
@@ -45,7 +46,7 @@ def dtmf_digits():
 def main():
     log_path = os.path.join(os.environ.get("ZK_TEST_TMP", "/tmp"), "program.log")
     log = open(log_path, "w")
-    start([os.path.join(BIN, "zorvikphone")], cwd=BIN, stdout=log, stderr=log)
+    prog = start([os.path.join(BIN, "zorvikphone")], cwd=BIN, stdout=log, stderr=log)
     win = Window(wait_for("the main window", lambda: xdo("search", "--onlyvisible", "--name",
                                                          "^Zorvik Phone$", check=False).split())[0])
 
@@ -61,13 +62,14 @@ def main():
                                                 if "query-cus-phonebook" in r["path"]])
 
     # No click after log-in: the keyboard goes to the dial pad as soon as
-    # the shell has made it the current page.
-    wait_for("the dial page", lambda: "current page: dialPage" in open(log_path, errors="replace").read())
+    # the user sees it, while the news feed that came with the log-in may
+    # still be read on another thread.
+    win.wait_pixel("the dial pad", *CALL_BUTTON, green)
     type_keys(NUMBER)
     xdo("key", "Return")
-    invite = wait_for("the INVITE", lambda: requests_of("INVITE"))[0]
+    invite = wait_for("the INVITE", lambda: requests_of("INVITE"), alive=prog)[0]
     assert "sip:%s@" % NUMBER in json.dumps(invite), invite
-    wait_for("the call answered", lambda: requests_of("ACK"))
+    wait_for("the call answered", lambda: requests_of("ACK"), alive=prog)
     # Keys go to the call once the window shows it, as the user sees it: on
     # a busy machine the answer reaches the window some time after the ACK.
     win.wait_pixel("the in-call side", *HANG_UP_DISC, red)

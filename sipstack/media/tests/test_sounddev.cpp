@@ -1,7 +1,8 @@
 // The media clock and the sound device on a real ALSA set-up written into the
 // test's private HOME: the bridge never ticks while nothing uses it, ticks at
 // 50 frames a second while something does, whatever pace the device keeps,
-// and the device is open only while slot 0 is in use.
+// and the device is open only while slot 0 is in use; its first opening
+// leaves the process environment as it was.
 #include "audio_util.h"
 #include "stream.h"
 
@@ -9,11 +10,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <string>
+
+extern char **environ;
 
 using namespace sip;
 using namespace sip::media;
@@ -47,6 +54,12 @@ double tone_share(const std::vector<int16_t> &s) {
     if (shares.empty()) return 0.0;
     std::nth_element(shares.begin(), shares.begin() + long(shares.size() / 2), shares.end());
     return shares[shares.size() / 2];
+}
+
+std::set<std::string> environment() {
+    std::set<std::string> vars;
+    for (char **e = environ; e && *e; ++e) vars.insert(*e);
+    return vars;
 }
 
 std::vector<int16_t> read_raw(const std::string &path) {
@@ -170,4 +183,52 @@ TEST_P(DeviceLoop, MicrophoneReachesTheSpeaker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SetUps, DeviceLoop, ::testing::Values(SetUpCase{"AlsaNullDevice", false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The first key tone of a session opens the sound device on the engine's
+// device thread while the program's other threads read the environment all
+// the time (getenv, and tzset for every local time: Qt's dates, the news
+// feed's parser). A variable added then makes the C library move the
+// environment's array and free the old one under a reader, which crashes.
+// The check runs in a process of its own, started with the environment the
+// program has from its user, where nothing has opened the device yet.
+class FirstOpening : public MediaClock {};
+
+constexpr const char *kChildMark = "ZK_FIRST_OPENING_CHILD";
+// Set by the engine, so never in a user's environment.
+constexpr const char *kEngineVariable = "JACK_NO_START_SERVER";
+
+TEST_P(FirstOpening, LeavesTheEnvironmentAlone) {
+    if (std::getenv(kChildMark)) {
+        char **const array = environ;
+        const std::set<std::string> before = environment();
+        ASSERT_EQ(conf_connect(1, 0), kOk);
+        ASSERT_TRUE(zktest::wait_for([] { return snd_device_open(); }, std::chrono::seconds(20)));
+        ASSERT_EQ(conf_disconnect(1, 0), kOk);
+        const std::set<std::string> after = environment();
+        for (const auto &v : after) EXPECT_TRUE(before.count(v)) << "added while the engine's threads run: " << v;
+        for (const auto &v : before) EXPECT_TRUE(after.count(v)) << "removed while the engine's threads run: " << v;
+        EXPECT_EQ(environ, array) << "the environment's array was replaced, the old one freed under its readers";
+        return;
+    }
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    std::vector<std::string> env;
+    for (char **e = environ; e && *e; ++e)
+        if (std::strncmp(*e, kEngineVariable, std::strlen(kEngineVariable)) != 0) env.emplace_back(*e);
+    env.push_back(std::string(kChildMark) + "=1");
+    std::vector<char *> envp;
+    for (auto &v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    char *argv[] = {self.data(), const_cast<char *>(filter.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the first opening in a fresh process failed (its output is above), status " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUps, FirstOpening, ::testing::Values(SetUpCase{"AlsaNullDevice", false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
