@@ -52,15 +52,7 @@ NetworkHold::NetworkHold(QNetworkAccessManager *nam) : m_open(std::make_shared<Q
 
 NetworkHold::~NetworkHold()
 {
-    release();
-}
-
-void NetworkHold::release()
-{
-    if (m_open) {
-        m_open->release();
-        m_open.reset();
-    }
+    m_open->release();
 }
 
 WebReply::WebReply(QNetworkAccessManager *nam, const QString &method, const QString &url,

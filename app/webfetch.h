@@ -14,9 +14,9 @@ class QQmlEngine;
 class QJSEngine;
 class QSemaphore;
 
-// Holds a manager's network thread from its making until release(): events
-// posted to that thread meanwhile wait and are then handled one after the
-// other, with no reading of a socket between them.
+// Holds a manager's network thread for as long as it lives: events posted to
+// that thread meanwhile wait and are then handled one after the other, with
+// no reading of a socket between them.
 class NetworkHold
 {
 public:
@@ -24,8 +24,6 @@ public:
     ~NetworkHold();
     NetworkHold(const NetworkHold &) = delete;
     NetworkHold &operator=(const NetworkHold &) = delete;
-
-    void release();
 
 private:
     std::shared_ptr<QSemaphore> m_open;

@@ -554,6 +554,11 @@ class DelayedOfferTest(unittest.TestCase):
         self.assertIsNone(sipp.proc.poll(), "%s: SIPp failed; the engine answered its INVITEs with %r"
                           % (what, responses_to(sipp)))
 
+    def hang_up(self, engine, sipp):
+        engine.send("hangupAll")
+        self.assertEqual(engine.states_until(7), [7])
+        self.assertEqual(sipp.wait(), 0)
+
     def assert_ended_by_us(self, engine, sipp, states, what):
         """Our BYE (SIPp waits for it), and a reason that names the answer."""
         wait_until(lambda: "7" in engine.signals("invstateChanged") or sipp.proc.poll() is not None,
@@ -595,9 +600,7 @@ class DelayedOfferTest(unittest.TestCase):
                                what=name + ": our RTP at the answer's port")
                     self.assert_sipp_going(sipp, name)
                     self.assert_echo_heard(engine, tap, len(tap.frames()), name + ", after the move")
-                    engine.send("hangupAll")
-                    self.assertEqual(engine.states_until(7), [7])
-                    self.assertEqual(sipp.wait(), 0)
+                    self.hang_up(engine, sipp)
                 else:
                     self.assert_ended_by_us(engine, sipp, [7], name)
                 self.assert_rfc_phrases(sipp, name)
@@ -625,9 +628,7 @@ class DelayedOfferTest(unittest.TestCase):
                 if goes_on:
                     self.assertEqual(engine.states_until(6), [5, 6])
                     self.assert_echo_heard(engine, tap, 0, name)
-                    engine.send("hangupAll")
-                    self.assertEqual(engine.states_until(7), [7])
-                    self.assertEqual(sipp.wait(), 0)
+                    self.hang_up(engine, sipp)
                 else:
                     self.assert_ended_by_us(engine, sipp, [5, 7], name)
                 self.assert_rfc_phrases(sipp, name)

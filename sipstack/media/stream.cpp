@@ -236,15 +236,17 @@ status_t CallStream::encode_sdp(bool offer, std::string *out) {
     return kOk;
 }
 
-status_t CallStream::decode_sdp(const std::string &text, bool offer) {
+static int decode_text(sdp_session *sess, const std::string &text, bool offer) {
     mbuf *mb = mbuf_alloc(text.size() + 1);
     if (!mb) return ENOMEM;
     mbuf_write_mem(mb, reinterpret_cast<const uint8_t *>(text.data()), text.size());
     mb->pos = 0;
-    int err = sdp_decode(sdp_, mb, offer);
+    int err = sdp_decode(sess, mb, offer);
     mem_deref(mb);
     return err;
 }
+
+status_t CallStream::decode_sdp(const std::string &text, bool offer) { return decode_text(sdp_, text, offer); }
 
 // The codec a remote format stands for: the one its a=rtpmap line names,
 // else the one of its static payload type.
@@ -684,15 +686,9 @@ bool offer_acceptable(const std::string &offer) {
     sa_init(&any, AF_INET);
     sdp_session *sess = nullptr;
     sdp_media *m = nullptr;
-    mbuf *mb = mbuf_alloc(offer.size() + 1);
-    bool ok = mb && !sdp_session_alloc(&sess, &any) &&
-              !sdp_media_add(&m, sess, sdp_media_audio, 0, sdp_proto_rtpavp);
-    if (ok) {
-        mbuf_write_mem(mb, reinterpret_cast<const uint8_t *>(offer.data()), offer.size());
-        mb->pos = 0;
-        ok = !sdp_decode(sess, mb, true) && first_usable(m);
-    }
-    mem_deref(mb);
+    const bool ok = !sdp_session_alloc(&sess, &any) &&
+                    !sdp_media_add(&m, sess, sdp_media_audio, 0, sdp_proto_rtpavp) &&
+                    !decode_text(sess, offer, true) && first_usable(m);
     mem_deref(m);   // the session's list keeps it until the session goes
     mem_deref(sess);
     return ok;

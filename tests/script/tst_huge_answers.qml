@@ -104,20 +104,21 @@ TestCase {
         var streamed = d.movedTo || d.path;
         if (d.movedTo)
             H.rule({ role: d.role, path: d.path, redirect: d.movedTo });
-        H.rule({ role: d.role, path: streamed, body: "", pad: endless, no_length: true, wait_stream: true });
+        H.rule({ role: d.role, path: streamed, body: "", pad: endless, no_length: true, hold: "endless" });
         var logged = testHelper.countLines("Support: answer too large, dropped: " + d.path + " ");
         var handled = H.handledCount(d.path);
         var before = testHelper.residentKiB();
         verify(before > 0, "the system tells the resident size");
         verify(testHelper.resetPeakMemory(), "the peak can be measured from here");
         d.run();
-        tryVerify(function () { return streamOn(streamed) !== null; }, 30000, "the request on " + streamed + " arrived");
+        tryVerify(function () { return H.requests(streamed).length > 0; }, 30000, "the request on " + streamed + " arrived");
         // The answer is let go while this thread does nothing: the script
         // reads none of it, so the network thread must stop reading on its
         // own, whenever the answer began, before it has taken more than the
         // buffers hold.
         var held = JSON.parse(testHelper.controlBlocking("POST", "/stream",
-                                                         JSON.stringify({ path: streamed, bound: bound })));
+                                                         JSON.stringify({ path: streamed, hold: "endless",
+                                                                         bound: bound })));
         verify(held.stalled, "the network thread read " + held.sent + " bytes of an endless answer on "
                + streamed + " that the script did not read (" + JSON.stringify(held) + ")");
         tryVerify(function () { return H.handledCount(d.path) > handled; }, 30000, "answer on " + d.path + " handled");

@@ -17,24 +17,22 @@ Control (JSON in, JSON out, on the control URL):
   POST /phonebook  {"user": "name", "records": [...]}   server-side records
   POST /rule       {"role", "path", "status", "body", "charset",
                     "content_type", "delay", "noanswer", "drop", "redirect",
-                    "times", "pad", "tail", "no_length", "hold",
-                    "wait_stream"}
+                    "times", "pad", "tail", "no_length", "hold"}
                    "hold": a name; the answer waits until that name is
                    released (or a reset, or the fake stops), then goes on
                    as the rest of the rule says;
                    "pad": that many more bytes ("x") after the body, made
                    here so a huge answer need not cross the control channel,
                    then "tail";
-                   "no_length": sent without Content-Length, closed at the end;
-                   "wait_stream": the padded answer waits to stream until
-                   POST /stream lets it go (30 s at most)
+                   "no_length": sent without Content-Length, closed at the end
   POST /release    {"hold": "name"}   answers held under that name go out
   GET  /streams    every padded answer so far: path, bytes sent, ended
                    (the client closed it or it was sent whole)
-  POST /stream     {"path", "bound", "quiet_ms"}: lets the latest held
-                   answer on that path go and watches it; answers once it
-                   has ended, has sent "bound" bytes, or has sent nothing
-                   for "quiet_ms" (500), with {"sent", "ended", "stalled"}
+  POST /stream     {"path", "hold", "bound", "quiet_ms"}: releases "hold"
+                   and watches the latest padded answer on that path; answers
+                   once it has ended, has sent "bound" bytes, or has sent
+                   nothing for "quiet_ms" (500), with {"sent", "ended",
+                   "stalled"}
   GET  /requests   every request so far, in arrival order
   GET  /phonebook?user=name   the server's records of that user
 """
@@ -85,13 +83,19 @@ class Stream:
         self.path = path
         self.sent = 0
         self.ended = False
-        self.go = threading.Event()
 
     def view(self):
         return {"path": self.path, "sent": self.sent, "ended": self.ended}
 
 
 STATE = State()
+
+
+def release(name):
+    """Answers held under `name` go out, and later ones under it are not held."""
+    with STATE.holds:
+        STATE.released.add(str(name))
+        STATE.holds.notify_all()
 
 
 def parse_pairs(text):
@@ -135,7 +139,7 @@ class Handler(BaseHTTPRequestHandler):
         return out
 
     def _send(self, status, body, charset="utf-8", content_type="text/plain",
-              headers=None, pad=0, no_length=False, tail="", wait_stream=False):
+              headers=None, pad=0, no_length=False, tail=""):
         data = body.encode(charset) if isinstance(body, str) else body
         end = tail.encode(charset)
         self.send_response(status)
@@ -152,8 +156,6 @@ class Handler(BaseHTTPRequestHandler):
             stream = Stream(self.path.partition("?")[0])
             with STATE.lock:
                 STATE.streams.append(stream)
-            if wait_stream:
-                stream.go.wait(30)
         self.end_headers()
         try:
             self.wfile.write(data)
@@ -233,8 +235,7 @@ class Handler(BaseHTTPRequestHandler):
                            content_type=rule.get("content_type", "text/plain"),
                            pad=int(rule.get("pad", 0)),
                            tail=rule.get("tail", ""),
-                           no_length=bool(rule.get("no_length")),
-                           wait_stream=bool(rule.get("wait_stream")))
+                           no_length=bool(rule.get("no_length")))
                 return
             if rule.get("status") and int(rule["status"]) != 200:
                 self._send(int(rule["status"]), "error")
@@ -437,18 +438,22 @@ class ControlHandler(BaseHTTPRequestHandler):
         self._reply({"error": "unknown"}, 404)
 
     def _watch(self, arg):
-        """Lets a held answer go and follows it until it ends, passes its
-        bound or stops moving: a client that reads none of it must stop it
-        within what its buffers hold."""
-        with STATE.lock:
-            found = [st for st in STATE.streams if st.path == arg.get("path")]
-        if not found:
+        """Lets a held padded answer go and follows it until it ends, passes
+        its bound or stops moving: a client that reads none of it must stop
+        it within what its buffers hold."""
+        release(arg.get("hold"))
+        deadline = time.monotonic() + 30
+        stream = None
+        while stream is None and time.monotonic() < deadline:
+            with STATE.lock:
+                found = [st for st in STATE.streams if st.path == arg.get("path")]
+            stream = found[-1] if found else None
+            if stream is None:
+                time.sleep(0.01)
+        if stream is None:
             return self._reply({"error": "no such stream"}, 404)
-        stream = found[-1]
         bound = int(arg.get("bound", 1 << 62))
         quiet = float(arg.get("quiet_ms", 500)) / 1000.0
-        stream.go.set()
-        deadline = time.monotonic() + 30
         last, since = -1, time.monotonic()
         while not stream.ended and stream.sent < bound and time.monotonic() < deadline:
             if stream.sent != last:
@@ -471,6 +476,9 @@ class ControlHandler(BaseHTTPRequestHandler):
             return self._reply({"ok": True})
         if self.path == "/stream":
             return self._watch(arg)
+        if self.path == "/release":
+            release(arg.get("hold"))
+            return self._reply({"ok": True})
         with STATE.lock:
             if self.path == "/users":
                 STATE.users.update(arg)
@@ -478,9 +486,6 @@ class ControlHandler(BaseHTTPRequestHandler):
                 STATE.rules.append(arg)
             elif self.path == "/phonebook":
                 STATE.phonebooks[arg["user"]] = list(arg["records"])
-            elif self.path == "/release":
-                STATE.released.add(str(arg.get("hold")))
-                STATE.holds.notify_all()
             else:
                 return self._reply({"error": "unknown"}, 404)
         self._reply({"ok": True})
