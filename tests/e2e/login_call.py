@@ -12,8 +12,8 @@ device in its place), and goes back; the log-in, the registration and the
 call must work all the same, and the user is told once, when the default
 device fails at its first use.
 With --no-sound-card: the same machine, but the user never opens the setup
-page; the default device fails when the call first needs it, and the message
-that no sound device is available must come up over the call.
+page; the default device fails at the first key tone, and the message that
+no sound device is available must come up then, before any call.
 
 Runs inside the GUI harness (private Xvfb with a tray host). Every process it
 starts is stopped by PID; all traffic stays on 127.0.9.x."""

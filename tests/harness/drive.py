@@ -136,6 +136,8 @@ HANG_UP_DISC = (130, 473)
 # A point of the incoming-call card's light face where the pad shows its dark
 # background: the card's buttons stand where the pad's do, in the same colours.
 CARD_FACE = (24, 150)
+# The middle of the card's green Answer button.
+ANSWER_BUTTON = (66, 468)
 
 
 def log_in(win, user, password, key=None):

@@ -19,6 +19,11 @@ ZkLoggedInPage {
     property int duration: 0
     property string callDuration: "00:00:00"
     property real startat: 0
+    // From a call's first state (an incoming call: from its ringing) to its
+    // end: the incoming card or the call's side is up, and no message may
+    // cover it.
+    property bool callUnderWay: false
+    onCallUnderWayChanged: if (typeof window.dialPageCallChanged === "function") window.dialPageCallChanged(page)
 
     property alias flipable: flipable
     property alias numPad: numPad
@@ -41,7 +46,12 @@ ZkLoggedInPage {
         callNumber = "";
     }
 
-    onCallDirectionChanged: if (callDirection === 3) stateInd = qsTr("Incoming Call")
+    onCallDirectionChanged: {
+        if (callDirection === 3) {
+            stateInd = qsTr("Incoming Call");
+            callUnderWay = true;
+        }
+    }
 
     onStateIndChanged: {
         numPad.stateInd = stateInd;
@@ -82,6 +92,7 @@ ZkLoggedInPage {
         callTimer.stop();
         flipable.state = "";
         reset();
+        callUnderWay = false;
         if (flipable.hasRecording)
             recordingPrompt.show();
     }
@@ -95,6 +106,8 @@ ZkLoggedInPage {
             disconnected();
         else if (invstate >= 1 && invstate <= 5)
             stateInd = stateNames[invstate];
+        if (invstate >= 2 && invstate <= 6)
+            callUnderWay = true;
     }
 
     Connections {

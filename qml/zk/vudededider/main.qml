@@ -210,6 +210,7 @@ ZkWindow {
                 window.showErrorMessage(window.messageAfterLogIn)
                 window.messageAfterLogIn = ""
             }
+            window.showHeldMessage()
         }
     }
 
@@ -231,6 +232,7 @@ ZkWindow {
             incomingTimer.stop()
             incomingTimer.held = false
             window.logMissedCall(incomingTimer.incomingNumber)
+            window.showHeldMessage()
         }
         function onIncomingCall(path) {
             var number = Outside.callerNumber(path)
@@ -274,11 +276,53 @@ ZkWindow {
     }
 
     function showErrorMessage(mesg) {
+        if (messageWouldCoverCall()) {
+            console.log("message held while a call is under way:", mesg)
+            heldMessage = mesg
+            return
+        }
         var page = pageStack.currentPage
         if (!page || !page.messageDialog)
             return
         page.messageDialog.mesg = mesg
         page.messageDialog.state = "shown"
+    }
+
+    // A message that comes while a call rings or goes on, on the dial page in
+    // front, waits for the call's end (or for another page in front): over
+    // the incoming card it would take the click meant for Answer.
+    property string heldMessage: ""
+
+    function messageWouldCoverCall() {
+        // A call that rings before the dial page exists shows there first.
+        if (incomingTimer.held)
+            return true
+        var page = pageStack.currentPage
+        return !!(page && page.zkDialPage && page.zkDialPage.callUnderWay)
+    }
+
+    function showHeldMessage() {
+        var page = pageStack.currentPage
+        if (heldMessage === "" || messageWouldCoverCall() || !page || !page.messageDialog)
+            return
+        var mesg = heldMessage
+        heldMessage = ""
+        showErrorMessage(mesg)
+    }
+
+    // The dial page's call began or ended. A message already up there steps
+    // aside for the call and comes back after it.
+    function dialPageCallChanged(page) {
+        if (!page.callUnderWay) {
+            showHeldMessage()
+            return
+        }
+        var dialog = page.messageDialog
+        if (dialog && dialog.state === "shown") {
+            console.log("message held while a call is under way:", dialog.mesg)
+            heldMessage = dialog.mesg
+            dialog.state = "hidden"
+        }
     }
 
     // A message of the logged-in session (the first log-in's phone book)

@@ -1,0 +1,351 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "../qmlrunner/geometry.js" as Geo
+
+// The real shell on the real call engine, against the fakes of the whole
+// service (SIPp places the incoming calls), with the engine's word that no
+// sound device is available coming while a call rings or goes on, or just
+// before: the incoming card's buttons and the call's side are never covered
+// by the message, the first click on them acts, and the message comes once
+// the call is over (or on the page the user turns to), once.
+TestCase {
+    id: test
+    name: "MessagesAndCalls"
+    when: windowShown
+    width: 260
+    height: 590
+    visible: true
+
+    readonly property string user: "13800138000"
+    readonly property string password: "secret"
+    property var shell: null
+
+    function fakes(method, path) {
+        var xhr = new XMLHttpRequest();
+        var done = false;
+        xhr.onreadystatechange = function () { if (xhr.readyState === XMLHttpRequest.DONE) done = true; };
+        xhr.open(method, testHelper.environment("ZK_FAKES_CONTROL") + path);
+        xhr.send();
+        tryVerify(function () { return done; }, 10000, method + " " + path);
+        return xhr.responseText;
+    }
+
+    function sipRequests(method) {
+        return fakes("GET", "/siplog").split("\n").filter(function (l) { return l !== ""; })
+            .map(function (l) { return JSON.parse(l); })
+            .filter(function (e) { return e.dir === "rx" && e.method === method; });
+    }
+
+    function callerState() { return JSON.parse(fakes("GET", "/call")); }
+
+    function page() { return shell.pageStack.currentPage; }
+    function dialPage() { return page().zkDialPage; }
+
+    function incomingCard() {
+        var loader = page().dialingCall;
+        return loader && loader.item ? loader.item.view : null;
+    }
+
+    function findNamed(root, name) {
+        if (root.objectName === name)
+            return root;
+        for (var i = 0; i < root.children.length; ++i) {
+            var hit = findNamed(root.children[i], name);
+            if (hit)
+                return hit;
+        }
+        return null;
+    }
+
+    property int shots: 0
+
+    function expectReachable(item, what) {
+        var why = Geo.unreachable(item);
+        if (why !== "") {
+            var dir = testHelper.environment("ZK_BUILD_DIR");
+            var path = (dir !== "" ? dir + "/test-artifacts" : testHelper.offlineStoragePath())
+                    + "/messages-" + (++shots) + "-" + what.replace(/[^A-Za-z0-9]+/g, "_") + ".png";
+            grabImage(shell).save(path);
+            console.log("screenshot kept:", path);
+        }
+        compare(why, "", what);
+    }
+
+    function placement(item) {
+        var o = 1, sc = 1;
+        for (var p = item; p; p = p.parent) {
+            o *= p.opacity;
+            sc *= p.scale;
+        }
+        var r = Geo.rectIn(item, Geo.rootOf(item));
+        return [Math.round(r.x), Math.round(r.y), r.width, r.height, o.toFixed(3), sc.toFixed(3)].join(",");
+    }
+
+    // Two looks in a row find the item where it was.
+    function settle(item) {
+        var last = "";
+        var runs = 0;
+        tryVerify(function () {
+            var now = placement(item);
+            runs = now === last ? runs + 1 : 0;
+            last = now;
+            return runs >= 2;
+        }, 5000, "settled: " + String(item));
+    }
+
+    function waitForSide(side) {
+        var flip = dialPage().flipable;
+        tryCompare(flip, "state", side, 15000, "card side");
+        tryVerify(function () {
+            return flip.scale === 1 && flip.transform[0].angle === (side === "back" ? 180 : 0);
+        }, 3000, "card turned");
+    }
+
+    function goTo(name) {
+        var nav = findNamed(shell, "nav_" + name);
+        verify(nav !== null, "navigation entry " + name);
+        mouseClick(nav);
+        mouseMove(shell, test.width - 3, test.height - 3);
+        tryVerify(function () { return page() && page().objectName === name && !shell.pageStack.busy; },
+                  5000, "page " + name);
+        settle(page());
+        return page();
+    }
+
+    function typeText(text) {
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text.charAt(i));
+    }
+
+    // The message in front: its dialog, shown and at rest.
+    function messageShown(where) {
+        var dialog = page().messageDialog;
+        tryCompare(dialog, "state", "shown", 5000, "the message " + where);
+        tryCompare(dialog, "opacity", 1, 3000);
+        verify(dialog.mesg.indexOf("No sound device is available") === 0, dialog.mesg);
+        return dialog;
+    }
+
+    // A press anywhere takes the message away.
+    function dismiss(dialog) {
+        mouseClick(dialog, dialog.width / 2, dialog.height / 2);
+        tryVerify(function () { return !dialog.visible; }, 3000, "the message gone");
+    }
+
+    // The engine's word, as it reaches the shell from the device's thread;
+    // back once the shell has done what it put off to the next turn of the
+    // event loop.
+    function noSoundDevice() {
+        CallManager.noSoundDevice();
+        var after = false;
+        Qt.callLater(function () { after = true; });
+        tryVerify(function () { return after; }, 5000, "the word taken in");
+    }
+
+    function waitForLoginPage() {
+        tryVerify(function () { return page() && page().objectName === "loginPage" && !shell.pageStack.busy; },
+                  10000, "log-in page");
+        tryCompare(page(), "state", "first", 5000);
+        settle(page().usernameBox);
+    }
+
+    function submitLogin() {
+        var login = page();
+        mouseClick(login.usernameBox);
+        login.usernameBox.current = "";
+        typeText(user);
+        mouseClick(login.passwordField);
+        login.passwordField.text = "";
+        typeText(password);
+        keyClick(Qt.Key_Return);
+    }
+
+    function logIn() {
+        var options = sipRequests("OPTIONS").length;
+        submitLogin();
+        tryVerify(function () { return page() && page().objectName === "dialPage"; }, 20000, "logged in");
+        tryVerify(function () { return sipRequests("OPTIONS").length > options; }, 10000, "credit query");
+        settle(dialPage().flipable);
+    }
+
+    function initTestCase() {
+        var c = Qt.createComponent("qrc:/qml/zk/vudededider/main.qml");
+        compare(c.status, Component.Ready, c.errorString());
+        shell = c.createObject(test.parent, { width: test.width, height: test.height });
+        verify(shell !== null);
+        waitForLoginPage();
+        logIn();
+    }
+
+    function cleanupTestCase() {
+        if (shell) {
+            Dialer.hangupAll();
+            shell.pageStack.clear();
+            shell.destroy();
+            shell = null;
+        }
+        wait(100);
+    }
+
+    // Each case starts on the dial page at rest, without a call or a message.
+    function init() {
+        if (page().objectName === "loginPage") {
+            waitForLoginPage();
+            logIn();
+        }
+        if (page().objectName !== "dialPage")
+            goTo("dialPage");
+        waitForSide("");
+        var dialog = page().messageDialog;
+        if (dialog.visible)
+            dismiss(dialog);
+        mouseMove(shell, test.width - 3, test.height - 3);
+    }
+
+    function cleanup() {
+        Dialer.hangupAll();
+        tryVerify(function () { return callerState().state !== "running"; }, 20000, "the caller done");
+    }
+
+    function test_message_beside_a_call_data() {
+        return [
+            { tag: "word while the call rings, answered", scenario: "answered", word: "ringing", act: "answer" },
+            { tag: "message up when the call comes, answered", scenario: "answered", word: "before", act: "answer" },
+            { tag: "word while the call rings, declined", scenario: "declined", word: "ringing", act: "decline" },
+            { tag: "word while the call rings, the caller gives up", scenario: "missed", word: "ringing", act: "none" },
+            { tag: "word during a call placed from the pad", scenario: "", word: "call", act: "hang up" },
+            { tag: "word while the call rings, the user turns to the contacts", scenario: "answered", word: "ringing",
+              act: "leave" },
+        ];
+    }
+
+    function test_message_beside_a_call(data) {
+        var dial = dialPage();
+        var dialPageItem = page();
+        var byes = sipRequests("BYE").length;
+        if (data.word === "before") {
+            noSoundDevice();
+            messageShown("before the call");
+        }
+        var card = null;
+        if (data.scenario !== "") {
+            fakes("POST", "/call/" + data.scenario);
+            tryVerify(function () { card = incomingCard(); return card && card.visible && card.state === "incoming"; },
+                      15000, "incoming-call card");
+            settle(card.body.answerButton);
+        } else {
+            shell.dial("123", 1);
+            waitForSide("back");
+        }
+        if (data.word !== "before")
+            noSoundDevice();
+        // (A caller who gives up may be gone already on a busy machine.)
+        if (card && card.visible) {
+            var dialog = dialPageItem.messageDialog;
+            compare(dialog.state, "hidden", "the message over the card");
+            settle(dialog);
+            expectReachable(card.body.answerButton, "Answer while the message is due");
+            expectReachable(card.body.hangupButton, "Decline while the message is due");
+        }
+
+        if (data.act === "leave") {
+            // Another page: the message shows there, where it covers no call.
+            goTo("contactsPage");
+            dismiss(messageShown("on the page turned to"));
+            goTo("dialPage");
+            card = incomingCard();
+            verify(card && card.visible && card.state === "incoming", "the card still rings");
+            expectReachable(card.body.answerButton, "Answer back on the dial page");
+        }
+        if (data.act === "answer" || data.act === "leave") {
+            mouseClick(card.body.answerButton);
+            waitForSide("back");
+        } else if (data.act === "decline") {
+            mouseClick(card.body.hangupButton);
+        } else if (data.act === "none") {
+            tryVerify(function () { return !incomingCard().visible; }, 15000, "card gone when the caller gives up");
+        }
+        if (dial.flipable.state === "back") {
+            // The call's side, with the message due, is not covered either.
+            compare(dialPageItem.messageDialog.state, "hidden", "the message over the call's side");
+            settle(dial.inCallPad.hangupButton);
+            expectReachable(dial.inCallPad.hangupButton, "hang-up of the call's side");
+            mouseClick(dial.inCallPad.hangupButton);
+            waitForSide("");
+        }
+        if (data.scenario !== "") {
+            tryVerify(function () { return callerState().state === "done"; }, 15000, "the caller done");
+            compare(callerState().status, 0, "the caller's scenario");
+        } else {
+            tryVerify(function () { return sipRequests("BYE").length > byes; }, 10000, "BYE");
+        }
+
+        if (data.act !== "leave")
+            dismiss(messageShown("after the call"));
+        // Told once: nothing more to come.
+        compare(page().objectName, "dialPage");
+        settle(dial.flipable);
+        verify(!page().messageDialog.visible, "the message again");
+    }
+
+    // The caller rings as soon as the registration is answered, before the
+    // pages after log-in exist, and the word comes with the ring while the
+    // log-in page is still up: it waits for the call's end on the dial page
+    // instead of leaving with the log-in page.
+    property bool callAtRegistration: false
+    property bool wordWithRing: false
+    property string pageAtWord: ""
+    Connections {
+        target: CallManager
+        function onRegStateChanged(code) {
+            if (code !== 200 || !test.callAtRegistration)
+                return;
+            test.callAtRegistration = false;
+            var xhr = new XMLHttpRequest();
+            xhr.open("POST", testHelper.environment("ZK_FAKES_CONTROL") + "/call/answered");
+            xhr.send();
+        }
+        function onIncomingCall(path) {
+            if (!test.wordWithRing)
+                return;
+            test.wordWithRing = false;
+            test.pageAtWord = test.page() ? test.page().objectName : "";
+            CallManager.noSoundDevice();
+        }
+    }
+
+    function test_message_beside_a_call_at_registration() {
+        Dialer.hangupAll();
+        shell.logout();
+        waitForLoginPage();
+        pageAtWord = "";
+        callAtRegistration = true;
+        wordWithRing = true;
+        try {
+            submitLogin();
+            tryVerify(function () { return pageAtWord !== ""; }, 20000, "the call and the word");
+            compare(pageAtWord, "loginPage", "the page when the word came");
+            var card = null;
+            tryVerify(function () {
+                card = page().objectName === "dialPage" ? incomingCard() : null;
+                return card && card.visible && card.state === "incoming";
+            }, 15000, "incoming-call card");
+            settle(card.body.answerButton);
+            var dialPageItem = page();
+            compare(dialPageItem.messageDialog.state, "hidden", "the message over the card");
+            expectReachable(card.body.answerButton, "Answer of a call that rang at log-in");
+            mouseClick(card.body.answerButton);
+            waitForSide("back");
+            compare(dialPageItem.messageDialog.state, "hidden", "the message over the call's side");
+            settle(dialPageItem.zkDialPage.inCallPad.hangupButton);
+            mouseClick(dialPageItem.zkDialPage.inCallPad.hangupButton);
+            waitForSide("");
+            tryVerify(function () { return callerState().state === "done"; }, 15000, "the caller done");
+            compare(callerState().status, 0, "the caller's scenario");
+            dismiss(messageShown("after the call"));
+        } finally {
+            callAtRegistration = false;
+            wordWithRing = false;
+        }
+    }
+}
