@@ -1165,6 +1165,310 @@ TestCase {
         waitGone(dialog, data.tag);
     }
 
+    // --- modal boxes hold the keyboard ---------------------------------
+
+    readonly property string otherAccount: "13600001111"
+    // A contact of its own for each case, never a row left from the one before.
+    property int boxRuns: 0
+
+    // Removes what a case left in a table and shows the page's list anew.
+    function dropRows(sql, args, pageName) {
+        Support.openDb().transaction(function (tx) { tx.executeSql(sql, args); });
+        findNamed(shell.pageStack, pageName).reloadModel();
+    }
+
+    function dialPageItem() { return findNamed(shell.pageStack, "dialPage"); }
+
+    // What a key that slipped past a box would change behind it: the page,
+    // the pad's number, the calls at the SIP server and, before log-in,
+    // the form.
+    function behindTheBox() {
+        var s = { page: page().objectName, dialling: shell.dialTimer.running,
+                  invites: sipRequests("INVITE").length, byes: sipRequests("BYE").length };
+        var dp = dialPageItem();
+        if (dp)
+            s.number = dp.numPad.dialNumber;
+        if (page().objectName === "loginPage") {
+            s.user = page().usernameBox.current;
+            s.password = page().passwordField.text;
+            s.form = page().state;
+        }
+        return JSON.stringify(s);
+    }
+
+    function boxUp(box) {
+        if ("status" in box)
+            return box.status === 1;
+        return box.visible && box.opacity === 1;
+    }
+
+    function rowsOf(sql, args) {
+        var n = 0;
+        Support.openDb().transaction(function (tx) { n = tx.executeSql(sql, args).rows.item(0).n; });
+        return n;
+    }
+
+    // Clicks the button of that name nearest to `t`: in the row it shows.
+    function clickNear(t, name, what) {
+        var b = null;
+        tryVerify(function () {
+            for (var p = t.parent; p && !b; p = p.parent)
+                b = shownNamed(p, name);
+            return b !== null;
+        }, 5000, what + " shown");
+        expectReachable(b, what);
+        mouseClick(b);
+    }
+
+    function padOnTop() {
+        shell.switchPage("dialPage");
+        return dialPageItem().numPad;
+    }
+
+    // For each box: how the user brings it up (open), what behind it then
+    // asks for the keyboard and so gets it once the box has gone (behind),
+    // and a reading that the box's OK moves on by one (acted).
+    function boxCase(name) {
+        var cases = {
+            "save recording": {
+                open: function () {
+                    var dp = dialPage();
+                    typeText(caller);
+                    keyClick(Qt.Key_Return);
+                    waitForSide("back");
+                    mouseClick(dp.inCallPad.recordButton);
+                    tryVerify(function () { return dp.flipable.hasRecording; }, 3000, "recording");
+                    var byes = sipRequests("BYE").length;
+                    mouseClick(dp.inCallPad.hangupButton);
+                    tryVerify(function () { return sipRequests("BYE").length === byes + 1; }, 10000, "BYE");
+                    tryVerify(function () { return dp.recordingPrompt.visible; }, 5000, "the prompt");
+                    return dp.recordingPrompt;
+                },
+                // The card turns back to the pad after the prompt came up;
+                // at the turn the pad asks for the keyboard.
+                behind: function () { waitForSide(""); return dialPage().numPad; },
+                acted: function () { return mainWindow.recorder.calls.filter(function (c) {
+                    return c.indexOf("setSaveFileDialog") === 0; }).length; },
+            },
+            "delete call": {
+                open: function () {
+                    Support.insertCalllogFor(user, "export1_96", "", "02055556666", 1, new Date().getTime(), 3);
+                    shell.callLogUpdated();
+                    var p = goTo("callHistoryPage");
+                    var t = null;
+                    tryVerify(function () { t = shownTexts(p, "02055556666")[0]; return t !== undefined; }, 5000,
+                              "the call listed");
+                    hover(t);
+                    clickNear(t, "removeButton", "delete button of a call");
+                    return waitShown("deleteConfirm");
+                },
+                // A call coming in turns the shell to the dial page.
+                behind: padOnTop,
+                acted: function () {
+                    return -rowsOf("SELECT count(*) AS n FROM calllog WHERE number = ?", ["02055556666"]);
+                },
+                after: function () {
+                    dropRows("DELETE FROM calllog WHERE number = ?", ["02055556666"], "callHistoryPage");
+                },
+            },
+            "delete contact": {
+                // In a group of its own, which starts folded.
+                name: "Fiona " + String.fromCharCode(65 + boxRuns % 26),
+                group: "Box " + String.fromCharCode(65 + boxRuns++ % 26),
+                open: function () {
+                    Support.addContactLocal(1, Support.getAccountIdByName(user), "", this.group, this.name, null,
+                                            "13700004444", "", -1);
+                    var p = goTo("contactsPage");
+                    p.reloadModel();
+                    var header = null, t = null, name = this.name, group = this.group;
+                    tryVerify(function () { header = shownTexts(p, group + "[")[0]; return header !== undefined; },
+                              5000, "the contact's group");
+                    mouseClick(header);
+                    // The group unfolds in an animation; the row is whole at its end.
+                    tryVerify(function () {
+                        t = shownTexts(p, name)[0];
+                        return t !== undefined && Geo.visibleRect(t.parent).height >= t.parent.height - 0.5;
+                    }, 5000, name + " unfolded");
+                    hover(t);
+                    clickNear(t, "deleteButton", "delete button of a contact");
+                    return waitShown("deleteContactConfirm");
+                },
+                behind: padOnTop,
+                acted: function () {
+                    return -rowsOf("SELECT count(*) AS n FROM contacts WHERE name = ?", [this.name]);
+                },
+                after: function () { dropRows("DELETE FROM contacts WHERE name = ?", [this.name], "contactsPage"); },
+            },
+            "delete message": {
+                open: function () {
+                    Support.insertMessage(user, "13700005555", "", "Box test", 1, 1, new Date().getTime(), 1, false, "");
+                    shell.smsMessagesUpdated();
+                    var p = goTo("smsPage");
+                    clickTab(p, 1, "sent messages tab");
+                    var t = null;
+                    tryVerify(function () { t = shownTexts(p, "13700005555")[0]; return t !== undefined; }, 5000,
+                              "the message listed");
+                    // The list slides in after the tab.
+                    settle(t);
+                    hover(t);
+                    clickNear(t, "deleteSmsButton", "delete button of a message");
+                    return waitShown("deleteSmsConfirm");
+                },
+                behind: padOnTop,
+                acted: function () {
+                    return -rowsOf("SELECT count(*) AS n FROM message WHERE receiver = ?", ["13700005555"]);
+                },
+                after: function () {
+                    var rows = findNamed(shell.pageStack, "smsPage").historyList.model;
+                    for (var r = rows.count - 1; r >= 0; --r) {
+                        if (rows.get(r).receiver === "13700005555") {
+                            Support.deleteSmsById(rows.get(r).messageid);
+                            rows.remove(r);
+                        }
+                    }
+                    clickTab(goTo("smsPage"), 0, "new message tab");
+                },
+            },
+            "delete account": {
+                open: function () {
+                    // Listed below the user's own, so that deleting it
+                    // leaves the form as it is.
+                    if (!Support.accountExists(otherAccount))
+                        Support.addAccount(otherAccount, "", false, false, false, "");
+                    Support.openDb().transaction(function (tx) {
+                        tx.executeSql("UPDATE accounts SET lastlogintime = 0 WHERE username = ?", [otherAccount]); });
+                    logOut();
+                    var login = page();
+                    var combo = login.usernameBox;
+                    // The marker at the box's right end opens the drop-down.
+                    mouseClick(combo, combo.width - 14, combo.height / 2);
+                    var t = null;
+                    tryVerify(function () { t = shownTexts(combo.dropDown, otherAccount)[0]; return t !== undefined; },
+                              5000, "the account listed");
+                    settle(combo.dropDown);
+                    clickNear(t, "removeAccount", "delete icon of an account");
+                    return login.deleteBox;
+                },
+                // The form coming back (as after Cancel) gives its user
+                // name the keyboard.
+                behind: function () {
+                    var login = page();
+                    login.state = "";
+                    login.state = "first";
+                    return login.usernameBox;
+                },
+                acted: function () { return Support.accountExists(otherAccount) ? 0 : 1; },
+                after: function () {
+                    var rs = Support.getAccounts();
+                    for (var i = 0; i < rs.rows.length; ++i)
+                        if (String(rs.rows.item(i).username) === otherAccount)
+                            Support.deleteAccount(rs.rows.item(i).id);
+                },
+            },
+            "log-out": {
+                open: function () {
+                    clickText(openPageMenu(), "Logout", "Logout entry");
+                    return page().confirmDialog;
+                },
+                // The shell turns to the dial page, as for a call coming in.
+                behind: padOnTop,
+                acted: function () { return page().objectName === "loginPage" ? 1 : 0; },
+            },
+            "quit": {
+                open: function () {
+                    clickText(openPageMenu(), "Quit", "Quit entry");
+                    return page().confirmDialog;
+                },
+                behind: padOnTop,
+                acted: function () { return mainWindow.recorder.calls.filter(function (c) {
+                    return c.indexOf("quitApp") === 0; }).length; },
+            },
+            "skins": {
+                open: function () {
+                    clickNamed(shell, "skinsButton", "skins button");
+                    var box = waitShown("themeGrid");
+                    while (!("fogClickable" in box))
+                        box = box.parent;
+                    settle(box);
+                    return box;
+                },
+                // Nothing behind asks: the pad had the keyboard before.
+                behind: function () { return dialPage().numPad; },
+                acted: function () { return Support.getAccountTheme(user); },
+            },
+            "message": {
+                // Return on the empty pad: "No number specified!".
+                open: function () {
+                    keyClick(Qt.Key_Return);
+                    var m = page().messageDialog;
+                    tryCompare(m, "state", "shown", 3000);
+                    compare(m.mesg, "No number specified!");
+                    return m;
+                },
+                behind: padOnTop,
+                acted: function () { return 0; },
+            },
+        };
+        return cases[name];
+    }
+
+    function test_p1_boxes_hold_the_keyboard_data() {
+        var rows = [];
+        ["save recording", "delete call", "delete contact", "delete message", "delete account", "log-out", "quit",
+         "message"].forEach(function (box) {
+            rows.push({ tag: box + ", Escape", box: box, key: Qt.Key_Escape, acts: false });
+            rows.push({ tag: box + ", Return", box: box, key: Qt.Key_Return, acts: box !== "message" });
+        });
+        // An overlay of the header, with nothing behind asking; its Return
+        // takes the skin under the grid's cursor, the one already stored.
+        rows.push({ tag: "skins, Escape", box: "skins", key: Qt.Key_Escape, acts: false });
+        return rows;
+    }
+
+    // With a box up and the page behind it asking for the keyboard (the
+    // card turning back after a call, a page switch, the log-in form coming
+    // back), digits change nothing behind the box and place no call; Return
+    // does what the box's OK does and Escape what its Cancel does, neither
+    // reaching behind; once the box has gone the keyboard is with what
+    // asked for it, or else with what had it before.
+    function test_p1_boxes_hold_the_keyboard(data) {
+        var c = boxCase(data.box);
+        var box = null;
+        try {
+            box = c.open();
+            var acted = c.acted();
+            var asker = c.behind();
+            tryVerify(function () { return boxUp(box); }, 5000, "the box up");
+            var before = behindTheBox();
+            typeText("456");
+            compare(behindTheBox(), before, "digits typed with the box up");
+            verify(boxUp(box), "the box stays up while digits are typed");
+
+            keyClick(data.key);
+            waitGone(box, data.tag);
+            if (data.acts)
+                tryVerify(function () { return c.acted() === acted + 1; }, 5000, "what OK does, done");
+            else
+                compare(c.acted(), acted, "nothing done");
+            if (data.acts && data.box === "log-out")
+                return;
+            compare(behindTheBox(), before, "behind the box after " + data.tag);
+            tryVerify(function () { return asker.activeFocus; }, 3000, "the keyboard back behind the box");
+        } finally {
+            if (box && boxUp(box)) {
+                if ("status" in box)
+                    box.reject();
+                else if ("fogClickable" in box)
+                    box.hide();
+                else
+                    box.state = "hidden";
+                waitGone(box, "left open");
+            }
+            if (c.after)
+                c.after();
+        }
+    }
+
     // The dial pad's picker from the keyboard: Escape closes it, it opens
     // with an empty search, Return in the search leads into the list and
     // Return there takes the row.

@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Window 2.15
 import com.meego 1.0
 import "."
 
@@ -29,30 +28,24 @@ Popup {
         rejected()
     }
 
-    // The open dialog has the keyboard: Return accepts and Escape rejects,
-    // even while it is still growing in. Whoever had the keyboard before
-    // gets it back when it closes.
-    property Item __focusBefore: null
-    // The fader that carries the dialog shows a moment after the status
-    // changes; an item not yet shown cannot take the keyboard.
-    onVisibleChanged: {
-        if (visible && (status === DialogStatus.Opening || status === DialogStatus.Open))
-            root.forceActiveFocus()
+    // The open dialog has the keyboard, even while it is still growing in:
+    // Return accepts, Escape rejects and no key reaches what lies behind.
+    // Whoever had the keyboard before gets it back when it closes.
+    KeyboardHold {
+        active: root.status === DialogStatus.Opening || root.status === DialogStatus.Open
     }
     Keys.onPressed: {
         if (status === DialogStatus.Opening) {
             openAnimation.complete()
             status = DialogStatus.Open
         }
+        event.accepted = true
         if (status !== DialogStatus.Open)
             return
-        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
             accept()
-            event.accepted = true
-        } else if (event.key === Qt.Key_Escape) {
+        else if (event.key === Qt.Key_Escape)
             reject()
-            event.accepted = true
-        }
     }
 
     onPrivateClicked: reject()
@@ -77,21 +70,9 @@ Popup {
             closeAnimation.stop()
             root.opacity = 1
             openAnimation.start()
-            var before = Window.activeFocusItem
-            __focusBefore = null
-            for (var p = before; p && p !== root; p = p.parent) {}
-            if (before && !p)
-                __focusBefore = before
-            root.forceActiveFocus()
         } else if (status === DialogStatus.Closing) {
             openAnimation.stop()
             closeAnimation.start()
-            var had = root.activeFocus
-            root.focus = false
-            var back = __focusBefore
-            __focusBefore = null
-            if (had && back && back.visible)
-                back.forceActiveFocus()
         }
     }
 

@@ -6,6 +6,16 @@ AbstractDialog {
 
     property string mesg: ""
 
+    // A message is modal: from the moment it is shown it holds the
+    // keyboard, and Return or Escape sends it away as a press does.
+    visible: opacity > 0 || state === "shown"
+    KeyboardHold { active: dialog.state === "shown" }
+    Keys.onPressed: {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Escape)
+            dialog.state = "hidden"
+        event.accepted = true
+    }
+
     MeeGoTouchStyle { id: style }
 
     Rectangle {

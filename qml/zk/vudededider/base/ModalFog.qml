@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtQuick.Window 2.15
 
 // A fading layer over the whole window that dims what lies behind and holds
 // a surface for a dialog or menu. The root item is the container: it is
@@ -28,38 +27,27 @@ FocusScope {
     visible: false
     opacity: 0
 
-    // Whoever had the keyboard before the overlay took it gets it back when
-    // the overlay goes: Return on the page must work again without a click.
-    property Item __focusBefore: null
+    // Up from show() to hide(): the overlay holds the keyboard meanwhile,
+    // and gives it back to what had it when it goes.
+    property bool __up: false
+    KeyboardHold { id: keyboard; active: container.__up }
 
     function show() {
+        keyboard.noticeFocus()
         showCalled()
         fadeOut.stop()
         container.visible = true
         fadeIn.start()
-        var before = Window.activeFocusItem
-        if (before && !__holds(before))
-            __focusBefore = before
+        container.__up = true
         container.forceActiveFocus()
         container.z = 0
-    }
-
-    function __holds(item) {
-        for (var p = item; p; p = p.parent)
-            if (p === container)
-                return true
-        return false
     }
 
     function hide() {
         fadeIn.stop()
         fadeOut.start()
-        var had = container.activeFocus
+        container.__up = false
         container.focus = false
-        var back = __focusBefore
-        __focusBefore = null
-        if (had && back && back.visible)
-            back.forceActiveFocus()
     }
 
     // The keys an overlay serves: Escape leaves it as a click on the fog
@@ -68,10 +56,13 @@ FocusScope {
         if (event.key === Qt.Key_Escape && container.fogClickable) {
             container.hide()
             container.rejected()
-            event.accepted = true
         }
     }
-    Keys.onPressed: container.handleKey(event)
+    // No key goes past an overlay to what lies behind it.
+    Keys.onPressed: {
+        container.handleKey(event)
+        event.accepted = true
+    }
 
     function coveredItem() {
         if (targetContainer)

@@ -1,0 +1,50 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import "script/KeyboardHold.js" as Holds
+
+// While `active` and shown, `box` has the keyboard: whatever lies behind it
+// and asks for the keyboard (a page turning, a timer, a page switch) gets it
+// only when the box has gone; until then the box takes it back at once.
+// When the last box goes, the keyboard returns to what had it.
+Item {
+    id: hold
+
+    property Item box: parent
+    property bool active: false
+
+    // An item not shown cannot take the keyboard: a box that is up but
+    // not yet (or no longer) shown, e.g. on a page switched away, holds
+    // nothing meanwhile.
+    readonly property bool engaged: active && !!box && box.visible
+
+    width: 0
+    height: 0
+
+    // Where the keyboard was as the box began to come up, before the box's
+    // own handlers moved it inside: what gets it back.
+    property Item __before: null
+    function noticeFocus() {
+        __before = hold.Window.activeFocusItem
+    }
+
+    function __take() {
+        var before = __before ? __before : hold.Window.activeFocusItem
+        __before = null
+        Holds.take(hold, before)
+    }
+    onEngagedChanged: {
+        if (engaged)
+            __take()
+        else
+            Holds.release(hold)
+    }
+    Component.onCompleted: if (engaged) __take()
+    Component.onDestruction: Holds.release(hold)
+
+    Connections {
+        target: hold.engaged ? hold.Window.window : null
+        function onActiveFocusItemChanged() {
+            Holds.focusMoved(hold, hold.Window.activeFocusItem)
+        }
+    }
+}

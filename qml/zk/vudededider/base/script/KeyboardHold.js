@@ -1,0 +1,84 @@
+.pragma library
+
+// The boxes that hold the keyboard, the last shown on top, and the item
+// behind them that gets it back when the last one goes. One list for every
+// box of the window, so that a box over a box hands the keyboard on rather
+// than fighting for it.
+
+var holds = []
+var behind = null
+var refocusing = false
+
+function within(item, box) {
+    for (var p = item; p; p = p.parent)
+        if (p === box)
+            return true
+    return false
+}
+
+function inAnyBox(item) {
+    for (var i = 0; i < holds.length; ++i)
+        if (within(item, holds[i].box))
+            return true
+    return false
+}
+
+function top() {
+    return holds.length > 0 ? holds[holds.length - 1] : null
+}
+
+// An item that was destroyed reads as undefined here.
+function usable(item) {
+    return !!item && item.visible === true && item.enabled === true
+}
+
+function grab(hold) {
+    if (refocusing)
+        return
+    refocusing = true
+    try {
+        hold.box.forceActiveFocus()
+    } finally {
+        refocusing = false
+    }
+}
+
+// `focused` is the window's active focus item as the box comes up.
+function take(hold, focused) {
+    var at = holds.indexOf(hold)
+    if (at >= 0)
+        holds.splice(at, 1)
+    if (focused && !within(focused, hold.box) && !inAnyBox(focused))
+        behind = focused
+    holds.push(hold)
+    grab(hold)
+}
+
+function release(hold) {
+    var at = holds.indexOf(hold)
+    if (at < 0)
+        return
+    var wasTop = at === holds.length - 1
+    holds.splice(at, 1)
+    if (!wasTop)
+        return
+    if (holds.length > 0) {
+        grab(top())
+        return
+    }
+    var back = behind
+    behind = null
+    if (usable(back))
+        back.forceActiveFocus()
+}
+
+// Whatever behind the boxes asked for the keyboard gets it once they have
+// gone, not now.
+function focusMoved(hold, item) {
+    var t = top()
+    if (refocusing || hold !== t || !item || !t.box.visible || within(item, t.box))
+        return
+    if (!inAnyBox(item))
+        behind = item
+    grab(t)
+}
