@@ -158,31 +158,20 @@ void WebReply::abort()
     deleteLater();
 }
 
+// What the network thread handed over while this thread was busy is
+// delivered before a timer that fell due meanwhile, and restarts it.
 void WebReply::heard()
 {
-    if (m_ended)
-        return;
-    ++m_heard;
-    m_silence->start();
+    if (!m_ended)
+        m_silence->start();
 }
 
 void WebReply::silenceElapsed()
 {
     if (m_ended)
         return;
-    // Bytes the network thread handed over before the timer fired may still
-    // wait in this thread's queue (a busy window): they are taken first, and
-    // only a silence that outlasts them ends the request.
-    const quint64 seen = m_heard;
-    QMetaObject::invokeMethod(
-        this,
-        [this, seen] {
-            if (m_ended || m_heard != seen)
-                return;
-            qInfo("WebFetch: nothing came for %d ms, given up", m_silence->interval());
-            end(0, QString(), QStringLiteral("timeout"));
-        },
-        Qt::QueuedConnection);
+    qInfo("WebFetch: nothing came for %d ms, given up", m_silence->interval());
+    end(0, QString(), QStringLiteral("timeout"));
 }
 
 void WebReply::release()

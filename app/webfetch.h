@@ -90,9 +90,6 @@ private:
     qint64 m_limit;
     QTimer *m_silence;
     QTimer *m_whole;
-    // Counts what came, so a time-out that fired with bytes still queued for
-    // this thread is told from a real silence.
-    quint64 m_heard = 0;
     bool m_ended = false;
 };
 

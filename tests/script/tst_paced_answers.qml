@@ -65,7 +65,11 @@ TestCase {
     function test_book_on_a_slow_line_is_read_whole_data() {
         return [
             { tag: "with a length", no_length: false },
-            { tag: "without a length", no_length: true }
+            { tag: "without a length", no_length: true },
+            // The answer keeps coming while this thread is too busy to read
+            // it: what came meanwhile is taken before silence is judged.
+            { tag: "with a length, the window busy for longer than the bound meanwhile", no_length: false,
+              busy: true }
         ];
     }
 
@@ -74,7 +78,17 @@ TestCase {
         H.rule({ role: "service", path: bookPath, body: bookHead, pad: pad, tail: bookTail,
                  pace_ms: paceMs, piece: piece, no_length: d.no_length });
         var failed = failedCount();
-        H.waitHandled(this, bookPath, function () { Support.load(H.user, testHelper.canary); });
+        H.waitHandled(this, bookPath, function () {
+            Support.load(H.user, testHelper.canary);
+            if (!d.busy)
+                return;
+            var s = null;
+            tryVerify(function () { s = bookStream(); return s !== null && s.sent > 0; }, 30000, "the book began");
+            // Blocks this thread until the host has sent for 1.5 bounds more.
+            var busy = JSON.parse(testHelper.controlBlocking("POST", "/stream", JSON.stringify(
+                { path: bookPath, bound: s.sent + piece * piecesOver(1.5), quiet_ms: 2 * bound })));
+            verify(!busy.ended, "the host went on sending while the window was busy: " + JSON.stringify(busy));
+        });
         compare(failedCount(), failed, "the book failed as if its host had been silent");
         var s = bookStream();
         compare([s.sent, s.ended, s.stopped], [pad, true, false], "the host sent the whole book");
