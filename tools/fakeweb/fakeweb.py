@@ -35,11 +35,12 @@ Control (JSON in, JSON out, on the control URL):
   GET  /streams    every padded answer so far: path, bytes sent, ended
                    (the client closed it or it was sent whole), stopped
                    (it reached its "stop_after")
-  POST /stream     {"path", "hold", "bound", "quiet_ms"}: releases "hold"
-                   and watches the latest padded answer on that path; answers
-                   once it has ended, has sent "bound" bytes, or has sent
-                   nothing for "quiet_ms" (500), with {"sent", "ended",
-                   "stalled"}
+  POST /stream     {"path", "hold", "bound", "quiet_ms", "appear_ms"}:
+                   releases "hold" and watches the latest padded answer on
+                   that path; answers once it has ended, has sent "bound"
+                   bytes, or has sent nothing for "quiet_ms" (500), with
+                   {"sent", "ended", "stalled"}; 404 when no such answer has
+                   begun within "appear_ms" (30000)
   GET  /requests   every request so far, in arrival order
   GET  /phonebook?user=name   the server's records of that user
 """
@@ -480,10 +481,12 @@ class ControlHandler(BaseHTTPRequestHandler):
         """Lets a held padded answer go and follows it until it ends, passes
         its bound or stops moving: a client that reads none of it must stop
         it within what its buffers hold."""
-        release(arg.get("hold"))
+        if arg.get("hold") is not None:
+            release(arg.get("hold"))
         deadline = time.monotonic() + 30
+        appear = time.monotonic() + float(arg.get("appear_ms", 30000)) / 1000.0
         stream = None
-        while stream is None and time.monotonic() < deadline:
+        while stream is None and time.monotonic() < min(deadline, appear):
             with STATE.lock:
                 found = [st for st in STATE.streams if st.path == arg.get("path")]
             stream = found[-1] if found else None
