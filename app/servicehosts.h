@@ -18,8 +18,9 @@ class ServiceHosts : public QObject
     Q_PROPERTY(QString newsHost READ newsHost CONSTANT)
     // The service's SIP domain: the SIP host of the first network route.
     Q_PROPERTY(QString sipDomain READ sipDomain CONSTANT)
-    // How long a web request may go unanswered before it counts as failed,
-    // in milliseconds; ZK_WEB_TIMEOUT_MS overrides it (tests use a short one).
+    // How long a web host may send nothing (no status line, or no byte since
+    // the last one) before its request counts as failed, in milliseconds;
+    // ZK_WEB_TIMEOUT_MS overrides it (tests use a short one).
     Q_PROPERTY(int webTimeoutMs READ webTimeoutMs CONSTANT)
 public:
     explicit ServiceHosts(QObject *parent = nullptr);

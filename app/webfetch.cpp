@@ -1,5 +1,7 @@
 #include "webfetch.h"
 
+#include "servicehosts.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -56,7 +58,8 @@ NetworkHold::~NetworkHold()
 }
 
 WebReply::WebReply(QNetworkAccessManager *nam, const QString &method, const QString &url,
-                   const QVariantMap &headers, const QString &body, int limitBytes, QObject *parent)
+                   const QVariantMap &headers, const QString &body, int limitBytes, int silenceMs,
+                   QObject *parent)
     : QObject(parent)
     , m_nam(nam)
     , m_method(method.toUpper())
@@ -64,7 +67,19 @@ WebReply::WebReply(QNetworkAccessManager *nam, const QString &method, const QStr
     , m_headers(headers)
     , m_body(body.toUtf8())
     , m_limit(limitBytes > 0 ? limitBytes : 0)
+    , m_silence(new QTimer(this))
+    , m_whole(new QTimer(this))
 {
+    m_silence->setSingleShot(true);
+    m_silence->setInterval(silenceMs > 0 ? silenceMs : ServiceHosts::defaultWebTimeoutMs);
+    connect(m_silence, &QTimer::timeout, this, &WebReply::silenceElapsed);
+    m_whole->setSingleShot(true);
+    m_whole->setTimerType(Qt::VeryCoarseTimer);
+    m_whole->setInterval(wholeRequestMs);
+    connect(m_whole, &QTimer::timeout, this, [this] {
+        qInfo("WebFetch: still going after %d ms, given up", wholeRequestMs);
+        end(0, QString(), QStringLiteral("timeout"));
+    });
 }
 
 WebReply::~WebReply()
@@ -80,6 +95,8 @@ void WebReply::start()
         QTimer::singleShot(0, this, [this] { end(0, QString(), QStringLiteral("network")); });
         return;
     }
+    m_silence->start();
+    m_whole->start();
     QNetworkRequest request{QUrl(m_url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -107,11 +124,14 @@ void WebReply::start()
         m_reply = m_nam->get(request);
         tellReadBuffer();
     }
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &WebReply::heard);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &WebReply::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &WebReply::heard);
     connect(m_reply, &QNetworkReply::readyRead, this, &WebReply::readMore);
     connect(m_reply, &QNetworkReply::finished, this, &WebReply::onFinished);
     // A redirect is a new request on the network thread, told anew.
     connect(m_reply, &QNetworkReply::redirected, this, [this] {
+        heard();
         holdNetwork();
         QTimer::singleShot(0, this, &WebReply::tellReadBuffer);
     });
@@ -138,8 +158,26 @@ void WebReply::abort()
     deleteLater();
 }
 
+// What the network thread handed over while this thread was busy is
+// delivered before a timer that fell due meanwhile, and restarts it.
+void WebReply::heard()
+{
+    if (!m_ended)
+        m_silence->start();
+}
+
+void WebReply::silenceElapsed()
+{
+    if (m_ended)
+        return;
+    qInfo("WebFetch: nothing came for %d ms, given up", m_silence->interval());
+    end(0, QString(), QStringLiteral("timeout"));
+}
+
 void WebReply::release()
 {
+    m_silence->stop();
+    m_whole->stop();
     m_hold.reset();
     if (!m_reply)
         return;
@@ -240,10 +278,10 @@ void WebReply::end(int status, const QString &text, const QString &failure)
 WebFetch::WebFetch(QQmlEngine *engine) : QObject(nullptr), m_engine(engine) {}
 
 QObject *WebFetch::create(const QString &method, const QString &url, const QVariantMap &headers,
-                          const QString &body, int limitBytes)
+                          const QString &body, int limitBytes, int silenceMs)
 {
     QNetworkAccessManager *nam = m_engine ? m_engine->networkAccessManager() : nullptr;
-    auto *reply = new WebReply(nam, method, url, headers, body, limitBytes, this);
+    auto *reply = new WebReply(nam, method, url, headers, body, limitBytes, silenceMs, this);
     // Lives until it has finished or been aborted, whatever the script keeps.
     QQmlEngine::setObjectOwnership(reply, QQmlEngine::CppOwnership);
     return reply;

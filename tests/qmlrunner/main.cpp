@@ -117,7 +117,10 @@ class QmlTestSetup : public QObject
 public:
     QmlTestSetup(const RunnerOptions &options, const QString &controlUrl,
                  const QString &storagePath)
-        : m_options(options), m_controlUrl(controlUrl), m_storagePath(storagePath)
+        : m_options(options)
+        , m_controlUrl(controlUrl)
+        , m_storagePath(storagePath)
+        , m_networkFactory(controlUrl)
     {
     }
 
@@ -155,6 +158,7 @@ public slots:
             engine, QmlApplicationViewer::contextProperties(m_mainWindow.get(), viewer, dialer,
                                                             callManager));
         if (m_options.fakeWeb) {
+            engine->setNetworkAccessManagerFactory(&m_networkFactory);
             engine->setOfflineStoragePath(m_storagePath);
             engine->rootContext()->setContextProperty(
                 QStringLiteral("testHelper"),
@@ -168,6 +172,7 @@ private:
     const RunnerOptions m_options;
     const QString m_controlUrl;
     const QString m_storagePath;
+    StallingNetworkAccessFactory m_networkFactory;
     std::unique_ptr<FakeMainWindow> m_mainWindow;
 };
 

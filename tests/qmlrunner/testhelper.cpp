@@ -245,10 +245,13 @@ QString TestHelper::control(const QString &method, const QString &path, const QS
     return out;
 }
 
-QString TestHelper::controlBlocking(const QString &method, const QString &path,
-                                    const QString &body) const
+namespace {
+
+// A request on the fake's control channel without turning the event loop.
+QString blockingControl(const QString &controlUrl, const QString &method, const QString &path,
+                        const QString &body)
 {
-    const QUrl url(m_controlUrl);
+    const QUrl url(controlUrl);
     QTcpSocket socket;
     socket.connectToHost(url.host(), quint16(url.port()));
     if (!socket.waitForConnected(5000))
@@ -265,6 +268,76 @@ QString TestHelper::controlBlocking(const QString &method, const QString &path,
     answer += socket.readAll();
     const int at = answer.indexOf("\r\n\r\n");
     return at < 0 ? QString() : QString::fromUtf8(answer.mid(at + 4));
+}
+
+struct Stall
+{
+    QString path;
+    double bytes = 0;
+    int appearMs = 0;
+};
+QMutex g_stallLock;
+Stall g_stall;
+
+} // namespace
+
+QString TestHelper::controlBlocking(const QString &method, const QString &path,
+                                    const QString &body) const
+{
+    return blockingControl(m_controlUrl, method, path, body);
+}
+
+void TestHelper::stallAfterRequestStart(const QString &path, double bytes, int appearMs)
+{
+    QMutexLocker lock(&g_stallLock);
+    g_stall = Stall{path, bytes, appearMs};
+}
+
+StallingNetworkAccessManager::StallingNetworkAccessManager(const QString &controlUrl,
+                                                           QObject *parent)
+    : QNetworkAccessManager(parent), m_controlUrl(controlUrl)
+{
+}
+
+QNetworkReply *StallingNetworkAccessManager::createRequest(Operation op,
+                                                           const QNetworkRequest &request,
+                                                           QIODevice *outgoingData)
+{
+    QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
+    Stall armed;
+    {
+        QMutexLocker lock(&g_stallLock);
+        if (g_stall.path.isEmpty() || g_stall.path != request.url().path())
+            return reply;
+        armed = g_stall;
+        g_stall = Stall{};
+    }
+    // A GET has gone to the network thread in the call above; a request
+    // with a body goes at this thread's next turn, just before this.
+    if (op == GetOperation)
+        stall(armed.path, armed.bytes, armed.appearMs);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, armed] { stall(armed.path, armed.bytes, armed.appearMs); },
+            Qt::QueuedConnection);
+    return reply;
+}
+
+void StallingNetworkAccessManager::stall(const QString &path, double bytes, int appearMs)
+{
+    QJsonObject arg{{QStringLiteral("path"), path},
+                    {QStringLiteral("bound"), bytes},
+                    {QStringLiteral("appear_ms"), appearMs}};
+    const QString answer = blockingControl(m_controlUrl, QStringLiteral("POST"),
+                                           QStringLiteral("/stream"),
+                                           QString::fromUtf8(QJsonDocument(arg).toJson()));
+    qInfo("qmltests: the window's thread stood still after the request on %s: %s",
+          qPrintable(path), qPrintable(answer.trimmed()));
+}
+
+QNetworkAccessManager *StallingNetworkAccessFactory::create(QObject *parent)
+{
+    return new StallingNetworkAccessManager(m_controlUrl, parent);
 }
 
 int TestHelper::countLines(const QString &needle) const

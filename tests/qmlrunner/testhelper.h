@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QNetworkAccessManager>
 #include <QObject>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,36 @@ private:
     QString m_controlUrl;
 };
 
+// The QML engine's network manager in the runner: Qt's own, except that a
+// test may have the window's thread stand still right after one request has
+// gone out to the network thread, as a busy machine may take the processor
+// from it there (TestHelper::stallAfterRequestStart).
+class StallingNetworkAccessManager : public QNetworkAccessManager
+{
+    Q_OBJECT
+public:
+    StallingNetworkAccessManager(const QString &controlUrl, QObject *parent);
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request,
+                                 QIODevice *outgoingData) override;
+
+private:
+    void stall(const QString &path, double bytes, int appearMs);
+
+    QString m_controlUrl;
+};
+
+class StallingNetworkAccessFactory : public QQmlNetworkAccessManagerFactory
+{
+public:
+    explicit StallingNetworkAccessFactory(const QString &controlUrl) : m_controlUrl(controlUrl) {}
+    QNetworkAccessManager *create(QObject *parent) override;
+
+private:
+    QString m_controlUrl;
+};
+
 // What the script tests need from outside the engine: the fake web service's
 // control channel, the captured debug output and the database files.
 class TestHelper : public QObject
@@ -58,6 +90,10 @@ public:
     // own runs until the fake has answered (its network thread aside).
     Q_INVOKABLE QString controlBlocking(const QString &method, const QString &path,
                                         const QString &body = QString()) const;
+    // The next request on `path` leaves the window's thread standing still
+    // once it has gone out, until the fake host has sent `bytes` of that
+    // answer, or stops sending, or has not begun it within `appearMs`.
+    Q_INVOKABLE void stallAfterRequestStart(const QString &path, double bytes, int appearMs);
     Q_INVOKABLE int countLines(const QString &needle) const;
     Q_INVOKABLE QStringList databaseFiles() const;
     Q_INVOKABLE QString readFileLatin1(const QString &path) const;

@@ -58,6 +58,14 @@ TestCase {
             { tag: "links", role: "product", path: "/Interface/get_user_url.jsp", limit: 64,
               run: function () { Support.loadUrls("1"); },
               after: function () { compare(window.registerUrl, ""); } },
+            // Sent at once, as fast as the host can, while the window's
+            // thread stands still right after the request has gone out (a
+            // busy machine): the network thread must not read it unbounded
+            // before it is told the buffer.
+            { tag: "links, answered at once", role: "product", path: "/Interface/get_user_url.jsp", limit: 64,
+              atOnce: true,
+              run: function () { Support.loadUrls("1"); },
+              after: function () { compare(window.registerUrl, ""); } },
             { tag: "links, redirected", role: "product", path: "/Interface/get_user_url.jsp",
               movedTo: "/Interface/moved.jsp", limit: 64,
               run: function () { Support.loadUrls("1"); },
@@ -104,14 +112,21 @@ TestCase {
         var streamed = d.movedTo || d.path;
         if (d.movedTo)
             H.rule({ role: d.role, path: d.path, redirect: d.movedTo });
-        H.rule({ role: d.role, path: streamed, body: "", pad: endless, no_length: true, hold: "endless" });
+        var answer = { role: d.role, path: streamed, body: "", pad: endless, no_length: true };
+        if (!d.atOnce)
+            answer.hold = "endless";
+        H.rule(answer);
         var logged = testHelper.countLines("Support: answer too large, dropped: " + d.path + " ");
         var handled = H.handledCount(d.path);
         var before = testHelper.residentKiB();
         verify(before > 0, "the system tells the resident size");
         verify(testHelper.resetPeakMemory(), "the peak can be measured from here");
+        if (d.atOnce)
+            testHelper.stallAfterRequestStart(streamed, bound, 2000);
         d.run();
-        tryVerify(function () { return H.requests(streamed).length > 0; }, 30000, "the request on " + streamed + " arrived");
+        if (!d.atOnce)
+            tryVerify(function () { return H.requests(streamed).length > 0; }, 30000,
+                      "the request on " + streamed + " arrived");
         // The answer is let go while this thread does nothing: the script
         // reads none of it, so the network thread must stop reading on its
         // own, whenever the answer began, before it has taken more than the

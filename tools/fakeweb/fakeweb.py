@@ -17,22 +17,30 @@ Control (JSON in, JSON out, on the control URL):
   POST /phonebook  {"user": "name", "records": [...]}   server-side records
   POST /rule       {"role", "path", "status", "body", "charset",
                     "content_type", "delay", "noanswer", "drop", "redirect",
-                    "times", "pad", "tail", "no_length", "hold"}
+                    "times", "pad", "tail", "no_length", "hold", "pace_ms",
+                    "piece", "stop_after"}
                    "hold": a name; the answer waits until that name is
                    released (or a reset, or the fake stops), then goes on
                    as the rest of the rule says;
                    "pad": that many more bytes ("x") after the body, made
                    here so a huge answer need not cross the control channel,
                    then "tail";
-                   "no_length": sent without Content-Length, closed at the end
+                   "no_length": sent without Content-Length, closed at the end;
+                   "pace_ms": the padding goes out "piece" bytes (4096) at a
+                   time, one piece every pace_ms: a slow line;
+                   "stop_after": after that many bytes of padding nothing
+                   more is sent and the connection stays open until the
+                   client closes it (or the fake stops): a host that stalls
   POST /release    {"hold": "name"}   answers held under that name go out
   GET  /streams    every padded answer so far: path, bytes sent, ended
-                   (the client closed it or it was sent whole)
-  POST /stream     {"path", "hold", "bound", "quiet_ms"}: releases "hold"
-                   and watches the latest padded answer on that path; answers
-                   once it has ended, has sent "bound" bytes, or has sent
-                   nothing for "quiet_ms" (500), with {"sent", "ended",
-                   "stalled"}
+                   (the client closed it or it was sent whole), stopped
+                   (it reached its "stop_after")
+  POST /stream     {"path", "hold", "bound", "quiet_ms", "appear_ms"}:
+                   releases "hold" and watches the latest padded answer on
+                   that path; answers once it has ended, has sent "bound"
+                   bytes, or has sent nothing for "quiet_ms" (500), with
+                   {"sent", "ended", "stalled"}; 404 when no such answer has
+                   begun within "appear_ms" (30000)
   GET  /requests   every request so far, in arrival order
   GET  /phonebook?user=name   the server's records of that user
 """
@@ -41,6 +49,7 @@ import argparse
 import json
 import os
 import secrets
+import select
 import signal
 import sys
 import threading
@@ -83,9 +92,11 @@ class Stream:
         self.path = path
         self.sent = 0
         self.ended = False
+        self.stopped = False
 
     def view(self):
-        return {"path": self.path, "sent": self.sent, "ended": self.ended}
+        return {"path": self.path, "sent": self.sent, "ended": self.ended,
+                "stopped": self.stopped}
 
 
 STATE = State()
@@ -139,7 +150,8 @@ class Handler(BaseHTTPRequestHandler):
         return out
 
     def _send(self, status, body, charset="utf-8", content_type="text/plain",
-              headers=None, pad=0, no_length=False, tail=""):
+              headers=None, pad=0, no_length=False, tail="", pace_ms=0, piece=4096,
+              stop_after=None):
         data = body.encode(charset) if isinstance(body, str) else body
         end = tail.encode(charset)
         self.send_response(status)
@@ -159,12 +171,20 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         try:
             self.wfile.write(data)
-            block = memoryview(b"x" * 65536)
+            block = memoryview(b"x" * (max(1, int(piece)) if pace_ms else 65536))
             while pad > 0 and not STATE.stop.is_set():
+                if stop_after is not None and stream.sent >= stop_after:
+                    stream.stopped = True
+                    self._stall()
+                    return
                 n = min(pad, len(block))
+                if stop_after is not None:
+                    n = min(n, stop_after - stream.sent)
                 self.wfile.write(block[:n])
                 pad -= n
                 stream.sent += n
+                if pace_ms:
+                    STATE.stop.wait(pace_ms / 1000.0)
             self.wfile.write(end)
             self.wfile.flush()
         except OSError:
@@ -173,6 +193,22 @@ class Handler(BaseHTTPRequestHandler):
         finally:
             if stream:
                 stream.ended = True
+
+    def _stall(self):
+        """Sends nothing more and keeps the connection until the client
+        closes it, two minutes at most."""
+        self.wfile.flush()
+        self.close_connection = True
+        conn = self.connection
+        deadline = time.monotonic() + 120
+        while not STATE.stop.is_set() and time.monotonic() < deadline:
+            readable, _, _ = select.select([conn], [], [], 0.05)
+            if readable:
+                try:
+                    if not conn.recv(4096):
+                        return
+                except OSError:
+                    return
 
     def _match_rule(self, path):
         with STATE.lock:
@@ -235,7 +271,11 @@ class Handler(BaseHTTPRequestHandler):
                            content_type=rule.get("content_type", "text/plain"),
                            pad=int(rule.get("pad", 0)),
                            tail=rule.get("tail", ""),
-                           no_length=bool(rule.get("no_length")))
+                           no_length=bool(rule.get("no_length")),
+                           pace_ms=float(rule.get("pace_ms", 0)),
+                           piece=int(rule.get("piece", 4096)),
+                           stop_after=(int(rule["stop_after"]) if rule.get("stop_after") is not None
+                                       else None))
                 return
             if rule.get("status") and int(rule["status"]) != 200:
                 self._send(int(rule["status"]), "error")
@@ -441,10 +481,12 @@ class ControlHandler(BaseHTTPRequestHandler):
         """Lets a held padded answer go and follows it until it ends, passes
         its bound or stops moving: a client that reads none of it must stop
         it within what its buffers hold."""
-        release(arg.get("hold"))
+        if arg.get("hold") is not None:
+            release(arg.get("hold"))
         deadline = time.monotonic() + 30
+        appear = time.monotonic() + float(arg.get("appear_ms", 30000)) / 1000.0
         stream = None
-        while stream is None and time.monotonic() < deadline:
+        while stream is None and time.monotonic() < min(deadline, appear):
             with STATE.lock:
                 found = [st for st in STATE.streams if st.path == arg.get("path")]
             stream = found[-1] if found else None

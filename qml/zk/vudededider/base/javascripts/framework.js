@@ -1262,33 +1262,12 @@ var fieldLimit = 256;
 var messageLimit = 4096;
 var urlLimit = 2048;
 
+// How long a host may send nothing (no status line, or no byte since the
+// last one) before its request fails; an answer that keeps coming is read
+// to its end or its limit however long it takes.
 function webTimeoutMs() {
     var ms = Number(Native.ServiceHosts.webTimeoutMs);
     return ms > 0 ? ms : 20000;
-}
-
-// The engine's request has no time-out of its own; a timer made on the shell
-// window gives it one, and goes with the window if that is torn down first.
-function startTimer(owner, ms, onTimeout) {
-    if (!owner)
-        return null;
-    try {
-        var t = Qt.createQmlObject("import QtQml 2.15; Timer { repeat: false }", owner, "requestTimer");
-        t.interval = ms;
-        t.triggered.connect(onTimeout);
-        t.start();
-        return t;
-    } catch (e) {
-        console.log("Support: no time-out timer:", e);
-        return null;
-    }
-}
-
-function stopTimer(t) {
-    if (!t)
-        return;
-    t.stop();
-    t.destroy();
 }
 
 // Sends one request and returns its handle: active() tells whether it is
@@ -1296,8 +1275,8 @@ function stopTimer(t) {
 // an object with:
 //   answer(text, status)  the request finished with status 200 (any status
 //                         with anyStatus) while its session is still current
-//   failed(reason)        it failed in the network ("network"), got no
-//                         answer in time ("timeout"), finished with another
+//   failed(reason)        it failed in the network ("network"), the host
+//                         fell silent ("timeout"), finished with another
 //                         status ("status") or sent more than it may
 //                         ("too large"); same session rule
 //   afterEnd(text)        an answer that arrived after the session ended:
@@ -1325,10 +1304,9 @@ function send(method, url, path, body, epoch, opts) {
         headers[h] = opts.headers[h];
     if (method === "POST")
         headers["Content-Type"] = "application/x-www-form-urlencoded";
-    var reply = Native.WebFetch.create(method, url, headers, body, limit);
+    var reply = Native.WebFetch.create(method, url, headers, body, limit, webTimeoutMs());
     var owner = shell();
     var ended = false;
-    var timer = null;
     var handle = {
         // Still on the wire: neither ended nor cancelled.
         active: function () { return !ended; },
@@ -1336,7 +1314,6 @@ function send(method, url, path, body, epoch, opts) {
             if (ended)
                 return;
             ended = true;
-            stopTimer(timer);
             untrackRequest(owner, handle);
             reply.abort();
         }
@@ -1346,7 +1323,6 @@ function send(method, url, path, body, epoch, opts) {
         if (ended)
             return;
         ended = true;
-        stopTimer(timer);
         untrackRequest(owner, handle);
         var current = epoch === null || epoch === sessionEpoch();
         try {
@@ -1378,6 +1354,9 @@ function send(method, url, path, body, epoch, opts) {
         if (failure === "too large") {
             console.log("Support: answer too large, dropped:", path, "more than", limit, "bytes");
             finish(status, "", failure);
+        } else if (failure === "timeout") {
+            console.log("Support: nothing came for", webTimeoutMs(), "ms:", path);
+            finish(0, "", failure);
         } else if (failure) {
             finish(0, "", failure);
         } else if (status !== 200 && !opts.anyStatus) {
@@ -1387,13 +1366,6 @@ function send(method, url, path, body, epoch, opts) {
         }
     });
     trackRequest(owner, handle);
-    timer = startTimer(owner, webTimeoutMs(), function () {
-        if (ended)
-            return;
-        console.log("Support: no answer within", webTimeoutMs(), "ms:", path);
-        reply.abort();
-        finish(0, "", "timeout");
-    });
     reply.start();
     return handle;
 }
