@@ -24,6 +24,8 @@ FocusScope {
         input.maximumLength = Math.max(input.maximumLength, given.length);
         input.text = given;
         input.maximumLength = Math.max(typedLimit, given.length);
+        // A text too long for the box shows from its start, not its end.
+        input.cursorPosition = 0;
     }
 
     BorderImage {
