@@ -392,6 +392,12 @@ TestCase {
         var shown = [entry.nameField.text, entry.numberField.text];
         if (shown[0] !== data.name || shown[1] !== data.number)
             problems.push("the form shows " + JSON.stringify(shown));
+        // A text longer than its field shows from its start.
+        [entry.nameField.item, entry.numberField.item].forEach(function (field) {
+            var first = field.positionToRectangle(0).x;
+            if (first < -0.5)
+                problems.push("'" + field.text + "' shown from x " + Math.round(first) + ", its start out of view");
+        });
         if (data.edit)
             data.edit(entry);
         mouseClick(Geo.find(entry, "saveButton"));
