@@ -372,6 +372,102 @@ Item {
             tryCompare(combo.dropDown, "visible", false);
         }
 
+        // The texts seen in the user-name box.
+        function textsSeenIn(combo) {
+            var seen = [];
+            function visit(item) {
+                if (!item.visible || item.opacity <= 0)
+                    return;
+                if ("font" in item && "contentWidth" in item && typeof item.text === "string" && item.text !== "")
+                    seen.push(item);
+                for (var i = 0; i < item.children.length; ++i)
+                    visit(item.children[i]);
+            }
+            visit(combo);
+            return seen;
+        }
+
+        // What is wrong with what the user-name box shows of `name`.
+        function userNameBoxProblems(combo, name) {
+            var problems = [];
+            var seen = textsSeenIn(combo);
+            var marker = findChild(combo, "marker");
+            if (seen.length !== 1)
+                problems.push(seen.length + " texts seen in the box");
+            seen.forEach(function (t) {
+                var what = "'" + t.text + "' ";
+                if (t.text !== name)
+                    problems.push(what + "is not the user name " + name);
+                if (t.truncated || t.contentWidth > t.width + 0.5)
+                    problems.push(what + "drawn " + (t.truncated ? "elided " : "") + Math.round(t.contentWidth)
+                                  + " px wide in " + Math.round(t.width));
+                // A field scrolls its text: its first and last letters
+                // where it draws them.
+                if ("positionToRectangle" in t) {
+                    var first = t.positionToRectangle(0).x, end = t.positionToRectangle(t.text.length).x;
+                    if (first < -0.5 || end > t.width + 0.5)
+                        problems.push(what + "scrolled: its letters from x " + Math.round(first) + " to "
+                                      + Math.round(end) + " in a field " + Math.round(t.width) + " wide");
+                }
+                var painted = Geo.paintedRect(t, combo);
+                if (painted.x < 11.5 || painted.x + painted.width > marker.x + 0.5)
+                    problems.push(what + "painted at " + Geo.describe(painted) + " past the box's text room, "
+                                  + "12 to " + Math.round(marker.x));
+            });
+            return problems;
+        }
+
+        // A user name picked from the drop-down shows whole in the closed
+        // box once the user moves on: smaller where the box is short, never
+        // with its first digits scrolled out of view. While it is edited it
+        // may scroll.
+        function test_closed_user_name_box_shows_the_whole_name_data() {
+            return [
+                { tag: "11 digits", names: ["13800138000", "13800138001"] },
+                { tag: "17 digits", names: ["12345678901234567", "76543210987654321"] },
+                { tag: "15-digit E.164 with 00", names: ["00861380013800012", "00861380013800013"] },
+            ];
+        }
+
+        function test_closed_user_name_box_shows_the_whole_name(data) {
+            for (var i = 0; i < data.names.length; ++i) {
+                Support.addAccount(data.names[i], "", false, false, false, "");
+                wait(5);
+            }
+            makePage();
+            page.visible = true;
+            var combo = page.usernameBox;
+            tryCompare(combo, "opacity", 1);
+            // The older account, picked with the mouse; then on to the password.
+            mouseClick(findChild(combo, "marker"));
+            tryCompare(combo.dropDown, "opacity", 1);
+            var rows = Geo.findAll(combo.dropDown, "accountText");
+            var row = rows.filter(function (t) { return t.text === data.names[0]; })[0];
+            verify(row !== undefined, "a row of " + data.names[0]);
+            mouseClick(row);
+            tryCompare(combo.dropDown, "visible", false);
+            compare(combo.current, data.names[0]);
+            keyClick(Qt.Key_Tab);
+            verify(page.passwordField.item.activeFocus, "the password field has the keyboard");
+            compare(userNameBoxProblems(combo, data.names[0]), [], "the box at rest");
+            var shown = textsSeenIn(combo)[0];
+            if (data.names[0].length <= 11)
+                verify(shown.contentWidth >= 0.95 * shown.implicitWidth, "a short name shrunk");
+
+            // Edited, the name is the field's, which keeps the keyboard.
+            var input = findChild(combo, "userNameInput");
+            mouseClick(input, 5, input.height / 2);
+            verify(input.activeFocus, "the box takes the keyboard");
+            keyClick(Qt.Key_End);
+            keyClick(Qt.Key_Backspace);
+            compare(combo.current, data.names[0].substring(0, data.names[0].length - 1));
+            compare(textsSeenIn(combo), [input], "while edited only the field is seen");
+            // Left again by Backtab: the shortened name, whole.
+            keyClick(Qt.Key_Backtab);
+            verify(!input.activeFocus);
+            compare(userNameBoxProblems(combo, combo.current), [], "the box left again");
+        }
+
         function test_deleting_accounts() {
             Support.addAccount("4001", "a", true, true, true, "");
             wait(5);

@@ -344,6 +344,71 @@ TestCase {
         compare(H.sql("SELECT e164 FROM contacts WHERE id = ?", [id])[0].e164, "2005");
     }
 
+    // The entry's fields stop typing at 21 characters, but a name or number
+    // from the phone book (which keeps up to 256) is shown and saved whole:
+    // only what the user takes away goes. Saved with the mouse, checked in
+    // the database file.
+    readonly property string longName: "Bartholomew Maximilian Featherstonehaugh-Smythe"
+    readonly property string longNumber: "0086139123456789012345"
+
+    function typeKeys(text) {
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text.charAt(i));
+    }
+
+    function test_save_keeps_what_the_user_did_not_remove_data() {
+        return [
+            { tag: "long name, unchanged", name: longName, number: "13912345678",
+              saved: [longName, "13912345678"] },
+            { tag: "long number, unchanged", name: "Ann", number: longNumber, saved: ["Ann", longNumber] },
+            { tag: "long name and number, unchanged", name: longName, number: longNumber,
+              saved: [longName, longNumber] },
+            { tag: "number typed anew beside a long name", name: longName, number: longNumber,
+              edit: function (e) {
+                  mouseClick(e.numberField.item);
+                  keyClick(Qt.Key_A, Qt.ControlModifier);
+                  typeKeys("2002");
+              }, saved: [longName, "2002"] },
+            { tag: "last letter of a long name deleted", name: longName, number: "1001",
+              edit: function (e) {
+                  mouseClick(e.nameField.item);
+                  keyClick(Qt.Key_End);
+                  keyClick(Qt.Key_Backspace);
+              }, saved: [longName.substring(0, longName.length - 1), "1001"] },
+            { tag: "typing past the limit", name: "Ann", number: "1001",
+              edit: function (e) {
+                  mouseClick(e.nameField.item);
+                  keyClick(Qt.Key_End);
+                  typeKeys(" Marie-Louise Fontaine");
+              }, saved: ["Ann Marie-Louise Font", "1001"] }
+        ];
+    }
+
+    function test_save_keeps_what_the_user_did_not_remove(data) {
+        var id = addLocal("Friends", data.name, data.number, 21);
+        list.openEntry(id);
+        compare(pageStack.currentPage, entry);
+        var problems = [];
+        var shown = [entry.nameField.text, entry.numberField.text];
+        if (shown[0] !== data.name || shown[1] !== data.number)
+            problems.push("the form shows " + JSON.stringify(shown));
+        // A text longer than its field shows from its start.
+        [entry.nameField.item, entry.numberField.item].forEach(function (field) {
+            var first = field.positionToRectangle(0).x;
+            if (first < -0.5)
+                problems.push("'" + field.text + "' shown from x " + Math.round(first) + ", its start out of view");
+        });
+        if (data.edit)
+            data.edit(entry);
+        mouseClick(Geo.find(entry, "saveButton"));
+        compare(entry.infoBar.text, "<center>Save complete.</center>");
+        var row = H.sql("SELECT name, e164 FROM contacts WHERE id = ?", [id])[0];
+        if (row.name !== data.saved[0] || row.e164 !== data.saved[1])
+            problems.push("the database holds " + JSON.stringify([row.name, row.e164]));
+        compare(problems, [], "saved as " + JSON.stringify(data.saved));
+        tryCompare(pageStack, "currentPage", list, 5000);
+    }
+
     function test_back_without_changes_does_not_reload() {
         var id = H.sql("SELECT id FROM contacts WHERE name = 'Dee'")[0].id;
         list.openEntry(id);

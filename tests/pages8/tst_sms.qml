@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.2
 import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
 import "helpers.js" as H
+import "../qmlrunner/geometry.js" as Geo
 
 // Runs with the fake web service of the runner (testHelper).
 TestCase {
@@ -10,6 +11,8 @@ TestCase {
     when: windowShown
     width: 600
     height: 570
+    // Shown, for the cases that click and look as a user does.
+    visible: true
 
     TestShell { id: window; stack: pageStack }
     TestStyle { id: style }
@@ -20,6 +23,7 @@ TestCase {
     function smsPath() { return "/wap/interface/SmsInterface.jsp"; }
 
     function init() {
+        window.width = 600;
         testHelper.control("POST", "/reset", "{}");
         window.currentUser = "13800138000";
         window.sessionPassword = "secret";
@@ -178,6 +182,142 @@ TestCase {
         compare([last.rows.item(0).receiver.length, last.rows.item(0).body.length], limits);
         // The stored row keeps its texts.
         compare(H.sql("SELECT length(body) AS n FROM message WHERE date = 7000000")[0].n, huge.length + 1);
+    }
+
+    // Waits until nothing under `item` moves or fades any more.
+    function settle(item, what) {
+        var last = "", still = 0;
+        tryVerify(function () {
+            var now = Geo.layoutKey(item);
+            still = now === last ? still + 1 : 0;
+            last = now;
+            return still >= 4;
+        }, 10000, what + " still moving");
+    }
+
+    // The texts shown under `item`, each with the part of its letters that
+    // its clipping ancestors let through, in window coordinates.
+    function shownTexts(item) {
+        var out = [];
+        function visit(it) {
+            if (!it.visible || it.opacity <= 0)
+                return;
+            if ("font" in it && "contentWidth" in it && typeof it.text === "string" && it.text.trim() !== "") {
+                var root = Geo.rootOf(it);
+                var r = Geo.paintedRect(it, root);
+                for (var p = it.parent; p; p = p.parent)
+                    if (p.clip)
+                        r = Geo.intersect(r, Geo.rectIn(p, root));
+                if (r.width > 0.5 && r.height > 0.5)
+                    out.push({ item: it, rect: r });
+            }
+            for (var i = 0; i < it.children.length; ++i)
+                visit(it.children[i]);
+        }
+        visit(item);
+        return out;
+    }
+
+    // The nearest ancestor that clips `item` under `row`: the box it is
+    // scrolled in, or the row itself.
+    function viewOf(item, row) {
+        for (var p = item.parent; p && p !== row; p = p.parent)
+            if (p.clip)
+                return p;
+        return row;
+    }
+
+    // An opened sent message holds what it shows: nothing of it is drawn
+    // past its row onto the rows below, its texts lie apart, and its whole
+    // receivers and text can be scrolled into view inside it with the wheel.
+    function test_opened_row_keeps_its_details_inside_data() {
+        var forty = [], words = [];
+        for (var i = 0; i < 40; ++i)
+            forty.push(String(13900000000 + i));
+        for (var w = 0; w < 60; ++w)
+            words.push("word" + w);
+        var huge = "8".repeat(1 << 20);
+        return [
+            { tag: "one receiver", receiver: "1001", content: "See you at eight" },
+            { tag: "40 receivers", receiver: forty.join(","), content: words.join(" ") },
+            // A damaged row: its texts are read cut, as the list shows them.
+            { tag: "1 MB receiver and text", receiver: "1" + huge, content: "B" + huge,
+              shown: { receiver: "1" + huge.substring(0, Support.messageLimit - 1),
+                       content: "B" + huge.substring(0, Support.messageLimit - 1) } }
+        ];
+    }
+
+    function test_opened_row_keeps_its_details_inside(data) {
+        // At the program's width, shown, as the stack shows the current page.
+        window.width = 260;
+        page.visible = true;
+        addMessages([1000000, 2000000, 3000000, 4000000]);
+        H.sql("INSERT INTO message VALUES(NULL, ?, ?, 'Lee', ?, 1, 1, 9000000, 1, 0, '')",
+              [window.currentUser, data.receiver, data.content]);
+        var shown = data.shown || { receiver: data.receiver, content: data.content };
+        page.reloadModel();
+        page.tabs.current = 1;
+        settle(page, "the history tab");
+        var row = historyRow(0);
+        compare(row.height, 50);
+        mouseClick(row, 30, 25);
+        tryCompare(row, "height", 250, 5000);
+        settle(row, "the opened row");
+
+        var root = Geo.rootOf(row);
+        var box = Geo.rectIn(row, root);
+        var texts = shownTexts(row);
+        var problems = [];
+        texts.forEach(function (t) {
+            var name = "'" + t.item.text.substring(0, 20) + "'";
+            if (!Geo.contains(box, t.rect))
+                problems.push(name + " drawn at " + Geo.describe(t.rect) + " past its row " + Geo.describe(box));
+        });
+        for (var a = 0; a < texts.length; ++a) {
+            for (var b = a + 1; b < texts.length; ++b) {
+                var o = Geo.intersect(texts[a].rect, texts[b].rect);
+                if (o.width > 2 && o.height > 2)
+                    problems.push("'" + texts[a].item.text.substring(0, 20) + "' over '"
+                                  + texts[b].item.text.substring(0, 20) + "' at " + Geo.describe(o));
+            }
+        }
+        compare(problems, [], "the opened row");
+
+        // Each of the two long texts whole, in a box of its own inside the
+        // row, where the wheel brings its last line into view.
+        [["receivers", shown.receiver], ["text", shown.content]].forEach(function (c) {
+            var found = texts.filter(function (t) { return t.item.text === c[1]; });
+            compare(found.length, 1, "the whole " + c[0] + " shown once");
+            var text = found[0].item;
+            var view = viewOf(text, row);
+            var v = Geo.rectIn(view, root);
+            if (view === row) {
+                // Without a box of its own it must fit in the row.
+                var whole = Geo.paintedRect(text, root);
+                verify(Geo.contains(box, whole), "the " + c[0] + " at " + Geo.describe(whole)
+                       + " cut by the row " + Geo.describe(box));
+                return;
+            }
+            verify(Geo.contains(box, v), "the " + c[0] + " box " + Geo.describe(v) + " reaches past the row "
+                   + Geo.describe(box));
+            for (var k = 0; k < 100; ++k) {
+                var p = Geo.paintedRect(text, root);
+                if (p.y + p.height <= v.y + v.height + 0.5)
+                    break;
+                mouseWheel(view, view.width / 2, view.height / 2, 0, -120);
+                // The wheel starts a flick that moves the text a while.
+                tryVerify(function () { return !view.moving; }, 5000, "the " + c[0] + " still scrolling");
+            }
+            var end = Geo.paintedRect(text, root);
+            verify(end.y + end.height <= v.y + v.height + 0.5 && end.y + end.height > v.y,
+                   "the end of the " + c[0] + " at " + Geo.describe(end) + " out of its box " + Geo.describe(v));
+        });
+
+        // The rows below begin where the opened one ends; another click closes it.
+        var next = historyRow(1);
+        verify(Geo.rectIn(next, root).y >= box.y + box.height, "the next row under the opened one");
+        mouseClick(row, 30, 25);
+        tryCompare(row, "height", 50, 5000);
     }
 
     function test_missing_fields_send_nothing_data() {

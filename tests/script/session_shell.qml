@@ -252,6 +252,57 @@ TestCase {
             compare(testHelper.countLines(faults[i]) - faultsBefore[i], 0, faults[i]);
     }
 
+    // A word for the session that comes while the log-in page is still up
+    // (the phone book refused at the first log-in) waits for the dial page
+    // that log-in leads to; cancelled there, the session ends and its word
+    // with it: the next account to log in is not told another's news.
+    function test_held_message_goes_with_its_session_data() {
+        return [
+            { tag: "the log-in goes on", cancel: false },
+            { tag: "cancelled, another account logs in", cancel: true }
+        ];
+    }
+
+    function test_held_message_goes_with_its_session(d) {
+        var word = "The phone book on the server is larger than 16 MB and was not loaded.";
+        var other = "13900139000";
+        var users = {};
+        users[H.user] = secret;
+        users[other] = secret;
+        testHelper.control("POST", "/users", JSON.stringify(users));
+        Native.AutoLogin.pending = false;
+        loadShell();
+        var page = loginPage();
+        page.usernameBox.current = H.user;
+        page.passwordField.text = secret;
+        page.doLogin();
+        tryVerify(function () { return sipLogins() === 1; }, 10000, "registration asked for");
+        CallManager.emitRegStateChanged(200);
+        compare(loginPage(), page, "the log-in page stays a second after the registration");
+        shell.showSessionMessage(word);
+        compare(page.messageDialog.state === "shown", false, "told on the log-in page");
+        var user = H.user;
+        if (d.cancel) {
+            page.cancelLogin();
+            tryVerify(function () { return loginPage() !== null && loginPage() !== page && !shell.pageStack.busy; },
+                      10000, "a new log-in page");
+            page = loginPage();
+            user = other;
+            page.usernameBox.current = other;
+            page.passwordField.text = secret;
+            page.doLogin();
+            tryVerify(function () { return sipLogins() === 2; }, 10000, "the other account's registration");
+            CallManager.emitRegStateChanged(200);
+        }
+        tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000, "logged-in pages");
+        var dial = shell.pageStack.currentPage;
+        compare(dial.objectName, "dialPage");
+        compare(shell.currentUser, user);
+        var told = dial.messageDialog.state === "shown" && dial.messageDialog.mesg === word;
+        compare(told, !d.cancel, d.cancel ? "the ended session's word shown to " + other
+                                          : "the word kept for the dial page");
+    }
+
     // A phone book over its limit at the first log-in is refused at once on
     // a fast line, while the log-in page is still up: the word comes on the
     // dial page the log-in leads to, once, not on the log-in page, which

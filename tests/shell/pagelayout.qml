@@ -591,6 +591,46 @@ TestCase {
         compare(rowProblems, [], data.tag)
     }
 
+    // A call as the shell places it, on a dial page new to the session:
+    // the caller line gets the number first and the contact's name after
+    // it, so beside a number that fills the line the name never had room.
+    // It is not drawn, no longer whole under the number.
+    function test_caller_line_named_after_its_number_data() {
+        var name = "Bartholomew Maximilian Featherstonehaugh-Smythe"
+        return [
+            { tag: "11 digits", name: name, number: "13912345678" },
+            { tag: "18 digits", name: name, number: "861391234567890123" },
+            { tag: "22 digits", name: name, number: "8613912345678901234567" },
+            { tag: "22 digits, short name", name: "Ann", number: "8613912345678901234567" },
+        ]
+    }
+
+    function test_caller_line_named_after_its_number(data) {
+        var user = "13800138000"
+        window.currentUser = user
+        Support.createAccountTable()
+        if (!Support.accountExists(user))
+            Support.addAccount(user, "", false, false, false, "")
+        var account = Support.getAccountIdByName(user)
+        Support.deleteUserContacts(account)
+        Support.addContactLocal(1, account, "export2_96", "Friends", data.name, 1, data.number, "", 40)
+        logIn()
+        var page = show("dialPage")
+        var pad = page.numPad
+        verify(shell.dial(data.number, 1))
+        tryCompare(page, "callName", data.name, 3000)
+        compare(pad.callName, data.name)
+        // A call-state change opens the line.
+        pad.callerLine.open = true
+        tryCompare(pad.callerLine, "height", 60, 3000)
+        waitForRendering(pad.callerLine)
+        var line = Geo.find(pad.callerLine, "callerNameText")
+        rowProblems = []
+        report({ name: data.name, number: data.number }, pad.callerLine, Geo.find(line, "nameText"),
+               Geo.find(line, "numberText"), [])
+        compare(rowProblems, [], data.tag)
+    }
+
     // The missed-calls dialog lies over the page area, under the header.
     function test_missed_calls_dialog_under_the_header() {
         seeData()

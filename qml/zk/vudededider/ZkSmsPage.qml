@@ -138,6 +138,51 @@ ZkLoggedInPage {
         color: "black"
     }
 
+    FontMetrics {
+        id: detailFont
+        font.pixelSize: 12
+    }
+
+    // A text word-wrapped in a box of its own height, scrolled inside it;
+    // the marks tell that there is more above or below.
+    component ScrolledText: Item {
+        property alias text: shown.text
+        property alias wrapMode: shown.wrapMode
+        readonly property real contentHeight: shown.contentHeight
+
+        Flickable {
+            id: area
+            anchors.fill: parent
+            clip: true
+            contentWidth: width
+            contentHeight: shown.contentHeight
+            boundsBehavior: Flickable.StopAtBounds
+            // A text that fits leaves the click to the row, which closes.
+            interactive: contentHeight > height
+            Text {
+                id: shown
+                width: area.width
+                // The marks lie beside the letters, not over them.
+                rightPadding: moreDown.width
+                font.pixelSize: 12
+                textFormat: Text.PlainText
+            }
+        }
+        Image {
+            anchors.right: parent.right
+            anchors.top: parent.top
+            visible: area.contentY > 0
+            source: style.icon("moreup")
+        }
+        Image {
+            id: moreDown
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            visible: area.contentY + area.height < area.contentHeight - 0.5
+            source: style.icon("moredown")
+        }
+    }
+
     TabWidget {
         id: tabs
         objectName: "smsTabs"
@@ -294,6 +339,10 @@ ZkLoggedInPage {
                     id: smsRow
                     width: historyList.width
                     height: 50
+                    // Also while it grows or shrinks, nothing of the row
+                    // is drawn over the rows below.
+                    clip: true
+                    readonly property int openHeight: 250
                     property bool open: false
 
                     Rectangle {
@@ -374,57 +423,50 @@ ZkLoggedInPage {
                             }
                         }
                     }
-                    Column {
+                    // The opened row keeps its details inside it, whatever
+                    // their length: the receivers and the text scroll in
+                    // boxes of their own in the room under the top line.
+                    Item {
                         id: details
                         x: 10
                         y: 50
                         width: parent.width - 20
-                        spacing: 4
+                        height: smsRow.openHeight - y - 6
                         opacity: 0
-                        FormLabel { text: qsTr("Date") }
-                        Text {
-                            objectName: "rowFullDate"
-                            font.pixelSize: 12
-                            text: Support.shownDate(date, true)
-                        }
-                        FormLabel { text: qsTr("Receiver") }
-                        Text { font.pixelSize: 12; textFormat: Text.PlainText; text: receiver; width: details.width; wrapMode: Text.WrapAnywhere }
-                        FormLabel { text: qsTr("Content") }
-                        Item {
-                            width: details.width
-                            height: 100
-                            Flickable {
-                                id: detailArea
-                                anchors.fill: parent
-                                clip: true
-                                contentHeight: detailText.paintedHeight
-                                Text {
-                                    id: detailText
-                                    width: detailArea.width
-                                    wrapMode: Text.Wrap
-                                    font.pixelSize: 12
-                                    textFormat: Text.PlainText
-                                    text: content
-                                }
+                        Column {
+                            width: parent.width
+                            spacing: 4
+                            FormLabel { text: qsTr("Date") }
+                            Text {
+                                objectName: "rowFullDate"
+                                font.pixelSize: 12
+                                text: Support.shownDate(date, true)
                             }
-                            Image {
-                                anchors.right: parent.right
-                                anchors.top: parent.top
-                                visible: detailArea.contentY > 0
-                                source: style.icon("moreup")
+                            FormLabel { text: qsTr("Receiver") }
+                            ScrolledText {
+                                objectName: "rowFullReceivers"
+                                width: details.width
+                                // Up to three lines; the message has the rest.
+                                height: Math.min(contentHeight, 3 * detailFont.height)
+                                wrapMode: Text.WrapAnywhere
+                                text: receiver
                             }
-                            Image {
-                                anchors.right: parent.right
-                                anchors.bottom: parent.bottom
-                                visible: detailArea.contentY + detailArea.height < detailArea.contentHeight
-                                source: style.icon("moredown")
+                            FormLabel { text: qsTr("Content") }
+                            ScrolledText {
+                                objectName: "rowFullContent"
+                                width: details.width
+                                // Whole lines, so the last one shown is not cut across.
+                                height: Math.max(0, Math.floor((details.height - y) / detailFont.height)
+                                                    * detailFont.height)
+                                wrapMode: Text.Wrap
+                                text: content
                             }
                         }
                     }
                     states: State {
                         name: "Details"
                         when: smsRow.open
-                        PropertyChanges { target: smsRow; height: 250 }
+                        PropertyChanges { target: smsRow; height: smsRow.openHeight }
                         PropertyChanges { target: rowBackground; color: "white" }
                         PropertyChanges { target: compact; opacity: 0 }
                         PropertyChanges { target: details; opacity: 1 }

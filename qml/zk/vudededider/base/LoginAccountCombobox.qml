@@ -29,6 +29,7 @@ FocusScope {
 
     TextInput {
         id: field
+        objectName: "userNameInput"
         anchors.left: parent.left
         anchors.leftMargin: 12
         anchors.right: marker.left
@@ -38,11 +39,30 @@ FocusScope {
         selectByMouse: true
         font.pixelSize: common.fontSize
         color: common.fontColor
+        // Seen only while edited, where it may scroll; a click still
+        // reaches it and starts the editing.
+        opacity: activeFocus ? 1 : 0
+        onActiveFocusChanged: if (!activeFocus) ensureVisible(0)
         onAccepted: root.accepted()
+    }
+
+    // At rest the whole user name, smaller where the box is short, as the
+    // drop-down's rows show it: accounts that differ in their first or
+    // last digits read apart.
+    NumberText {
+        objectName: "userNameText"
+        anchors.left: field.left
+        anchors.verticalCenter: field.verticalCenter
+        room: field.width
+        opacity: field.activeFocus ? 0 : 1
+        text: field.text
+        font.pixelSize: common.fontSize
+        color: common.fontColor
     }
 
     Image {
         id: marker
+        objectName: "marker"
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
