@@ -12,6 +12,10 @@ meets it:
   window;
 - a live first instance still wins, also when its lock was damaged while it
   runs: a second start gives way (0) and the first one keeps its window;
+- an instance of this host that holds the lock but answers only a moment
+  after a second start first looked still wins: the second start waits for
+  it and gives way (0); a lock of another host, whose live-looking process
+  here is no instance, is taken at once, without that wait;
 - no usable runtime folder (the one Qt would make in the temporary folder
   belongs to another user) and another user's junk where a shared lock name
   would be: the program starts, its lock lies in a folder of the user's own
@@ -21,9 +25,12 @@ meets it:
 Runs inside the GUI harness; every process it starts is stopped by PID, all
 traffic stays on 127.0.26.x."""
 
+import errno
 import glob
 import os
 import shutil
+import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -143,7 +150,10 @@ def stand_in(base):
     """A live process of the program's name that is no instance of it."""
     copy = os.path.join(base, "zorvikphone")
     shutil.copy(shutil.which("sleep"), copy)
-    return start([copy, "300"]).pid
+    p = start([copy, "300"])
+    # Until it runs the copy it goes by the test's name, which makes its lock stale.
+    wait_for("the stand-in", lambda: os.readlink("/proc/%d/exe" % p.pid) == copy, step=0.01, alive=p)
+    return p.pid
 
 
 def changed(held, first_three=False, **lines):
@@ -180,6 +190,157 @@ def foreign_locks(service, name, held):
         expect_gives_way(env, tag + "-second", p)
         stop(p)
         print("PASS: foreign lock:", tag, flush=True)
+
+
+class TellingLock:
+    """The lock's lines served by a named pipe in the lock's place: every
+    time the program opens the lock to read it, it waits until the test
+    hands it the lines, so the test knows how far the program has got in
+    judging the lock without a clock."""
+
+    def __init__(self, path, lines):
+        self.path = path
+        self.text = ("\n".join(lines) + "\n").encode()
+        os.mkfifo(path, 0o600)
+        self.ident = self.identity(os.stat(path))
+        self.reads = 0
+
+    def there(self):
+        """Whether the pipe is still in the lock's place."""
+        try:
+            return self.identity(os.stat(self.path)) == self.ident
+        except FileNotFoundError:
+            return False
+
+    @staticmethod
+    def identity(st):
+        # The lock that replaces the pipe may get the pipe's inode number.
+        return st.st_dev, st.st_ino, stat.S_ISFIFO(st.st_mode)
+
+    def next_reading(self, p, before=lambda reading: None):
+        """Waits until the program opens the lock to read it, calls
+        before(the reading's number, from 1) and hands it the lines: True;
+        False when the program ended or put a lock of its own in the pipe's
+        place instead."""
+        def opened():
+            if p.poll() is not None or not self.there():
+                return ("gone",)
+            try:
+                fd = os.open(self.path, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError as e:
+                if e.errno in (errno.ENXIO, errno.ENOENT):
+                    return None
+                raise
+            if self.identity(os.fstat(fd)) != self.ident:
+                os.close(fd)
+                return ("gone",)
+            return ("opened", fd)
+        seen = wait_for("the program to read the lock or end", opened, timeout=60, step=0.01)
+        if seen[0] == "gone":
+            return False
+        fd = seen[1]
+        before(self.reads + 1)
+        try:
+            # Its opening done, it waits for the lines. It reads them without
+            # waiting for their end, so it must not run on while the pipe is
+            # open here: its next opening would not wait and find nothing.
+            wait_for("the program to open the lock", lambda: self.open_in(p.pid), step=0.01, alive=p)
+            p.send_signal(signal.SIGSTOP)
+            try:
+                wait_for("the program to stop", lambda: process_state(p.pid) == "T", step=0.01, alive=p)
+                os.write(fd, self.text)
+            finally:
+                os.close(fd)
+                p.send_signal(signal.SIGCONT)
+        except AssertionError:
+            if p.poll() is not None:
+                return False
+            raise
+        self.reads += 1
+        wait_for("the program to have read the lock", lambda: not self.open_in(p.pid), step=0.01)
+        return True
+
+    def open_in(self, pid):
+        try:
+            fds = os.listdir("/proc/%d/fd" % pid)
+        except FileNotFoundError:
+            return False
+        for fd in fds:
+            try:
+                st = os.stat("/proc/%d/fd/%s" % (pid, fd))
+            except OSError:
+                continue
+            if self.identity(st) == self.ident:
+                return True
+        return False
+
+
+def process_state(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return None
+
+
+# Qt reads the lock once to judge it stale, the program once to remember it
+# and once for its owner, after it looked for an answer; a next reading is
+# the one made to take the lock.
+OWNER_READING = 3
+
+STARTING = [
+    # (tag, the host the lock names, whether a start must give way)
+    ("other-host", "renamed-machine", False),
+    ("starting-here", None, True),
+]
+
+
+def starting_instance(service, name, held):
+    """A lock naming a live process of the program's name, and an instance
+    that answers from the moment a start has read who holds the lock (it
+    had looked for an answer before, in vain) until the start reads the lock
+    again to take it: just what a start sees of an instance of this host
+    that took the lock a moment before and listens a moment later. A start
+    that waits for such an instance sees it and gives way; a lock of another
+    host names no instance here, so it is taken at once, and its start never
+    sees the answer."""
+    for tag, host, gives_way in STARTING:
+        base, env = fresh(service, tag)
+        other = {"host": host} if host else {}
+        lock = TellingLock(os.path.join(env["XDG_RUNTIME_DIR"], name),
+                           changed(held, bool(host), pid=stand_in(base), **other))
+        sock = lock.path[:-len(".lock")] + ".sock"
+        instance = None
+        p = run_program(WORK, env, tag)
+
+        def answer_from_owner_reading(reading):
+            nonlocal instance
+            if reading == OWNER_READING:
+                instance = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                instance.bind(sock)
+                instance.listen(16)
+            elif instance is not None:
+                instance.close()
+                os.unlink(sock)
+                instance = None
+
+        while lock.next_reading(p, answer_from_owner_reading):
+            pass
+        answer_from_owner_reading(None)
+        if gives_way:
+            assert p.returncode == 0 and lock.there(), \
+                "a start took over the lock of an instance of this host that answered a moment after the " \
+                "start first looked: two instances run (%s; exit %r, lock read %d times)" \
+                % (tag, p.returncode, lock.reads)
+        else:
+            assert p.poll() is None and not lock.there(), \
+                "a start gave way to a lock of another host: it waited for an instance to answer for it " \
+                "(%s; exit %r, lock read %d times):\n%s" % (tag, p.returncode, lock.reads, told(tag))
+            wait_for("the main window (%s)" % tag, lambda: main_window(p.pid), alive=p)
+            with open(lock.path) as f:
+                assert f.readline().strip() == str(p.pid), "the lock names someone else (%s)" % tag
+            stop(p)
+        print("PASS: starting instance: %s (the lock read %d times)" % (tag, lock.reads), flush=True)
 
 
 def live_first_instance(service, name):
@@ -242,7 +403,8 @@ def main():
     service = Service(WORK, "127.0.26.10", FakeSip(WORK, "127.0.26.20"))
     name, held = lock_name(service)
     cases = {"damaged": damaged_places, "foreign": lambda s, n: foreign_locks(s, n, held),
-             "live": live_first_instance, "no-runtime": without_runtime_folder}
+             "live": live_first_instance, "starting": lambda s, n: starting_instance(s, n, held),
+             "no-runtime": without_runtime_folder}
     only = sys.argv[1:]
     for case, run in cases.items():
         if not only or case in only:

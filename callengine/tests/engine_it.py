@@ -637,6 +637,62 @@ class DelayedOfferTest(unittest.TestCase):
                 engine.close()
 
 
+class LostRouteTest(unittest.TestCase):
+    """The way to the server goes while our INVITE is still unanswered (a
+    network that drops, a route that a VPN or a firewall takes away): its
+    next retransmission cannot be sent, and the call ends as a failure of
+    ours, reported as 500 with RFC 3261's phrase, never the system's text
+    for the send's error. SIPp, the server, takes the INVITE and answers
+    nothing. All of it in a network namespace of its own, where the
+    server's address is one of lo's and the test takes it away."""
+
+    SERVER = "10.99.0.2"
+    # (what goes, the commands after the server's address left lo)
+    LOSSES = (("the address gone", ()),
+              ("the route refused", (("ip", "route", "add", "prohibit", SERVER + "/32"),)))
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+        try:
+            self.ns = NetNamespace()
+        except OSError:
+            self.skipTest("no network namespaces here")
+        self.addCleanup(self.ns.close)
+
+    def net(self, *command):
+        subprocess.run(self.ns.prefix + list(command), check=True)
+
+    def test_a_call_whose_invite_can_no_longer_be_sent_ends_with_500(self):
+        for name, then in self.LOSSES:
+            with self.subTest(loss=name):
+                work = os.path.join(self.work, name.split()[-1])
+                os.makedirs(work)
+                self.net("ip", "addr", "add", self.SERVER + "/32", "dev", "lo")
+                sipp = Sipp(work, os.path.join(DATA, "unanswered_invite_uas.xml"), "-m", "1",
+                            addr=self.SERVER, prefix=self.ns.prefix)
+                self.addCleanup(sipp.close)
+                engine = Engine(work, {"ZK_SIP_HOST_1": sipp.host, "ZK_SIP_HOST_2": sipp.host},
+                                prefix=self.ns.prefix)
+                self.addCleanup(engine.close)
+                engine.send("app_restart %d -1 -1" % free_udp_port())
+                engine.call("getEncryptEnable")
+                engine.send("dial 4567 1")
+                # Calling: the INVITE went out.
+                self.assertEqual(engine.states_until(2), [2])
+                self.net("ip", "addr", "del", self.SERVER + "/32", "dev", "lo")
+                for command in then:
+                    self.net(*command)
+                self.assertEqual(engine.states_until(7), [7], name)
+                sipp.close()
+                self.assertTrue(any(d == "received" and t.startswith("INVITE ") for d, t in sipp.messages()),
+                                name + ": SIPp never had the INVITE")
+                reasons = re.findall(r"Call \d+ is DISCONNECTED \[reason=(.*)\]$", engine.log_text(), re.M)
+                self.assertEqual(set(reasons), {"500 (%s)" % RFC3261_PHRASES[500]}, name)
+                engine.close()
+                for command in then:
+                    self.net(*(command[:2] + ("del",) + command[3:]))
+
+
 class LinphoneCallTest(unittest.TestCase):
     """Calls with linphone, which names static payload types without a=rtpmap
     lines, both ways in PCMU, PCMA and G.729. linphone plays a 700 Hz tone

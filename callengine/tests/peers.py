@@ -341,18 +341,18 @@ class Kamailio:
 
 class Sipp:
     """SIPp with one of its built-in scenarios, or a scenario file (a path
-    ending in .xml), on 127.0.0.1 and a free port, its media on `media_port`
+    ending in .xml), on `addr` and a free port, its media on `media_port`
     (a free one unless given); it runs in `workdir`, where a scenario finds
-    the files it plays."""
+    the files it plays, through `prefix` (a network namespace's) if given."""
 
-    def __init__(self, workdir, scenario, *args, remote=None, media_port=None):
+    def __init__(self, workdir, scenario, *args, remote=None, media_port=None, addr="127.0.0.1", prefix=()):
         self.port = free_udp_port()
-        self.host = "127.0.0.1:%d" % self.port
+        self.host = "%s:%d" % (addr, self.port)
         self.media_port = media_port or free_udp_port()
         chosen = ["-sf", scenario] if scenario.endswith(".xml") else ["-sn", scenario]
         scenario = os.path.splitext(os.path.basename(scenario))[0]
         self.trace = os.path.join(workdir, "sipp-%s.msg" % scenario)
-        cmd = ["sipp"] + chosen + ["-i", "127.0.0.1", "-p", str(self.port), "-bg" if False else "-nostdin",
+        cmd = list(prefix) + ["sipp"] + chosen + ["-i", addr, "-p", str(self.port), "-bg" if False else "-nostdin",
                "-trace_msg", "-message_file", self.trace,
                "-trace_err", "-error_file", os.path.join(workdir, "sipp-%s.err" % scenario),
                "-mp", str(self.media_port)] + list(args)

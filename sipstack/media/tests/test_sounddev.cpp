@@ -19,6 +19,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <string>
+#include <vector>
 
 extern char **environ;
 
@@ -61,6 +62,15 @@ std::set<std::string> environment() {
     for (char **e = environ; e && *e; ++e) vars.insert(*e);
     return vars;
 }
+
+// The environment the process was started with, taken before main(): no
+// device has been opened yet, so nothing the device thread adds is in it,
+// also after earlier cases of this binary opened the device.
+const std::vector<std::string> g_given_environment = [] {
+    std::vector<std::string> vars;
+    for (char **e = environ; e && *e; ++e) vars.emplace_back(*e);
+    return vars;
+}();
 
 std::vector<int16_t> read_raw(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
@@ -213,9 +223,11 @@ TEST_P(FirstOpening, LeavesTheEnvironmentAlone) {
     }
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    // Not this process's environment now: earlier cases opened the device,
+    // and a child given what that added would find it there already.
     std::vector<std::string> env;
-    for (char **e = environ; e && *e; ++e)
-        if (std::strncmp(*e, kEngineVariable, std::strlen(kEngineVariable)) != 0) env.emplace_back(*e);
+    for (const auto &v : g_given_environment)
+        if (v.compare(0, std::strlen(kEngineVariable), kEngineVariable) != 0) env.push_back(v);
     env.push_back(std::string(kChildMark) + "=1");
     std::vector<char *> envp;
     for (auto &v : env) envp.push_back(v.data());
