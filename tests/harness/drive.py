@@ -94,7 +94,8 @@ class Window:
 
     def wait_rest(self, what, timeout=30.0):
         """Waits until two reads of the whole window in a row agree: whatever
-        was sliding or fading has come to rest."""
+        was sliding or fading has come to rest. A program too busy to draw
+        agrees too: before a click, wait for its target with wait_in_place."""
         whole = (0, 0, self.width, self.height)
         last = [self.area(*whole)]
 
