@@ -20,7 +20,7 @@ USER, PASSWORD = "13800138000", "secret"
 TIMEOUT_MS = 2000
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import LOGIN_BUTTON, USER_FIELD_FACE, Window, light, log_in, stop, wait_for, xdo  # noqa: E402
+from drive import LOGIN_BUTTON, Window, log_in, stop, wait_for, wait_log_in_form, xdo  # noqa: E402
 
 # A point of the message box that covers the form after a failed log-in, and
 # its own blue (the form's background there is darker and greyer).
@@ -57,7 +57,7 @@ def run(kind, host):
         # The message goes on a click; the form is then back for a second try.
         win.wait_pixel("the message over the form", *MESSAGE_POINT, message_blue)
         win.click(130, 300)
-        win.wait_pixel("the form again", *USER_FIELD_FACE, light)
+        wait_log_in_form(win, "the form again")
         win.click(*LOGIN_BUTTON)
         wait_for("a second web log-in", lambda: len(re.findall(r"GET \S+/chs/login\.jsp", text())) >= 2,
                  timeout=10)

@@ -5,6 +5,7 @@ Run one group: engine_it.py RegistrationTest (unittest names)."""
 
 import os
 import re
+import signal
 import socket
 import struct
 import subprocess
@@ -244,6 +245,33 @@ class FreshChallengeTest(EngineCase):
         self.assertEqual(self.engine.states_until(7), [2, 7])
         challenged = [(e["method"], e["code"]) for e in self.route1.events("challenge")]
         self.assertEqual(challenged, [("REGISTER", 401)] * 2 + [("INVITE", 407)] * 2)
+
+    def test_a_request_repeated_while_the_server_is_busy_is_one_request(self):
+        # The server stalls, as on a busy machine, until the engine has sent
+        # its first REGISTER again: the copy is the same request and gets
+        # the same challenge, so the two cases above count requests, not
+        # copies.
+        os.kill(self.route1.proc.pid, signal.SIGSTOP)
+        try:
+            self.engine.send("login alice wrong 1 0")
+            one = wait_until(lambda: udp_queued(self.route1.port), what="the REGISTER at the stalled server")
+            wait_until(lambda: udp_queued(self.route1.port) >= 2 * one, what="the REGISTER sent again")
+        finally:
+            os.kill(self.route1.proc.pid, signal.SIGCONT)
+        self.assertEqual(self.engine.wait_line(r"^regStateChanged (\d+)$").group(1), "401")
+        challenged = [(e["method"], e["code"]) for e in self.route1.events("challenge")]
+        self.assertEqual(challenged, [("REGISTER", 401)] * 2)
+        self.assertTrue(self.route1.events("retransmission"))
+
+
+def udp_queued(port):
+    """The bytes waiting in the receive queue of the UDP socket on `port`."""
+    with open("/proc/net/udp") as f:
+        for line in f.readlines()[1:]:
+            fields = line.split()
+            if int(fields[1].split(":")[1], 16) == port:
+                return int(fields[4].split(":")[1], 16)
+    return 0
 
 
 class EarlyDtmfTest(EngineCase):

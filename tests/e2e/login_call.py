@@ -30,8 +30,8 @@ WORK = tempfile.mkdtemp(prefix="e2e.", dir=os.environ.get("ZK_TEST_TMP"))
 USER, PASSWORD = "13800138000", "secret"
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import (CALL_BUTTON, HANG_UP_BUTTON, HANG_UP_DISC, PAD_KEYS, USER_FIELD_FACE, Window,  # noqa: E402
-                   dial, green, light, log_in, red, start, stop_all, wait_for, xdo)
+from drive import (CALL_BUTTON, HANG_UP_BUTTON, HANG_UP_DISC, PAD_KEYS, Window, dial, green,  # noqa: E402
+                   log_in, red, start, stop_all, wait_for, wait_log_in_form, xdo)
 
 
 def sip_log():
@@ -50,6 +50,12 @@ def program_log():
     with open(os.path.join(WORK, "program.log"), errors="replace") as f:
         return f.read()
 
+
+# Faces at rest (see Window.wait_in_place): the "Setup" row of the page's
+# menu, and the setup page's Save button and language box, which the menu
+# covers while it is up.
+MENU_SETUP_PLACE = (40, 445, 6, 123)
+SAVE_BUTTON_PLACE, LANGUAGE_BOX_PLACE = (69, 460, 16, 123), (129, 380, 31, 228)
 
 # The message card of the pages' dialogs (MessageDialog): the style's
 # background colour, 80 % of the page wide and 300 pixels high.
@@ -105,16 +111,17 @@ def main(no_sound_device, no_sound_card):
                                                          "^Zorvik Phone$", check=False).split())[0])
     card = int(win.width * 0.8 * 300 * 0.6)   # most of the card, its text aside
     shown = lambda: card_pixels(win.id, win.width, win.height) >= card  # noqa: E731
-    whole = (0, 0, win.width, win.height)
 
     if no_sound_device:
-        win.wait_pixel("the log-in form", *USER_FIELD_FACE, light)
-        before = win.area(*whole)
+        # Each click waits for its target in its place: a busy program keeps
+        # showing its last frame, so a window that stops changing is not yet
+        # a page at rest.
+        wait_log_in_form(win)
         win.click(17, 575)      # the tool bar's menu
-        win.wait_settled("the menu", before)
-        before = win.area(*whole)
+        win.wait_in_place("the menu", MENU_SETUP_PLACE)
         win.click(40, 454)      # "Setup"
-        win.wait_settled("the setup page", before)
+        win.wait_in_place("the setup page's Save button", SAVE_BUTTON_PLACE)
+        win.wait_in_place("the setup page, the menu gone", LANGUAGE_BOX_PLACE)
         win.click(69, 467)      # "Save", no device picked
         wait_for("the engine's restart on the missing device", lambda: "sound devices" in program_log())
         # The default device takes their place; whether it opens is known at
@@ -122,9 +129,8 @@ def main(no_sound_device, no_sound_card):
         for _ in range(5):
             assert not shown(), "told before any sound"
         win.wait_rest("the setup page")
-        before = win.area(*whole)
         win.click(189, 467)     # "Cancel": back to the log-in page
-        win.wait_settled("the log-in page", before)
+        wait_log_in_form(win, "the log-in page again")
     log_in(win, USER, PASSWORD)
 
     # Registered with the Digest answer, then the shell asks for the credit,

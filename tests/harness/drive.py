@@ -94,7 +94,8 @@ class Window:
 
     def wait_rest(self, what, timeout=30.0):
         """Waits until two reads of the whole window in a row agree: whatever
-        was sliding or fading has come to rest."""
+        was sliding or fading has come to rest. A program too busy to draw
+        agrees too: before a click, wait for its target with wait_in_place."""
         whole = (0, 0, self.width, self.height)
         last = [self.area(*whole)]
 
@@ -104,11 +105,47 @@ class Window:
             return same
         wait_for(what + " at rest", still, timeout)
 
-    def wait_settled(self, what, before, timeout=30.0):
-        """Waits until the window shows something else than `before` (an
-        earlier area() of the whole window), then until it is at rest."""
-        self.wait_change(what, (0, 0, self.width, self.height), before, timeout)
-        self.wait_rest(what, timeout)
+    def light_span(self, x, y):
+        """(first, last): the run of light pixels on row y through x; None
+        when the point is not light or the row cannot be read."""
+        data = self.area(0, y, self.width, 1)
+        row = [tuple(data[i:i + 3]) for i in range(0, len(data) - 2, 3)]
+        if x >= len(row) or not light(row[x]):
+            return None
+        first = last = x
+        while first > 0 and light(row[first - 1]):
+            first -= 1
+        while last + 1 < len(row) and light(row[last + 1]):
+            last += 1
+        return first, last
+
+    def wait_in_place(self, what, face, timeout=30.0):
+        """Waits until a light face (x, y, first, last: its row and where it
+        spans at rest) lies in its place, give or take two pixels. A page
+        that still slides or fades, a box over it, or another page shows no
+        such run there; a program too busy to draw keeps showing an older
+        frame and fools a wait for the window to stop changing, not this."""
+        x, y, first, last = face
+
+        def there():
+            span = self.light_span(x, y)
+            return span is not None and abs(span[0] - first) <= 2 and abs(span[1] - last) <= 2
+        return wait_for(what + " in its place", there, timeout)
+
+    def ink(self, x, y, w, h):
+        """How many columns of the rectangle hold a dark pixel: the width of
+        the text drawn on a light face there."""
+        data = self.area(x, y, w, h)
+        if len(data) < w * h * 3:
+            return 0
+        return sum(1 for c in range(w)
+                   if any(max(data[(r * w + c) * 3:(r * w + c) * 3 + 3]) < 160 for r in range(h)))
+
+    def wait_text(self, what, rect, text, timeout=30.0):
+        """Waits until the field's face (x, y, w, h inside its frame) shows
+        the text typed into it: more ink than a text cursor."""
+        wanted = min(2 * len(text), rect[2] // 2)
+        return wait_for(what, lambda: self.ink(*rect) >= wanted, timeout)
 
 
 def light(c):
@@ -128,8 +165,12 @@ def red(c):
 # Points of the main window (260 x 590) the scripts below use.
 USER_FIELD, PASSWORD_FIELD, LOGIN_BUTTON = (90, 197), (145, 265), (130, 395)
 # A point of the user name field's light face that a remembered name leaves
-# uncovered: light there means the log-in form is up.
+# uncovered: light there means the log-in form is (coming) up.
 USER_FIELD_FACE = (165, 197)
+# The log-in form's faces at rest, on rows clear of their texts, for
+# wait_in_place(); and the faces of the two fields inside their frames.
+USER_FIELD_PLACE, PASSWORD_FIELD_PLACE, LOGIN_BUTTON_PLACE = (90, 190, 61, 198), (145, 274, 61, 228), (130, 388, 76, 183)
+USER_TEXT, PASSWORD_TEXT = (64, 189, 112, 18), (64, 256, 160, 17)
 CALL_BUTTON, HANG_UP_BUTTON = (72, 463), (130, 463)
 # A point of the in-call side's red disc beside the handset drawn on it.
 HANG_UP_DISC = (130, 473)
@@ -140,14 +181,25 @@ CARD_FACE = (24, 150)
 ANSWER_BUTTON = (66, 468)
 
 
+def wait_log_in_form(win, what="the log-in form", timeout=30.0):
+    """Waits until the log-in form has slid in whole: a click on its fields
+    then lands on them."""
+    for name, face in (("user name", USER_FIELD_PLACE), ("password", PASSWORD_FIELD_PLACE),
+                       ("Login button", LOGIN_BUTTON_PLACE)):
+        win.wait_in_place("%s: the %s" % (what, name), face, timeout)
+
+
 def log_in(win, user, password, key=None):
     """Fills in the log-in form and sends it with the Login button (or the
-    key named), once the form has slid in."""
-    win.wait_pixel("the log-in form", *USER_FIELD_FACE, light)
+    key named), once the form is in its place; each text must show in its
+    field before the next step."""
+    wait_log_in_form(win)
     win.click(*USER_FIELD)
     xdo("type", "--delay", "40", user)
+    win.wait_text("the user name in its field", USER_TEXT, user)
     win.click(*PASSWORD_FIELD)
     xdo("type", "--delay", "40", password)
+    win.wait_text("the password in its field", PASSWORD_TEXT, password)
     if key:
         xdo("key", key)
     else:

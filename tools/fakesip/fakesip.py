@@ -96,6 +96,13 @@ class SipMessage:
         cseq = self.header("cseq") or "0 X"
         return cseq.split()[-1]
 
+    def transaction(self):
+        """What a retransmission of this request repeats: the top Via's
+        branch, the Call-ID and the CSeq."""
+        via = (self.all("via") or [""])[0]
+        m = re.search(r";\s*branch=([^;,\s]+)", via)
+        return (m.group(1) if m else via, self.call_id(), self.header("cseq") or "")
+
     def to_json(self):
         return {"start": self.start, "method": self.method, "status": self.status,
                 "reason": self.reason, "uri": self.uri, "headers": self.headers,
@@ -236,6 +243,9 @@ class FakeSipServer:
         self.log = open(args.log, "a", buffering=1) if args.log else None
         self.calls = {}
         self.nonces = set()
+        # The final answer sent to each request, by transaction, for its
+        # retransmissions.
+        self.finals = {}
         self.stop = threading.Event()
 
     # ------------------------------------------------------------ output
@@ -261,6 +271,10 @@ class FakeSipServer:
         lines.append("Server: fakesip")
         lines.append("Content-Length: %d" % len(body))
         data = ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + body
+        if code >= 200 and req.method != "ACK":
+            if len(self.finals) >= 4096:
+                self.finals.pop(next(iter(self.finals)))
+            self.finals[req.transaction()] = data
         self.transport.send(data, addr)
 
     # ------------------------------------------------------------ input
@@ -277,6 +291,15 @@ class FakeSipServer:
         entry["src"] = "%s:%d" % addr
         self.event(entry)
         if not msg.is_request:
+            return
+        final = self.finals.get(msg.transaction()) if msg.method != "ACK" else None
+        if final is not None:
+            # A retransmission (its sender missed or has not yet had our
+            # answer, as on a busy machine) is one request, not a new one:
+            # it gets the same answer again, as a server transaction gives,
+            # not a fresh challenge that a test would count twice.
+            self.event({"event": "retransmission", "method": msg.method})
+            self.transport.send(final, addr)
             return
         handler = getattr(self, "on_" + msg.method.lower(), None)
         if handler:
