@@ -1508,6 +1508,74 @@ TestCase {
         }
     }
 
+    function test_p2_keys_reach_only_the_page_in_front_data() {
+        return [
+            { tag: "history in front of the dial page", front: "callHistoryPage", back: "dialPage" },
+            { tag: "contacts in front of the dial page", front: "contactsPage", back: "dialPage" },
+            { tag: "call-back in front of the dial page", front: "callbackPage", back: "dialPage" },
+            { tag: "sms in front of the dial page", front: "smsPage", back: "dialPage" },
+            { tag: "news in front of the dial page", front: "newsPage", back: "dialPage" },
+            // Last: on a fault, Return behind the setup page sends the log-in form.
+            { tag: "setup page over the log-in page", front: "setupPage", back: "loginPage" }
+        ];
+    }
+
+    // Keys typed on a page never reach the page it stands in front of (the
+    // log-in form behind the setup page, the dial pad behind another page),
+    // and once that page is in front again its keyboard is where it was.
+    function test_p2_keys_reach_only_the_page_in_front(data) {
+        var back = null;
+        if (data.back === "loginPage") {
+            logOut();
+            back = page();
+            mouseClick(back.usernameBox);
+            back.usernameBox.current = "";
+            typeText("138");
+            clickText(openPageMenu(), "Setup", "Setup entry");
+            tryVerify(function () { return page().objectName === data.front && !shell.pageStack.busy; }, 5000,
+                      data.front);
+            settle(page());
+        } else {
+            back = page();
+            typeText("12");
+            compare(dialPage().numPad.dialNumber, "12", "digits on the pad");
+            goTo(data.front);
+        }
+        try {
+            keysInFront(data, back);
+        } finally {
+            if (page().objectName === "setupPage") {
+                clickText(page(), "Cancel", "Cancel of the setup page");
+                waitForLoginPage();
+            }
+        }
+    }
+
+    function keysInFront(data, back) {
+        var before = behindTheBox();
+        var held = data.back === "loginPage" ? back.usernameBox.current : back.zkDialPage.numPad.dialNumber;
+        typeText("456");
+        // Return on the pad starts the shell's dial timer at once.
+        keyClick(Qt.Key_Return);
+        var now = JSON.parse(behindTheBox());
+        compare(now.page, data.front, "still in front");
+        compare(now.dialling, false, "no call dialled behind " + data.front);
+        compare(now.invites, JSON.parse(before).invites, "no INVITE");
+        if (data.back === "loginPage") {
+            compare(back.usernameBox.current, held, "the user name behind the setup page");
+            compare(back.passwordField.text, "", "the password behind the setup page");
+            clickText(page(), "Cancel", "Cancel of the setup page");
+            waitForLoginPage();
+            typeText("7");
+            compare(back.usernameBox.current, held + "7", "the keyboard back in the user name");
+        } else {
+            compare(back.zkDialPage.numPad.dialNumber, held, "the pad behind " + data.front);
+            goTo("dialPage");
+            typeText("3");
+            compare(dialPage().numPad.dialNumber, held + "3", "the keyboard back on the pad");
+        }
+    }
+
     // The dial pad's picker from the keyboard: Escape closes it, it opens
     // with an empty search, Return in the search leads into the list and
     // Return there takes the row.

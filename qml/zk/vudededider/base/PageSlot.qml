@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 
 // One place in a page stack: slides, zooms and fades the page it holds.
 Item {
@@ -23,6 +24,41 @@ Item {
         id: retireTimer
         onTriggered: slot.stack.slotRetired(slot)
     }
+
+    // Only the page in front takes keys and presses: one going out, or one
+    // left behind it, loses the keyboard with them, and whatever asks for
+    // the keyboard there (a box closing, a timer) cannot take it.
+    enabled: stack !== null && stack.currentSlot === slot
+
+    // What had the keyboard on this page last; it gets it back when the page
+    // is in front again and nothing else has it.
+    property Item __lastFocus: null
+
+    function __holds(item) {
+        for (var p = item; p; p = p.parent)
+            if (p === slot)
+                return true
+        return false
+    }
+
+    Connections {
+        target: slot.Window.window
+        function onActiveFocusItemChanged() {
+            var f = slot.Window.activeFocusItem
+            if (f && f !== slot && slot.enabled && slot.__holds(f))
+                slot.__lastFocus = f
+        }
+    }
+
+    function __giveFocusBack() {
+        var f = slot.Window.activeFocusItem
+        var back = slot.__lastFocus
+        if (!slot.enabled || !back || !back.visible || !back.enabled || !slot.__holds(back))
+            return
+        if (!f || !f.visible || !f.enabled || f === slot.Window.contentItem)
+            back.forceActiveFocus()
+    }
+    onEnabledChanged: if (enabled) Qt.callLater(__giveFocusBack)
 
     readonly property bool mirrored: stack !== null && stack.pageSwitchDirection === "right-to-left"
 
