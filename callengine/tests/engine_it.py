@@ -665,7 +665,20 @@ class DelayedOfferTest(unittest.TestCase):
                 engine.close()
 
 
-class LostRouteTest(unittest.TestCase):
+class NamespaceCase(unittest.TestCase):
+    """A case in a network namespace of its own (`self.ns`), skipped where
+    none can be made."""
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+        try:
+            self.ns = NetNamespace()
+        except OSError:
+            self.skipTest("no network namespaces here")
+        self.addCleanup(self.ns.close)
+
+
+class LostRouteTest(NamespaceCase):
     """The way to the server goes while our INVITE is still unanswered (a
     network that drops, a route that a VPN or a firewall takes away): its
     next retransmission cannot be sent, and the call ends as a failure of
@@ -678,14 +691,6 @@ class LostRouteTest(unittest.TestCase):
     # (what goes, the commands after the server's address left lo)
     LOSSES = (("the address gone", ()),
               ("the route refused", (("ip", "route", "add", "prohibit", SERVER + "/32"),)))
-
-    def setUp(self):
-        self.work = Workdir(self.id().split(".")[-1]).path
-        try:
-            self.ns = NetNamespace()
-        except OSError:
-            self.skipTest("no network namespaces here")
-        self.addCleanup(self.ns.close)
 
     def net(self, *command):
         subprocess.run(self.ns.prefix + list(command), check=True)
@@ -721,19 +726,11 @@ class LostRouteTest(unittest.TestCase):
                     self.net(*(command[:2] + ("del",) + command[3:]))
 
 
-class LinphoneCallTest(unittest.TestCase):
+class LinphoneCallTest(NamespaceCase):
     """Calls with linphone, which names static payload types without a=rtpmap
     lines, both ways in PCMU, PCMA and G.729. linphone plays a 700 Hz tone
     and records what it hears; the engine's microphone is a 1000 Hz tone.
     Both run in a network namespace of their own."""
-
-    def setUp(self):
-        self.work = Workdir(self.id().split(".")[-1]).path
-        try:
-            self.ns = NetNamespace()
-        except OSError:
-            self.skipTest("no network namespaces here")
-        self.addCleanup(self.ns.close)
 
     def call(self, codec, outgoing):
         work = os.path.join(self.work, "%s-%s" % (codec, "out" if outgoing else "in"))

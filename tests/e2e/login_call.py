@@ -31,7 +31,7 @@ USER, PASSWORD = "13800138000", "secret"
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
 from drive import (CALL_BUTTON, HANG_UP_BUTTON, HANG_UP_DISC, PAD_KEYS, Window, dial, green,  # noqa: E402
-                   log_in, red, start, stop_all, wait_for, wait_log_in_form, xdo)
+                   log_in, red, run_main, start, wait_for, wait_log_in_form, xdo)
 
 
 def sip_log():
@@ -173,13 +173,5 @@ def main(no_sound_device, no_sound_card):
 
 
 if __name__ == "__main__":
-    try:
-        main("--no-sound-device" in sys.argv[1:], "--no-sound-card" in sys.argv[1:])
-    except Exception:
-        for name in ("program.log",):
-            path = os.path.join(WORK, name)
-            if os.path.exists(path):
-                sys.stderr.write(open(path, errors="replace").read()[-4000:])
-        raise
-    finally:
-        stop_all()
+    run_main(main, os.path.join(WORK, "program.log"), "--no-sound-device" in sys.argv[1:],
+             "--no-sound-card" in sys.argv[1:])

@@ -1,7 +1,10 @@
 """What the scripts that drive the real program share: processes stopped by
 their own id, bounded waits and xdotool."""
 
+import os
+import re
 import subprocess
+import sys
 import time
 
 procs = []
@@ -57,6 +60,28 @@ def xdo(*args, check=True):
     """xdotool's standard output."""
     return subprocess.run(["xdotool"] + [str(a) for a in args], check=check,
                           capture_output=True, text=True).stdout
+
+def script_errors(log_path):
+    """The lines of a program's output that tell of a script error or a
+    binding loop."""
+    with open(log_path, errors="replace") as f:
+        return [l for l in f if re.search(r"TypeError|ReferenceError|[Bb]inding loop", l)]
+
+
+def run_main(main, log_path, *args):
+    """Runs a script's main(*args); on a failure, the end of the program's
+    output at log_path goes to standard error. Every process start() began
+    is stopped either way."""
+    try:
+        main(*args)
+    except Exception:
+        if os.path.exists(log_path):
+            with open(log_path, errors="replace") as f:
+                sys.stderr.write(f.read()[-4000:])
+        raise
+    finally:
+        stop_all()
+
 
 
 class Window:

@@ -11,7 +11,6 @@ is stopped by PID."""
 
 import json
 import os
-import re
 import subprocess
 import sys
 import urllib.request
@@ -21,8 +20,8 @@ USER, PASSWORD = "13800138000", "secret"
 NUMBER = "13912345678"
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import (CALL_BUTTON, CARD_FACE, HANG_UP_DISC, Window, green, light, log_in, red, start,  # noqa: E402
-                   stop_all, wait_for, xdo)
+from drive import (CALL_BUTTON, CARD_FACE, HANG_UP_DISC, Window, green, light, log_in, red, run_main,  # noqa: E402
+                   script_errors, start, wait_for, xdo)
 
 
 def get(url):
@@ -114,19 +113,10 @@ def main():
     state = wait_for("the caller done", lambda: (lambda s: s if s["state"] == "done" else None)(
         json.loads(get(os.environ["ZK_FAKES_CONTROL"] + "/call"))))
     assert state["status"] == 0, "the caller was not answered: %r" % state
-    bad = [l for l in open(log_path, errors="replace")
-           if re.search(r"TypeError|ReferenceError|[Bb]inding loop", l)]
+    bad = script_errors(log_path)
     assert not bad, "script errors in the program's output:\n" + "".join(bad[:10])
     print("1 passed, 0 failed")
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Exception:
-        path = os.path.join(os.environ.get("ZK_TEST_TMP", "/tmp"), "program.log")
-        if os.path.exists(path):
-            sys.stderr.write(open(path, errors="replace").read()[-4000:])
-        raise
-    finally:
-        stop_all()
+    run_main(main, os.path.join(os.environ.get("ZK_TEST_TMP", "/tmp"), "program.log"))

@@ -12,7 +12,6 @@ harness; every process it starts is stopped by PID."""
 
 import json
 import os
-import re
 import subprocess
 import sys
 import urllib.request
@@ -24,7 +23,7 @@ LOG = os.path.join(TMP, "program.log")
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
 from drive import (ANSWER_BUTTON, CALL_BUTTON, CARD_FACE, HANG_UP_BUTTON, HANG_UP_DISC, Window,  # noqa: E402
-                   green, light, log_in, red, start, stop_all, wait_for, xdo)
+                   green, light, log_in, red, run_main, script_errors, start, wait_for, xdo)
 
 # The message card of the pages' dialogs (MessageDialog): the style's
 # background colour, 80 % of the page wide and 300 pixels high.
@@ -109,17 +108,10 @@ def main():
             wait_for("the message gone", lambda: not shown())
         win.wait_rest("the pad after call %d" % n)
         assert not shown(), "the message shown again after call %d (%s)" % (n, screenshot("again"))
-    bad = [l for l in open(LOG, errors="replace") if re.search(r"TypeError|ReferenceError|[Bb]inding loop", l)]
+    bad = script_errors(LOG)
     assert not bad, "script errors in the program's output:\n" + "".join(bad[:10])
     print("1 passed, 0 failed")
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Exception:
-        if os.path.exists(LOG):
-            sys.stderr.write(open(LOG, errors="replace").read()[-4000:])
-        raise
-    finally:
-        stop_all()
+    run_main(main, LOG)
