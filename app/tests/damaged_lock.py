@@ -66,8 +66,10 @@ def told(tag):
 
 def expect_started(env, tag):
     p = run_program(WORK, env, tag)
-    wait_for("the main window or the end (%s)" % tag, lambda: p.poll() is not None or main_window(p.pid))
-    assert p.poll() is None and main_window(p.pid), \
+    # The window as first seen: on a busy start a second search has missed
+    # it for a moment (seen beside stress-ng, the program alive and well).
+    seen = wait_for("the main window or the end (%s)" % tag, lambda: main_window(p.pid) or p.poll() is not None)
+    assert p.poll() is None and seen is not True, \
         "ended with %r, no window (%s):\n%s" % (p.returncode, tag, told(tag))
     return p
 
@@ -76,7 +78,7 @@ def expect_gives_way(env, tag, first):
     p = run_program(WORK, env, tag)
     wait_for("the second start's end (%s)" % tag, lambda: p.poll() is not None)
     assert p.returncode == 0, "second start ended with %r (%s)" % (p.returncode, tag)
-    assert first.poll() is None and main_window(first.pid), "the first instance lost its window (%s)" % tag
+    wait_for("the first instance's window (%s)" % tag, lambda: main_window(first.pid), alive=first)
 
 
 def expect_refused(env, tag, named):
