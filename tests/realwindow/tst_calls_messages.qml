@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
+import "qrc:/qml/zk/vudededider/base/javascripts/framework.js" as Support
 import "../qmlrunner/geometry.js" as Geo
 
 // The real shell on the real call engine, against the fakes of the whole
@@ -7,7 +8,8 @@ import "../qmlrunner/geometry.js" as Geo
 // sound device is available coming while a call rings or goes on, or just
 // before: the incoming card's buttons and the call's side are never covered
 // by the message, the first click on them acts, and the message comes once
-// the call is over (or on the page the user turns to), once.
+// the call is over (or on the page the user turns to), once. A box the user
+// left open when the call comes steps aside for it in the same way.
 TestCase {
     id: test
     name: "MessagesAndCalls"
@@ -346,6 +348,129 @@ TestCase {
         } finally {
             callAtRegistration = false;
             wordWithRing = false;
+        }
+    }
+
+    function recorded(name) {
+        return mainWindow.recorder.calls.filter(function (c) { return c.indexOf(name) === 0; }).length;
+    }
+
+    function rowsOf(sql, args) {
+        var n = 0;
+        Support.openDb().transaction(function (tx) { n = tx.executeSql(sql, args).rows.item(0).n; });
+        return n;
+    }
+
+    // Gone to the end of its fading: till then its dimming takes clicks.
+    function waitGone(box) {
+        if ("status" in box)
+            tryVerify(function () { return box.status === 3 && box.__fader.alpha === 0; }, 5000, "the box gone");
+        else
+            tryVerify(function () { return !box.visible; }, 5000, "the box gone");
+    }
+
+    function boxUp(box) {
+        if ("status" in box)
+            return box.status === 1 && box.__fader.visible;
+        return box.visible && box.opacity === 1;
+    }
+
+    // A box the user left open, as it stands when a call comes: how it is
+    // brought up, and a reading that its OK moves on by one.
+    function openBox(kind) {
+        if (kind === "quit" || kind === "log-out") {
+            // What the page menu's entries do.
+            page().actionMenuTriggered(kind === "quit" ? 2 : 1);
+            return { box: page().confirmDialog,
+                     acted: function () { return kind === "quit" ? recorded("quitApp")
+                                                                 : (page().objectName === "loginPage" ? 1 : 0); } };
+        }
+        if (kind === "recording") {
+            // As after a recorded call.
+            dialPage().recordingPrompt.show();
+            return { box: dialPage().recordingPrompt, acted: function () { return recorded("setSaveFileDialog"); } };
+        }
+        if (kind === "delete call") {
+            Support.insertCalllogFor(user, "export1_96", "", "02055557777", 1, new Date().getTime(), 3);
+            shell.callLogUpdated();
+            var history = goTo("callHistoryPage");
+            var id = -1;
+            Support.openDb().transaction(function (tx) {
+                id = tx.executeSql("SELECT max(id) AS id FROM calllog WHERE number = ?", ["02055557777"])
+                        .rows.item(0).id;
+            });
+            history.askDelete(id);
+            return { box: history.deleteConfirm,
+                     acted: function () { return -rowsOf("SELECT count(*) AS n FROM calllog WHERE number = ?",
+                                                         ["02055557777"]); } };
+        }
+        fail("no such box: " + kind);
+    }
+
+    function test_box_left_open_when_a_call_comes_data() {
+        return [
+            { tag: "quit confirmation, Answer clicked", box: "quit", act: "click" },
+            { tag: "quit confirmation, Return", box: "quit", act: "Return" },
+            { tag: "log-out confirmation, Return", box: "log-out", act: "Return" },
+            { tag: "recording prompt, Answer clicked", box: "recording", act: "click" },
+            { tag: "recording prompt, Return", box: "recording", act: "Return" },
+            { tag: "delete confirmation of a call, Answer clicked", box: "delete call", act: "click" },
+        ];
+    }
+
+    // A box the user left open covers neither the ringing card nor the
+    // call's side: the first click on Answer, or Return, answers the call and
+    // answers nothing of the box. Once the call is over the box is back as it
+    // was, with the keyboard, and Escape leaves it with nothing done.
+    function test_box_left_open_when_a_call_comes(data) {
+        var b = openBox(data.box);
+        var box = b.box;
+        try {
+            tryVerify(function () { return boxUp(box); }, 5000, "the box up");
+            var acted = b.acted();
+            fakes("POST", "/call/answered");
+            var card = null;
+            tryVerify(function () { card = incomingCard(); return card && card.visible && card.state === "incoming"; },
+                      15000, "incoming-call card");
+            settle(card.body.answerButton);
+            expectReachable(card.body.answerButton, "Answer with the box left open");
+            expectReachable(card.body.hangupButton, "Decline with the box left open");
+            if (data.act === "click")
+                mouseClick(card.body.answerButton);
+            else
+                keyClick(Qt.Key_Return);
+            waitForSide("back");
+            compare(b.acted(), acted, "what the box's OK does, done by the answer");
+            compare(page().objectName, "dialPage");
+            var dial = dialPage();
+            settle(dial.inCallPad.hangupButton);
+            expectReachable(dial.inCallPad.hangupButton, "hang-up of the call's side with the box left open");
+            mouseClick(dial.inCallPad.hangupButton);
+            waitForSide("");
+            tryVerify(function () { return callerState().state === "done"; }, 15000, "the caller done");
+            compare(callerState().status, 0, "the caller's scenario");
+
+            tryVerify(function () { return boxUp(box); }, 5000, "the box back after the call");
+            tryVerify(function () { return box.activeFocus; }, 3000, "the box back with the keyboard");
+            compare(b.acted(), acted, "what the box's OK does, done during the call");
+            keyClick(Qt.Key_Escape);
+            waitGone(box);
+            compare(b.acted(), acted, "what the box's OK does, done by Escape");
+            // (An empty pad shows its hint.)
+            var number = dialPage().numPad.dialNumber.replace("Enter Number", "");
+            keyClick("3");
+            compare(dialPage().numPad.dialNumber, number + "3", "the keyboard back on the pad");
+        } finally {
+            if (boxUp(box)) {
+                if ("status" in box)
+                    box.reject();
+                else
+                    box.hide();
+                waitGone(box);
+            }
+            if (data.box === "delete call")
+                Support.openDb().transaction(function (tx) {
+                    tx.executeSql("DELETE FROM calllog WHERE number = ?", ["02055557777"]); });
         }
     }
 }

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import "base"
 import "base/javascripts/framework.js" as Support
 import "base/javascripts/outside.js" as Outside
+import "base/script/KeyboardHold.js" as Boxes
 
 // Root of the user interface and its session. The view stretches it over
 // the main window.
@@ -310,13 +311,17 @@ ZkWindow {
         showErrorMessage(mesg)
     }
 
-    // The dial page's call began or ended. A message already up there steps
-    // aside for the call and comes back after it.
+    // The dial page's call began or ended. A message already up there, and
+    // any box the user left open, steps aside for the call and comes back
+    // after it: over the card a box would take the click meant for Answer
+    // (its OK lies where Answer does) and the Return that answers.
     function dialPageCallChanged(page) {
         if (!page.callUnderWay) {
+            Boxes.comeBack()
             showHeldMessage()
             return
         }
+        Boxes.standAside()
         var dialog = page.messageDialog
         if (dialog && dialog.state === "shown") {
             console.log("message held while a call is under way:", dialog.mesg)

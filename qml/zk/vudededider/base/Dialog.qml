@@ -32,8 +32,12 @@ Popup {
     // Return accepts, Escape rejects and no key reaches what lies behind.
     // Whoever had the keyboard before gets it back when it closes.
     KeyboardHold {
+        id: keyboard
         active: root.status === DialogStatus.Opening || root.status === DialogStatus.Open
+        canStandAside: true
     }
+    // Aside for a call: the dimming and the dialog on it out of sight.
+    Binding { target: root.__fader; property: "visible"; value: !keyboard.aside }
     Keys.onPressed: {
         if (status === DialogStatus.Opening) {
             openAnimation.complete()
@@ -67,6 +71,7 @@ Popup {
 
     onStatusChanged: {
         if (status === DialogStatus.Opening) {
+            keyboard.aside = false
             closeAnimation.stop()
             root.opacity = 1
             openAnimation.start()

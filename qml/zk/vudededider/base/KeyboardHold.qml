@@ -6,16 +6,22 @@ import "script/KeyboardHold.js" as Holds
 // and asks for the keyboard (a page turning, a timer, a page switch) gets it
 // only when the box has gone; until then the box takes it back at once.
 // When the last box goes, the keyboard returns to what had it.
+//
+// A box that can stand aside (`canStandAside`) is put out of sight, still
+// unanswered, while a call rings or goes on, and comes back when it is over;
+// the box hides itself while `aside` is set.
 Item {
     id: hold
 
     property Item box: parent
     property bool active: false
+    property bool canStandAside: false
+    property bool aside: false
 
     // An item not shown cannot take the keyboard: a box that is up but
     // not yet (or no longer) shown, e.g. on a page switched away, holds
     // nothing meanwhile.
-    readonly property bool engaged: active && !!box && box.visible
+    readonly property bool engaged: active && !aside && !!box && box.visible
 
     width: 0
     height: 0

@@ -30,9 +30,15 @@ FocusScope {
     // Up from show() to hide(): the overlay holds the keyboard meanwhile,
     // and gives it back to what had it when it goes.
     property bool __up: false
-    KeyboardHold { id: keyboard; active: container.__up }
+    KeyboardHold {
+        id: keyboard
+        active: container.__up
+        canStandAside: true
+        onAsideChanged: container.visible = !aside && container.__up
+    }
 
     function show() {
+        keyboard.aside = false
         keyboard.noticeFocus()
         showCalled()
         fadeOut.stop()

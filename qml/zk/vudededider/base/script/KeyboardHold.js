@@ -82,3 +82,26 @@ function focusMoved(hold, item) {
         behind = item
     grab(t)
 }
+
+// The boxes put aside for a call, lowest first.
+var aside = []
+
+// A call rings or goes on: the boxes up stand aside, unanswered, so that
+// they cover neither the ringing card nor the call, and the keyboard goes to
+// what lies behind them.
+function standAside() {
+    var up = holds.filter(function (h) { return h.canStandAside; })
+    for (var i = up.length - 1; i >= 0; --i) {
+        up[i].aside = true
+        aside.push(up[i])
+    }
+}
+
+// The call is over: the boxes come back as they were, the last one on top.
+function comeBack() {
+    var back = aside.reverse()
+    aside = []
+    for (var i = 0; i < back.length; ++i)
+        if (back[i] && back[i].aside)
+            back[i].aside = false
+}
