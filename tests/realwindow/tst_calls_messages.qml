@@ -293,19 +293,21 @@ TestCase {
     // The caller rings as soon as the registration is answered, before the
     // pages after log-in exist, and the word comes with the ring while the
     // log-in page is still up: it waits for the call's end on the dial page
-    // instead of leaving with the log-in page.
-    property bool callAtRegistration: false
+    // instead of leaving with the log-in page, also when the caller gives up
+    // before the dial page is there.
+    property string callAtRegistration: ""
     property bool wordWithRing: false
     property string pageAtWord: ""
+    property string pageAtEnd: ""
     Connections {
         target: CallManager
         function onRegStateChanged(code) {
-            if (code !== 200 || !test.callAtRegistration)
+            if (code !== 200 || test.callAtRegistration === "")
                 return;
-            test.callAtRegistration = false;
             var xhr = new XMLHttpRequest();
-            xhr.open("POST", testHelper.environment("ZK_FAKES_CONTROL") + "/call/answered");
+            xhr.open("POST", testHelper.environment("ZK_FAKES_CONTROL") + "/call/" + test.callAtRegistration);
             xhr.send();
+            test.callAtRegistration = "";
         }
         function onIncomingCall(path) {
             if (!test.wordWithRing)
@@ -314,19 +316,42 @@ TestCase {
             test.pageAtWord = test.page() ? test.page().objectName : "";
             CallManager.noSoundDevice();
         }
+        function onInvstateChanged(invstate) {
+            if (invstate === 7 && test.pageAtEnd === "")
+                test.pageAtEnd = test.page() ? test.page().objectName : "";
+        }
     }
 
-    function test_message_beside_a_call_at_registration() {
+    function test_message_beside_a_call_at_registration_data() {
+        return [
+            { tag: "answered on the dial page", scenario: "answered" },
+            { tag: "the caller gives up before the dial page", scenario: "abandoned" },
+        ];
+    }
+
+    function test_message_beside_a_call_at_registration(data) {
         Dialer.hangupAll();
         shell.logout();
         waitForLoginPage();
         pageAtWord = "";
-        callAtRegistration = true;
+        pageAtEnd = "";
+        callAtRegistration = data.scenario;
         wordWithRing = true;
         try {
             submitLogin();
             tryVerify(function () { return pageAtWord !== ""; }, 20000, "the call and the word");
             compare(pageAtWord, "loginPage", "the page when the word came");
+            if (data.scenario === "abandoned") {
+                tryVerify(function () { return callerState().state === "done"; }, 15000, "the caller done");
+                compare(callerState().status, 0, "the caller's scenario");
+                compare(pageAtEnd, "loginPage", "the page when the caller gave up");
+                tryVerify(function () { return page().objectName === "dialPage" && !shell.pageStack.busy; }, 20000,
+                          "logged in");
+                dismiss(messageShown("after the call, on the dial page"));
+                settle(dialPage().flipable);
+                verify(!page().messageDialog.visible, "the message again");
+                return;
+            }
             var card = null;
             tryVerify(function () {
                 card = page().objectName === "dialPage" ? incomingCard() : null;
@@ -346,7 +371,7 @@ TestCase {
             compare(callerState().status, 0, "the caller's scenario");
             dismiss(messageShown("after the call"));
         } finally {
-            callAtRegistration = false;
+            callAtRegistration = "";
             wordWithRing = false;
         }
     }

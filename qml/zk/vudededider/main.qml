@@ -308,7 +308,9 @@ ZkWindow {
             return
         var mesg = heldMessage
         heldMessage = ""
-        showErrorMessage(mesg)
+        // A call that rang and ended before the dial page existed leaves the
+        // log-in page current: the message goes on to the dial page.
+        showSessionMessage(mesg)
     }
 
     // The dial page's call began or ended. A message already up there, and
