@@ -710,8 +710,11 @@ class LostRouteTest(NamespaceCase):
                 engine.send("app_restart %d -1 -1" % free_udp_port())
                 engine.call("getEncryptEnable")
                 engine.send("dial 4567 1")
-                # Calling: the INVITE went out.
+                # Calling, and SIPp has the INVITE: on a busy machine SIPp may
+                # listen only after the first one, and have a retransmission.
                 self.assertEqual(engine.states_until(2), [2])
+                wait_until(lambda: os.path.exists(os.path.join(work, "invite-received")),
+                           what=name + ": the INVITE at SIPp")
                 self.net("ip", "addr", "del", self.SERVER + "/32", "dev", "lo")
                 for command in then:
                     self.net(*command)
