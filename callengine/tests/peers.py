@@ -20,13 +20,23 @@ TIMEOUT = 30.0
 PROBE_FAILED = 0x0FFFFFFF
 
 
+def udp_port_free(addr, port):
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        try:
+            s.bind((addr, port))
+        except OSError:
+            return False
+    return True
+
+
 def free_udp_port(addr="127.0.0.1"):
-    """A UDP port that is free now (and whose +1 is too, for RTP-style pairs)."""
+    """A UDP port that is free now, and so are the two after it: RTP and
+    RTCP, and SIPp's echo of video at +2 (SIPp ends when that one is taken)."""
     for _ in range(50):
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
             s.bind((addr, 0))
             port = s.getsockname()[1]
-        if port < 65000:
+        if port < 65000 and udp_port_free(addr, port + 1) and udp_port_free(addr, port + 2):
             return port
     raise RuntimeError("no free port")
 
