@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
+import "script/KeyboardHold.js" as Holds
 
 // One place in a page stack: slides, zooms and fades the page it holds.
 Item {
@@ -34,18 +35,11 @@ Item {
     // is in front again and nothing else has it.
     property Item __lastFocus: null
 
-    function __holds(item) {
-        for (var p = item; p; p = p.parent)
-            if (p === slot)
-                return true
-        return false
-    }
-
     Connections {
         target: slot.Window.window
         function onActiveFocusItemChanged() {
             var f = slot.Window.activeFocusItem
-            if (f && f !== slot && slot.enabled && slot.__holds(f))
+            if (f && f !== slot && slot.enabled && Holds.within(f, slot))
                 slot.__lastFocus = f
         }
     }
@@ -53,7 +47,7 @@ Item {
     function __giveFocusBack() {
         var f = slot.Window.activeFocusItem
         var back = slot.__lastFocus
-        if (!slot.enabled || !back || !back.visible || !back.enabled || !slot.__holds(back))
+        if (!slot.enabled || !back || !back.visible || !back.enabled || !Holds.within(back, slot))
             return
         if (!f || !f.visible || !f.enabled || f === slot.Window.contentItem)
             back.forceActiveFocus()

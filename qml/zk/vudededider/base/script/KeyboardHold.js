@@ -83,7 +83,7 @@ function focusMoved(hold, item) {
     grab(t)
 }
 
-// The boxes put aside for a call, lowest first.
+// The boxes put aside for a call, the top one first.
 var aside = []
 
 // A call rings or goes on: the boxes up stand aside, unanswered, so that
