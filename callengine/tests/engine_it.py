@@ -16,8 +16,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from peers import (BIN_DIR, PROBE_FAILED, SOURCE_DIR, TIMEOUT, Engine, FakeSip, Kamailio, Linphone,  # noqa: E402
                    NetNamespace, Sipp, Workdir, free_udp_port, header, uri_of, wait_until)
-from media import (RtpRelay, Tap, has_tone, level, wav_frames, write_rtp_pcap,  # noqa: E402
-                   write_tone_pcap, write_tone_wav)
+from media import (RtpListener, RtpRelay, Tap, has_tone, level, pcmu_phase_steps, wav_frames,  # noqa: E402
+                   write_rtp_pcap, write_tone_pcap, write_tone_wav)
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 
@@ -847,6 +847,51 @@ class LocalHoldTest(unittest.TestCase):
         self.a.send("hangupAll")
         self.assertEqual(self.a.states_until(7), [7])
         self.assertEqual(self.b.states_until(7)[-1], 7)
+
+
+class MicToneTest(unittest.TestCase):
+    """enginectl's microphone tone (--mic-tone) as the far end receives it:
+    SIPp answers with PCMU alone, its media at the test's own socket. A
+    steady tone runs on whole from packet to packet, at any frequency: the
+    ones that are no whole number of cycles in a 20 ms frame too."""
+
+    FREQUENCIES = (440, 1000, 1234)
+    # A step in phase larger than this (in cycles) between two packets that
+    # follow each other is a click; PCMU's own error stays far below it.
+    MAX_STEP = 0.02
+
+    def setUp(self):
+        self.work = Workdir(self.id().split(".")[-1]).path
+
+    def test_the_tone_runs_on_across_frames(self):
+        for hz in self.FREQUENCIES:
+            with self.subTest(hz=hz):
+                work = os.path.join(self.work, str(hz))
+                os.makedirs(work)
+                listener = RtpListener()
+                self.addCleanup(listener.close)
+                sipp = Sipp(work, os.path.join(DATA, "pcmu_to_listener_uas.xml"), "-m", "1",
+                            "-key", "listener_port", str(listener.port))
+                self.addCleanup(sipp.close)
+                engine = Engine(work, {"ZK_SIP_HOST_1": sipp.host, "ZK_SIP_HOST_2": sipp.host},
+                                args=("--mic-tone", str(hz)))
+                self.addCleanup(engine.close)
+                engine.send("app_restart %d -1 -1" % free_udp_port())
+                engine.send("dial 4567 1")
+                self.assertEqual(engine.states_until(6), [2, 5, 6])
+                wait_until(lambda: len(listener.packets()) >= 150, what="%d Hz: three seconds of RTP" % hz)
+                engine.send("hangupAll")
+                self.assertEqual(engine.states_until(7), [7])
+                self.assertEqual(sipp.wait(), 0)
+                # The first packet holds the stream's start: the resampler's
+                # delay leaves its last 3 ms silent.
+                steps = pcmu_phase_steps(listener.packets()[1:], hz)
+                self.assertGreaterEqual(len(steps), 100, "%d Hz: PCMU packets of the tone that follow another" % hz)
+                jumps = [abs(s) for s in steps if abs(s) > self.MAX_STEP]
+                self.assertEqual(len(jumps), 0, "%d Hz: %d of %d PCMU packets the far end received jump in phase, "
+                                 "by up to %.2f cycle" % (hz, len(jumps), len(steps), max(jumps or [0])))
+                engine.close()
+                listener.close()
 
 
 class NoSoundDeviceTest(EngineCase):

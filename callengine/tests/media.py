@@ -1,7 +1,9 @@
 """Audio for the engine's tests: tones written as RTP in a pcap file for
 SIPp to play, enginectl's tap (what the null sound device played, frame
-by frame in media time) read back and searched for those tones, and a relay
-that counts the RTP the engine sends on its way to SIPp's echo."""
+by frame in media time) read back and searched for those tones, a relay
+that counts the RTP the engine sends on its way to SIPp's echo, and a far
+end's socket that keeps the RTP the engine sends, whose tone is followed
+from packet to packet."""
 
 import math
 import os
@@ -43,6 +45,16 @@ def _alaw(sample):
 
 
 ENCODERS = {0: _ulaw, 8: _alaw}
+
+
+def _ulaw_decode(code):
+    code = ~code & 0xFF
+    exponent, mantissa = (code >> 4) & 0x07, code & 0x0F
+    sample = (((mantissa << 3) + 0x84) << exponent) - 0x84
+    return -sample if code & 0x80 else sample
+
+
+ULAW_DECODED = [_ulaw_decode(c) for c in range(256)]
 
 
 def _ip_checksum(header):
@@ -190,3 +202,72 @@ class RtpRelay:
         self.stop = True
         self.thread.join(5)
         self.sock.close()
+
+
+class RtpListener:
+    """A far end's media socket: keeps every RTP packet sent to it, as
+    (sequence number, timestamp, payload type, payload)."""
+
+    def __init__(self, addr="127.0.0.1"):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind((addr, 0))
+        self.sock.settimeout(0.2)
+        self.port = self.sock.getsockname()[1]
+        self.lock = threading.Lock()
+        self.received = []
+        self.stop = False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while not self.stop:
+            try:
+                data = self.sock.recv(2048)
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            if len(data) >= 12 and data[0] >> 6 == 2:
+                seq, ts = struct.unpack("!HI", data[2:8])
+                with self.lock:
+                    self.received.append((seq, ts, data[1] & 0x7F, data[12:]))
+
+    def packets(self):
+        with self.lock:
+            return list(self.received)
+
+    def close(self):
+        self.stop = True
+        self.thread.join(5)
+        self.sock.close()
+
+
+def pcmu_phase_steps(packets, freq, rate=8000):
+    """How far the phase of a steady `freq` Hz tone steps (in cycles, -0.5 to
+    0.5) from each PCMU packet to the next (the next sequence number, one
+    packet on in time): each packet's phase is fitted on the timeline of the
+    RTP timestamps, so a tone that runs on whole has none. Packets far below
+    the loudest (the tone's start) do not count."""
+    w = 2 * math.pi * freq / rate
+    fitted = {}
+    for seq, ts, pt, payload in packets:
+        if pt != 0 or not payload:
+            continue
+        # Least squares of a*cos + b*sin over the packet's samples.
+        scc = scs = sss = sxc = sxs = 0.0
+        for i, code in enumerate(payload):
+            c, s = math.cos(w * (ts + i)), math.sin(w * (ts + i))
+            x = ULAW_DECODED[code]
+            scc, scs, sss, sxc, sxs = scc + c * c, scs + c * s, sss + s * s, sxc + x * c, sxs + x * s
+        det = scc * sss - scs * scs
+        a, b = (sxc * sss - sxs * scs) / det, (sxs * scc - sxc * scs) / det
+        fitted[seq] = (ts, len(payload), math.hypot(a, b), math.atan2(a, b) / (2 * math.pi))
+    if not fitted:
+        return []
+    loudest = max(f[2] for f in fitted.values())
+    steps = []
+    for seq, (ts, n, amplitude, phase) in fitted.items():
+        before = fitted.get((seq - 1) & 0xFFFF)
+        if before and before[0] + before[1] == ts and min(amplitude, before[2]) >= loudest / 2:
+            steps.append((phase - before[3] + 0.5) % 1.0 - 0.5)
+    return steps

@@ -187,7 +187,8 @@ void snd_pa_terminate();
 
 // The null device's view for tests: `mic` may be filled with the frame to
 // capture; `spk` is what the bridge played; `when_ns` the tick's deadline
-// on CLOCK_MONOTONIC.
+// on CLOCK_MONOTONIC. Called on the clock's thread, the same tap each tick
+// until another is set: it may keep state from tick to tick.
 using NullTap = std::function<void(uint64_t tick, int64_t when_ns, const int16_t *spk, int16_t *mic)>;
 void snd_set_null_tap(NullTap tap);
 bool snd_is_null();

@@ -87,8 +87,11 @@ void raise_priority() {
         if (setpriority(PRIO_PROCESS, tid, nice) == 0) return;
 }
 
+// Each tick runs the tap itself, not a copy of it: a tap keeps its state
+// from tick to tick (a tone's phase). The tick holds it while it runs, so a
+// tap set meanwhile neither waits for the tick nor pulls it away.
 std::mutex g_tap_mu;
-NullTap g_tap;
+std::shared_ptr<NullTap> g_tap;
 
 // PortAudio's calls other than the stream callbacks are not safe from two
 // threads at once; g_pa_mu guards them and the state below.
@@ -552,15 +555,15 @@ private:
                 write_spk(spk);
             } else {
                 dsp.reset();
-                NullTap tap;
+                std::shared_ptr<NullTap> tap;
                 {
                     std::lock_guard<std::mutex> lk(g_tap_mu);
                     tap = g_tap;
                 }
                 std::memset(mic, 0, sizeof mic);
-                if (tap) tap(*n, deadline, nullptr, mic);
+                if (tap) (*tap)(*n, deadline, nullptr, mic);
                 use = bridge_->tick(mic, spk);
-                if (tap) tap(*n, deadline, spk, nullptr);
+                if (tap) (*tap)(*n, deadline, spk, nullptr);
             }
             want_device = use.device;
             call_audio = use.call_audio;
@@ -731,8 +734,9 @@ void snd_close() {
 }
 
 void snd_set_null_tap(NullTap tap) {
+    std::shared_ptr<NullTap> next = tap ? std::make_shared<NullTap>(std::move(tap)) : nullptr;
     std::lock_guard<std::mutex> lk(g_tap_mu);
-    g_tap = std::move(tap);
+    g_tap.swap(next);   // the old tap goes after the lock, or with the tick that still runs it
 }
 
 bool snd_is_null() {
