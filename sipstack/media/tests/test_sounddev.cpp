@@ -201,33 +201,69 @@ INSTANTIATE_TEST_SUITE_P(SetUps, DeviceLoop, ::testing::Values(SetUpCase{"AlsaNu
 // feed's parser). A variable added then makes the C library move the
 // environment's array and free the old one under a reader, which crashes.
 // The check runs in a process of its own, started with the environment the
-// program has from its user, where nothing has opened the device yet.
-class FirstOpening : public MediaClock {};
-
+// program has from its user, where nothing has opened the device yet. The
+// engine adds what it needs to the environment before main(), while the
+// process has its one thread; from the engine's start on (the program starts
+// its SIP worker before the media) the environment stays as it is, so the
+// child takes it before its set-up starts anything.
 constexpr const char *kChildMark = "ZK_FIRST_OPENING_CHILD";
 // Set by the engine, so never in a user's environment.
 constexpr const char *kEngineVariable = "JACK_NO_START_SERVER";
+// Set by the fixture's set-up; the child is given it, so that the set-up
+// changes nothing there.
+constexpr const char *kSetUpVariable = "ALSA_CONFIG_PATH";
+
+bool named(const std::string &var, const char *name) {
+    const size_t n = std::strlen(name);
+    return var.compare(0, n, name) == 0 && var.size() > n && var[n] == '=';
+}
+
+int thread_count() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 8, "Threads:") == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+class FirstOpening : public MediaClock {
+protected:
+    void SetUp() override {
+        // In the child, before anything of the engine has run.
+        if (std::getenv(kChildMark)) {
+            threads_ = thread_count();
+            array_ = environ;
+            given_ = environment();
+        }
+        MediaClock::SetUp();
+    }
+
+    int threads_ = 0;
+    char **array_ = nullptr;
+    std::set<std::string> given_;
+};
 
 TEST_P(FirstOpening, LeavesTheEnvironmentAlone) {
     if (std::getenv(kChildMark)) {
-        char **const array = environ;
-        const std::set<std::string> before = environment();
+        ASSERT_EQ(threads_, 1) << "the environment was taken after a thread had started";
         ASSERT_EQ(conf_connect(1, 0), kOk);
         ASSERT_TRUE(zktest::wait_for([] { return snd_device_open(); }, std::chrono::seconds(20)));
         ASSERT_EQ(conf_disconnect(1, 0), kOk);
         const std::set<std::string> after = environment();
-        for (const auto &v : after) EXPECT_TRUE(before.count(v)) << "added while the engine's threads run: " << v;
-        for (const auto &v : before) EXPECT_TRUE(after.count(v)) << "removed while the engine's threads run: " << v;
-        EXPECT_EQ(environ, array) << "the environment's array was replaced, the old one freed under its readers";
+        for (const auto &v : after) EXPECT_TRUE(given_.count(v)) << "added after the engine's start: " << v;
+        for (const auto &v : given_) EXPECT_TRUE(after.count(v)) << "removed after the engine's start: " << v;
+        EXPECT_EQ(environ, array_) << "the environment's array was replaced, the old one freed under its readers";
         return;
     }
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    const char *set_up = std::getenv(kSetUpVariable);
+    ASSERT_NE(set_up, nullptr);
     // Not this process's environment now: earlier cases opened the device,
     // and a child given what that added would find it there already.
     std::vector<std::string> env;
     for (const auto &v : g_given_environment)
-        if (v.compare(0, std::strlen(kEngineVariable), kEngineVariable) != 0) env.push_back(v);
+        if (!named(v, kEngineVariable) && !named(v, kSetUpVariable)) env.push_back(v);
+    env.push_back(std::string(kSetUpVariable) + "=" + set_up);
     env.push_back(std::string(kChildMark) + "=1");
     std::vector<char *> envp;
     for (auto &v : env) envp.push_back(v.data());
