@@ -552,6 +552,8 @@ TestCase {
         return [
             { tag: "no sound device at the first key, typed", word: "sound", input: "keys" },
             { tag: "no sound device at the first key, clicked", word: "sound", input: "clicks" },
+            { tag: "phone book given up while dialling, typed", word: "book", input: "keys" },
+            { tag: "phone book given up while dialling, clicked", word: "book", input: "clicks" },
             { tag: "the first log-in's held word as the dial page comes, typed", word: "held", input: "keys" },
             { tag: "the first log-in's held word as the dial page comes, clicked", word: "held", input: "clicks" }
         ];

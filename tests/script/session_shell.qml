@@ -343,6 +343,11 @@ TestCase {
     function test_first_log_in_book_not_loaded_told_on_the_dial_page_data() {
         return [
             { tag: "over 16 MB", rule: { body: bookHead, pad: 16 * 1024 * 1024, tail: '"}]}' }, word: tooLarge },
+            { tag: "host silent past the bound", rule: { noanswer: true }, word: notLoaded },
+            { tag: "host stops midway", rule: { body: bookHead, pad: 1024 * 1024, tail: '"}]}', stop_after: 65536 },
+              word: notLoaded },
+            { tag: "error status", rule: { status: 502, body: "Bad Gateway" }, word: notLoaded },
+            { tag: "connection closed", rule: { drop: true }, word: notLoaded }
         ];
     }
 
@@ -389,5 +394,74 @@ TestCase {
         compare(shell.pageStack.findPage("contactsPage").messageDialog.state, "hidden");
         if (d.word === tooLarge && refusedAtSwitch <= refusedBefore)
             skip("the book was refused only after the log-in page had gone");
+    }
+
+    // Sync Contacts on the contacts page: a book that does not come leaves
+    // the old one in the database and on the page, and is told once; one
+    // that comes replaces it without a word.
+    function test_sync_contacts_not_loaded_keeps_the_book_data() {
+        return [
+            { tag: "host silent past the bound", rule: { noanswer: true }, word: notLoaded },
+            { tag: "host stops midway", rule: { body: bookHead, pad: 1024 * 1024, tail: '"}]}', stop_after: 65536 },
+              word: notLoaded },
+            { tag: "error status", rule: { status: 500, body: "error" }, word: notLoaded },
+            { tag: "connection closed", rule: { drop: true }, word: notLoaded },
+            { tag: "the book comes", rule: null, word: "" }
+        ];
+    }
+
+    function test_sync_contacts_not_loaded_keeps_the_book(d) {
+        testHelper.control("POST", "/phonebook", JSON.stringify({ user: H.user, records: [
+            { addresstype: 2, memo: "", department: "", name: "Ann", deviceType: 3, e164: "13911112222",
+              shorte164: "", nodeid: 7 }] }));
+        Support.createSipcontactsTable();
+        H.sql("DELETE FROM contacts");
+        Native.AutoLogin.pending = false;
+        loadShell();
+        var page = loginPage();
+        page.usernameBox.current = H.user;
+        page.passwordField.text = secret;
+        page.doLogin();
+        tryVerify(function () { return sipLogins() === 1; }, 10000, "registration asked for");
+        CallManager.emitRegStateChanged(200);
+        tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000, "logged-in pages");
+        tryVerify(function () { return contactNames().length === 1; }, 20000, "the first log-in's book stored");
+        shell.switchPage("contactsPage");
+        tryVerify(function () { return !shell.pageStack.busy; }, 10000, "the contacts page");
+        var contacts = shell.pageStack.currentPage;
+        compare(contacts.objectName, "contactsPage");
+        var groups = findChild(contacts, "groupList");
+        tryCompare(groups, "count", 1, 5000);
+        compare(groups.model.get(0).attributes.get(0).dbName, "Ann");
+
+        testHelper.control("POST", "/phonebook", JSON.stringify({ user: H.user, records: [
+            { addresstype: 2, memo: "", department: "", name: "Bob", deviceType: 3, e164: "13933334444",
+              shorte164: "", nodeid: 8 }] }));
+        if (d.rule) {
+            var r = { role: "service", path: bookPath };
+            for (var k in d.rule)
+                r[k] = d.rule[k];
+            H.rule(r);
+        }
+        watchWords();
+        var ended = H.handledCount(bookPath);
+        var sync = findChild(contacts, "syncContactsButton");
+        tryVerify(function () { return sync.visible; }, 5000);
+        mouseClick(sync);
+        tryVerify(function () { return H.handledCount(bookPath) > ended; }, 30000, "the book's request ended");
+        if (d.word === "") {
+            tryCompare(groups.model.get(0).attributes.get(0), "dbName", "Bob", 20000);
+            compare(contactNames(), ["Bob"]);
+            wait(300);
+            compare(told, [], "a book that came told");
+            compare(shell.noticeText, "");
+            return;
+        }
+        tryCompare(shell, "noticeText", d.word, 5000);
+        compare(told, [d.word]);
+        compare(contacts.messageDialog.state, "hidden", "a box over the contacts page");
+        compare(contactNames(), ["Ann"], "the old book in the database");
+        compare(groups.count, 1);
+        compare(groups.model.get(0).attributes.get(0).dbName, "Ann", "the old book on the page");
     }
 }
