@@ -777,7 +777,17 @@ Maybe you should try asking a human?</source>
         <translation>未命名</translation>
     </message>
     <message>
-        <location line="+611"/>
+        <location line="+122"/>
+        <source>The phone book on the server is larger than 16 MB and was not loaded.</source>
+        <translation>服务器上的电话簿超过 16 MB，未能加载。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The phone book could not be loaded. Use Sync Contacts to try again.</source>
+        <translation>电话簿未能加载，请使用“同步联系人”重试。</translation>
+    </message>
+    <message>
+        <location line="+488"/>
         <source>Free Days:</source>
         <translation>免费天数：</translation>
     </message>

@@ -4,6 +4,11 @@ filled in and submitted with the mouse and keyboard (xdotool), the web log-in
 at the fake web hosts, the SIP registration and the credit query at the fake
 SIP server, then a call dialled from the pad and hung up.
 
+On a machine without a sound device the first key tone is the first use of
+the device, and the word that none is available comes while the user goes on
+dialling: it must take neither the digits typed or clicked after the first
+nor the Return or click that dials; the whole number is dialled and the word
+is seen once.
 With --no-sound-device: on a machine without a sound device (ALSA's stock
 configuration and no card; an empty .asoundrc in the test's HOME), the user
 first saves the setup page without picking a device, as it allows (the
@@ -12,8 +17,10 @@ device in its place), and goes back; the log-in, the registration and the
 call must work all the same, and the user is told once, when the default
 device fails at its first use.
 With --no-sound-card: the same machine, but the user never opens the setup
-page; the default device fails at the first key tone, and the message that
-no sound device is available must come up then, before any call.
+page; the default device fails at the first key tone, and the word that no
+sound device is available must come up then, before any call. The number is
+clicked on the pad in the first variant and typed in the second, about 150 ms
+a key, as a user does.
 
 Runs inside the GUI harness (private Xvfb with a tray host). Every process it
 starts is stopped by PID; all traffic stays on 127.0.9.x."""
@@ -60,6 +67,11 @@ SAVE_BUTTON_PLACE, LANGUAGE_BOX_PLACE = (69, 460, 16, 123), (129, 380, 31, 228)
 # The message card of the pages' dialogs (MessageDialog): the style's
 # background colour, 80 % of the page wide and 300 pixels high.
 CARD_RGB = bytes((0x04, 0x6D, 0xAD))
+# The notice over the account header, where the program's own words show:
+# the info bar's face, most of 238 pixels wide.
+NOTICE_RGB = bytes((0xFF, 0xF7, 0xD1))
+NOTICE_AREA = (0, 25, 260, 81)
+NO_SOUND = "No sound device is available"
 
 
 def card_pixels(win, width, height):
@@ -112,6 +124,10 @@ def main(no_sound_device, no_sound_card):
     card = int(win.width * 0.8 * 300 * 0.6)   # most of the card, its text aside
     shown = lambda: card_pixels(win.id, win.width, win.height) >= card  # noqa: E731
 
+    def notice_shown():
+        raw = win.area(*NOTICE_AREA)
+        return sum(1 for i in range(0, len(raw) - 2, 3) if raw[i:i + 3] == NOTICE_RGB) >= 2000
+
     if no_sound_device:
         # Each click waits for its target in its place: a busy program keeps
         # showing its last frame, so a window that stops changing is not yet
@@ -127,7 +143,7 @@ def main(no_sound_device, no_sound_card):
         # The default device takes their place; whether it opens is known at
         # its first use, not now.
         for _ in range(5):
-            assert not shown(), "told before any sound"
+            assert not shown() and not notice_shown(), "told before any sound"
         win.wait_rest("the setup page")
         win.click(189, 467)     # "Cancel": back to the log-in page
         wait_log_in_form(win, "the log-in page again")
@@ -144,28 +160,37 @@ def main(no_sound_device, no_sound_card):
     wait_for("the dial page", lambda: "current page: dialPage" in open(log_path, errors="replace").read())
     if no_sound_card or no_sound_device:
         win.wait_pixel("the pad's green call button", *CALL_BUTTON, green)
-        assert not shown(), "a message before any sound"
-        # The first key tone is the first use of the sound device.
-        win.click(*PAD_KEYS["1"])
-        wait_for("the message that no sound device is available", shown, timeout=20)
-        win.click(130, 330)     # the message goes
-        wait_for("the message gone", lambda: not shown())
         win.wait_rest("the dial page")
-        dial(win, "23")
+        assert not shown() and not notice_shown(), "a message before any sound"
+        # The first key tone is the first use of the sound device; the user
+        # goes on at once, at a user's pace.
+        if no_sound_device:
+            win.clicks([PAD_KEYS["1"], PAD_KEYS["2"], PAD_KEYS["3"], CALL_BUTTON])
+        else:
+            xdo("type", "--delay", "150", "123")
+            xdo("key", "Return")
+        invite = wait_for("the INVITE", lambda: sip_requests("INVITE"), timeout=20)[0]
+        number = json.dumps(invite).split("sip:", 1)[1].split("@", 1)[0]
+        assert number == "123", "dialled %r for 123: the word took what was meant for the pad" % number
+        wait_for("the word that no sound device is available", notice_shown, timeout=20)
+        assert not shown(), "the word came as a message box"
+        wait_for("the answer acknowledged", lambda: sip_requests("ACK"))
     else:
         dial(win, "123")
-    invite = wait_for("the INVITE", lambda: sip_requests("INVITE"))[0]
-    assert "sip:123@" in json.dumps(invite), invite
-    if no_sound_card or no_sound_device:
-        wait_for("the answer acknowledged", lambda: sip_requests("ACK"))
+        invite = wait_for("the INVITE", lambda: sip_requests("INVITE"))[0]
+        assert "sip:123@" in json.dumps(invite), invite
     win.wait_pixel("the in-call side's red button", *HANG_UP_DISC, red)
+    win.click(*HANG_UP_BUTTON)
+    wait_for("the BYE or CANCEL", lambda: sip_requests("BYE") or sip_requests("CANCEL"))
     if no_sound_card or no_sound_device:
         # The call's audio fails on the device again (its first frames are
         # out before the ACK); the user is not told twice.
+        win.wait_pixel("the pad after the call", *CALL_BUTTON, green)
+        wait_for("the word gone by itself", lambda: not notice_shown(), timeout=30)
         for _ in range(5):
-            assert not shown(), "told twice"
-    win.click(*HANG_UP_BUTTON)
-    wait_for("the BYE or CANCEL", lambda: sip_requests("BYE") or sip_requests("CANCEL"))
+            assert not shown() and not notice_shown(), "told twice"
+        told = program_log().count("told: " + NO_SOUND)
+        assert told == 1, "the word told %d times" % told
     if no_sound_device:
         told = program_log().count("sound devices 0/0 unusable")
         assert told == 1, "told %d times" % told

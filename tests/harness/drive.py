@@ -98,6 +98,16 @@ class Window:
     def click(self, x, y):
         xdo("mousemove", self.x + x, self.y + y, "click", "1")
 
+    def clicks(self, points, pause=0.15):
+        """Clicks the points one after the other, `pause` seconds apart, at
+        a user's pace, without waiting for what each click does."""
+        args = []
+        for x, y in points:
+            if args:
+                args += ["sleep", pause]
+            args += ["mousemove", self.x + x, self.y + y, "click", "1"]
+        xdo(*args)
+
     def area(self, x, y, w, h):
         """The RGB bytes drawn in the rectangle; b"" when it cannot be read."""
         return subprocess.run(["import", "-silent", "-window", self.id, "-crop", "%dx%d+%d+%d" % (w, h, x, y),

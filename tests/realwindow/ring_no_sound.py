@@ -4,8 +4,9 @@ program's window, as a user answers it (xdotool): the ring is the first use
 of the device, so the word that no sound device is available comes with the
 incoming-call card. The card stays uncovered: the first click on its Answer
 answers (the caller gets its 200), the call's side stays uncovered too, and
-the message comes once the call has ended, once: a second call rings and
-ends without it.
+the word comes once the call has ended, in the notice over the account
+header, once: it goes by itself, and a second call rings and ends without
+it.
 
 Runs under tools/withfakes.py (SIPp places the calls) inside the GUI
 harness; every process it starts is stopped by PID."""
@@ -28,6 +29,10 @@ from drive import (ANSWER_BUTTON, CALL_BUTTON, CARD_FACE, HANG_UP_BUTTON, HANG_U
 # The message card of the pages' dialogs (MessageDialog): the style's
 # background colour, 80 % of the page wide and 300 pixels high.
 CARD_RGB = bytes((0x04, 0x6D, 0xAD))
+# The notice over the account header, where the program's own words show:
+# the info bar's face, most of 238 pixels wide.
+NOTICE_RGB = bytes((0xFF, 0xF7, 0xD1))
+NOTICE_AREA = (0, 25, 260, 81)
 # What the program writes when it holds the message for a call.
 HELD = "message held while a call is under way: No sound device is available"
 
@@ -62,11 +67,15 @@ def main():
     whole = win.width * win.height * 3
     card = int(win.width * 0.8 * 300 * 0.6)   # most of the message card, its text aside
 
-    def shown():
+    def boxed():
         raw = win.area(0, 0, win.width, win.height)
         if len(raw) < whole:
             return False
         return sum(1 for i in range(0, whole, 3) if raw[i:i + 3] == CARD_RGB) >= card
+
+    def shown():
+        raw = win.area(*NOTICE_AREA)
+        return sum(1 for i in range(0, len(raw) - 2, 3) if raw[i:i + 3] == NOTICE_RGB) >= 2000 or boxed()
 
     def screenshot(name):
         path = os.path.join(os.environ.get("ZK_BUILD_DIR", TMP), "test-artifacts", "ring_no_sound-%s.png" % name)
@@ -103,9 +112,9 @@ def main():
         assert state["status"] == 0, "call %d: the caller was not answered: %r" % (n, state)
         win.wait_pixel("the pad after call %d" % n, *CALL_BUTTON, green)
         if told:
-            wait_for("the message after the call", shown)
-            win.click(130, 330)     # the message goes
-            wait_for("the message gone", lambda: not shown())
+            wait_for("the word after the call", shown)
+            assert not boxed(), "the word came as a message box (%s)" % screenshot("box")
+            wait_for("the word gone by itself", lambda: not shown(), timeout=30)
         win.wait_rest("the pad after call %d" % n)
         assert not shown(), "the message shown again after call %d (%s)" % (n, screenshot("again"))
     bad = script_errors(LOG)

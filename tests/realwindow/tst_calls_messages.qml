@@ -7,9 +7,11 @@ import "../qmlrunner/geometry.js" as Geo
 // service (SIPp places the incoming calls), with the engine's word that no
 // sound device is available coming while a call rings or goes on, or just
 // before: the incoming card's buttons and the call's side are never covered
-// by the message, the first click on them acts, and the message comes once
-// the call is over (or on the page the user turns to), once. A box the user
-// left open when the call comes steps aside for it in the same way.
+// by it, the first click on them acts, and the word comes once the call is
+// over (or on the page the user turns to), once. A box the user left open
+// when the call comes steps aside for it in the same way. The words the
+// program says on its own (no sound device, a phone book that did not come)
+// take none of the digits, Return or clicks the user meant for the pad.
 TestCase {
     id: test
     name: "MessagesAndCalls"
@@ -119,19 +121,25 @@ TestCase {
             keyClick(text.charAt(i));
     }
 
-    // The message in front: its dialog, shown and at rest.
-    function messageShown(where) {
-        var dialog = page().messageDialog;
-        tryCompare(dialog, "state", "shown", 5000, "the message " + where);
-        tryCompare(dialog, "opacity", 1, 3000);
-        verify(dialog.mesg.indexOf("No sound device is available") === 0, dialog.mesg);
-        return dialog;
+    readonly property string noSound: "No sound device is available. Calls go on without sound."
+
+    // How often the shell has told the word so far (its log line).
+    function toldCount(word) {
+        return testHelper.countLines("told: " + (word || noSound));
     }
 
-    // A press anywhere takes the message away.
-    function dismiss(dialog) {
-        mouseClick(dialog, dialog.width / 2, dialog.height / 2);
-        tryVerify(function () { return !dialog.visible; }, 3000, "the message gone");
+    // The word in the notice over the account header, and no box over the
+    // page in front.
+    function wordShown(where, word) {
+        tryCompare(shell, "noticeText", word || noSound, 5000, "the word " + where);
+        tryVerify(function () { return shell.notice.height > 20; }, 3000, "the notice unrolled");
+        compare(page().messageDialog.state, "hidden", "a box over the page " + where);
+    }
+
+    // The word goes by itself.
+    function wordGone() {
+        tryCompare(shell, "noticeText", "", 10000, "the word gone");
+        tryCompare(shell.notice, "height", 0, 3000);
     }
 
     // The engine's word, as it reaches the shell from the device's thread;
@@ -175,6 +183,8 @@ TestCase {
         compare(c.status, Component.Ready, c.errorString());
         shell = c.createObject(test.parent, { width: test.width, height: test.height });
         verify(shell !== null);
+        // Time enough to look; less than a user's, so that the cases go on.
+        shell.noticeMs = 1500;
         waitForLoginPage();
         logIn();
     }
@@ -199,8 +209,11 @@ TestCase {
             goTo("dialPage");
         waitForSide("");
         var dialog = page().messageDialog;
-        if (dialog.visible)
-            dismiss(dialog);
+        if (dialog.visible) {
+            dialog.state = "hidden";
+            tryVerify(function () { return !dialog.visible; }, 3000, "the message gone");
+        }
+        wordGone();
         mouseMove(shell, test.width - 3, test.height - 3);
     }
 
@@ -225,9 +238,10 @@ TestCase {
         var dial = dialPage();
         var dialPageItem = page();
         var byes = sipRequests("BYE").length;
+        var told = toldCount();
         if (data.word === "before") {
             noSoundDevice();
-            messageShown("before the call");
+            wordShown("before the call");
         }
         var card = null;
         if (data.scenario !== "") {
@@ -245,15 +259,17 @@ TestCase {
         if (card && card.visible) {
             var dialog = dialPageItem.messageDialog;
             compare(dialog.state, "hidden", "the message over the card");
+            if (data.word !== "before")
+                compare(shell.noticeText, "", "the word while the call rings");
             settle(dialog);
             expectReachable(card.body.answerButton, "Answer while the message is due");
             expectReachable(card.body.hangupButton, "Decline while the message is due");
         }
 
         if (data.act === "leave") {
-            // Another page: the message shows there, where it covers no call.
+            // Another page: the word shows there, where the call is not.
             goTo("contactsPage");
-            dismiss(messageShown("on the page turned to"));
+            wordShown("on the page turned to");
             goTo("dialPage");
             card = incomingCard();
             verify(card && card.visible && card.state === "incoming", "the card still rings");
@@ -270,6 +286,8 @@ TestCase {
         if (dial.flipable.state === "back") {
             // The call's side, with the message due, is not covered either.
             compare(dialPageItem.messageDialog.state, "hidden", "the message over the call's side");
+            if (data.word !== "before" && data.act !== "leave")
+                compare(shell.noticeText, "", "the word during the call");
             settle(dial.inCallPad.hangupButton);
             expectReachable(dial.inCallPad.hangupButton, "hang-up of the call's side");
             mouseClick(dial.inCallPad.hangupButton);
@@ -282,12 +300,16 @@ TestCase {
             tryVerify(function () { return sipRequests("BYE").length > byes; }, 10000, "BYE");
         }
 
-        if (data.act !== "leave")
-            dismiss(messageShown("after the call"));
+        // A word up before the call was told then; one held comes now.
+        if (data.act !== "leave" && data.word !== "before")
+            wordShown("after the call");
+        wordGone();
         // Told once: nothing more to come.
         compare(page().objectName, "dialPage");
         settle(dial.flipable);
-        verify(!page().messageDialog.visible, "the message again");
+        compare(shell.noticeText, "", "the word again");
+        verify(!page().messageDialog.visible, "a box after the call");
+        compare(toldCount() - told, 1, "times told");
     }
 
     // The caller rings as soon as the registration is answered, before the
@@ -347,9 +369,10 @@ TestCase {
                 compare(pageAtEnd, "loginPage", "the page when the caller gave up");
                 tryVerify(function () { return page().objectName === "dialPage" && !shell.pageStack.busy; }, 20000,
                           "logged in");
-                dismiss(messageShown("after the call, on the dial page"));
+                wordShown("after the call, on the dial page");
+                wordGone();
                 settle(dialPage().flipable);
-                verify(!page().messageDialog.visible, "the message again");
+                compare(shell.noticeText, "", "the word again");
                 return;
             }
             var card = null;
@@ -360,6 +383,7 @@ TestCase {
             settle(card.body.answerButton);
             var dialPageItem = page();
             compare(dialPageItem.messageDialog.state, "hidden", "the message over the card");
+            compare(shell.noticeText, "", "the word while the call rings");
             expectReachable(card.body.answerButton, "Answer of a call that rang at log-in");
             mouseClick(card.body.answerButton);
             waitForSide("back");
@@ -369,7 +393,8 @@ TestCase {
             waitForSide("");
             tryVerify(function () { return callerState().state === "done"; }, 15000, "the caller done");
             compare(callerState().status, 0, "the caller's scenario");
-            dismiss(messageShown("after the call"));
+            wordShown("after the call");
+            wordGone();
         } finally {
             callAtRegistration = "";
             wordWithRing = false;
@@ -496,6 +521,110 @@ TestCase {
             if (data.box === "delete call")
                 Support.openDb().transaction(function (tx) {
                     tx.executeSql("DELETE FROM calllog WHERE number = ?", ["02055557777"]); });
+        }
+    }
+
+    readonly property string bookPath: "/chs/phonebook/query-cus-phonebook.jsp"
+    readonly property string notLoaded: "The phone book could not be loaded. Use Sync Contacts to try again."
+    readonly property string tooLarge: "The phone book on the server is larger than 16 MB and was not loaded."
+
+    // A rule of the fake web hosts; null forgets them.
+    function webRule(rule) {
+        var xhr = new XMLHttpRequest();
+        var done = false;
+        xhr.onreadystatechange = function () { if (xhr.readyState === XMLHttpRequest.DONE) done = true; };
+        xhr.open("POST", testHelper.environment("ZK_FAKEWEB_CONTROL") + (rule ? "/rule" : "/reset"));
+        xhr.send(JSON.stringify(rule || {}));
+        tryVerify(function () { return done; }, 10000, "the fake web host told");
+    }
+
+    // The digit typed or clicked on the pad, as the user does.
+    function press(input, character) {
+        if (input === "keys") {
+            keyClick(character === "\n" ? Qt.Key_Return : character);
+            return;
+        }
+        var pad = dialPage().numPad;
+        mouseClick(character === "\n" ? pad.callButton : pad.keyFor(character));
+    }
+
+    function test_words_while_typing_on_the_pad_data() {
+        return [
+            { tag: "no sound device at the first key, typed", word: "sound", input: "keys" },
+            { tag: "no sound device at the first key, clicked", word: "sound", input: "clicks" },
+            { tag: "phone book given up while dialling, typed", word: "book", input: "keys" },
+            { tag: "phone book given up while dialling, clicked", word: "book", input: "clicks" },
+            { tag: "the first log-in's held word as the dial page comes, typed", word: "held", input: "keys" },
+            { tag: "the first log-in's held word as the dial page comes, clicked", word: "held", input: "clicks" }
+        ];
+    }
+
+    // A word the program says on its own, coming while the user dials:
+    // after the first digit (the first key tone finds no sound device, a
+    // phone book given up), or with the dial page itself (the first log-in's
+    // book refused while the log-in page was up). Every digit and the Return
+    // or click that dials reach the pad: the whole number is dialled, and
+    // the word is told once.
+    function test_words_while_typing_on_the_pad(data) {
+        var invites = sipRequests("INVITE").length;
+        var word = data.word === "sound" ? noSound : data.word === "book" ? notLoaded : tooLarge;
+        var told = toldCount(word);
+        var number = "123";
+        try {
+            if (data.word === "held") {
+                Dialer.hangupAll();
+                shell.logout();
+                waitForLoginPage();
+                webRule({ role: "service", path: bookPath,
+                          body: '{"records":[{"name":"Big","e164":"1","nodeid":1,"memo":"', pad: 16 * 1024 * 1024,
+                          tail: '"}]}' });
+                // The book is downloaded at the first log-in of an account
+                // new on this computer.
+                Support.openDb().transaction(function (tx) {
+                    tx.executeSql("DELETE FROM accounts WHERE username = ?", [user]); });
+                var refused = testHelper.countLines("Support: answer too large, dropped: " + bookPath);
+                submitLogin();
+                tryVerify(function () {
+                    return testHelper.countLines("Support: answer too large, dropped: " + bookPath) > refused;
+                }, 30000, "the book refused");
+                // The user dials as soon as the dial page is there.
+                tryVerify(function () { return page() && page().objectName === "dialPage" && !shell.pageStack.busy; },
+                          20000, "logged in");
+                if (data.input === "clicks")
+                    settle(dialPage().numPad.keyFor("1"));
+                for (var i = 0; i < number.length; ++i)
+                    press(data.input, number.charAt(i));
+            } else {
+                settle(dialPage().numPad.keyFor("1"));
+                if (data.word === "book")
+                    webRule({ role: "service", path: bookPath, status: 500, body: "error" });
+                press(data.input, number.charAt(0));
+                if (data.word === "sound") {
+                    noSoundDevice();
+                } else {
+                    var ended = testHelper.countLines("Support: handled " + bookPath + " ");
+                    shell.downloadPhoneBook(user, password);
+                    tryVerify(function () { return testHelper.countLines("Support: handled " + bookPath + " ") > ended; },
+                              20000, "the book given up");
+                }
+                press(data.input, number.charAt(1));
+                press(data.input, number.charAt(2));
+            }
+            press(data.input, "\n");
+            tryVerify(function () { return sipRequests("INVITE").length > invites; }, 10000,
+                      "an INVITE: the word took the digits or the Return meant for the pad, which shows "
+                      + dialPage().numPad.dialNumber);
+            var invite = JSON.stringify(sipRequests("INVITE")[invites]);
+            var dialled = invite.split("sip:")[1].split("@")[0];
+            compare(dialled, number, "the number dialled");
+            compare(page().messageDialog.state, "hidden", "a box over the pad");
+            waitForSide("back");
+            mouseClick(dialPage().inCallPad.hangupButton);
+            waitForSide("");
+            wordGone();
+            compare(toldCount(word) - told, 1, "times the word was told");
+        } finally {
+            webRule(null);
         }
     }
 }

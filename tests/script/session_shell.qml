@@ -280,6 +280,7 @@ TestCase {
         CallManager.emitRegStateChanged(200);
         compare(loginPage(), page, "the log-in page stays a second after the registration");
         shell.showSessionMessage(word);
+        compare(shell.noticeText, "", "told on the log-in page");
         compare(page.messageDialog.state === "shown", false, "told on the log-in page");
         var user = H.user;
         if (d.cancel) {
@@ -298,15 +299,35 @@ TestCase {
         var dial = shell.pageStack.currentPage;
         compare(dial.objectName, "dialPage");
         compare(shell.currentUser, user);
-        var told = dial.messageDialog.state === "shown" && dial.messageDialog.mesg === word;
+        var told = shell.noticeText === word;
         compare(told, !d.cancel, d.cancel ? "the ended session's word shown to " + other
                                           : "the word kept for the dial page");
+        compare(dial.messageDialog.state, "hidden", "a box over the dial page");
     }
 
-    // A phone book over its limit at the first log-in is refused at once on
-    // a fast line, while the log-in page is still up: the word comes on the
-    // dial page the log-in leads to, once, not on the log-in page, which
-    // leaves a second after the registration.
+    readonly property string bookPath: "/chs/phonebook/query-cus-phonebook.jsp"
+    readonly property string notLoaded: "The phone book could not be loaded. Use Sync Contacts to try again."
+    readonly property string tooLarge: "The phone book on the server is larger than 16 MB and was not loaded."
+    readonly property string bookHead: '{"records":[{"name":"Big","e164":"1","nodeid":1,"memo":"'
+
+    // The words the shell tells in its notice, in order.
+    property var told: []
+    function watchWords() {
+        told = [];
+        shell.wordTold.connect(function (text) { test.told = test.told.concat([text]); });
+    }
+
+    function contactNames() {
+        return H.rows(H.sqlRows("SELECT name FROM contacts ORDER BY name")).map(function (r) { return r.name; });
+    }
+
+    // A phone book that does not come at the first log-in: refused at once
+    // on a fast line (over its limit), while the log-in page is still up, or
+    // later, once its host has fallen silent past the bound, stalled midway,
+    // answered an error or closed the connection. The word comes on the dial
+    // page the log-in leads to, once, in the notice that leaves the pad its
+    // keys, not on the log-in page, which leaves a second after the
+    // registration.
     readonly property string refusal: "Support: answer too large, dropped: /chs/phonebook/query-cus-phonebook.jsp "
     property int refusedAtSwitch: -1
 
@@ -319,44 +340,128 @@ TestCase {
         }
     }
 
-    function test_first_log_in_book_too_large_told_on_the_dial_page() {
-        H.rule({ role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp",
-                 body: '{"records":[{"name":"Big","e164":"1","nodeid":1,"memo":"', pad: 16 * 1024 * 1024,
-                 tail: '"}]}' });
+    function test_first_log_in_book_not_loaded_told_on_the_dial_page_data() {
+        return [
+            { tag: "over 16 MB", rule: { body: bookHead, pad: 16 * 1024 * 1024, tail: '"}]}' }, word: tooLarge },
+            { tag: "host silent past the bound", rule: { noanswer: true }, word: notLoaded },
+            { tag: "host stops midway", rule: { body: bookHead, pad: 1024 * 1024, tail: '"}]}', stop_after: 65536 },
+              word: notLoaded },
+            { tag: "error status", rule: { status: 502, body: "Bad Gateway" }, word: notLoaded },
+            { tag: "connection closed", rule: { drop: true }, word: notLoaded }
+        ];
+    }
+
+    function test_first_log_in_book_not_loaded_told_on_the_dial_page(d) {
+        var r = { role: "service", path: bookPath };
+        for (var k in d.rule)
+            r[k] = d.rule[k];
+        H.rule(r);
+        Support.createSipcontactsTable();
+        H.sql("DELETE FROM contacts");
         Native.AutoLogin.pending = false;
         loadShell();
+        watchWords();
         var page = loginPage();
         var onLogInPage = 0;
         page.messageDialog.mesgChanged.connect(function () { onLogInPage += 1; });
         refusedAtSwitch = -1;
         pageWatch.target = shell.pageStack;
         var refusedBefore = testHelper.countLines(refusal);
+        var failed = H.handledCount(bookPath);
         page.usernameBox.current = H.user;
         page.passwordField.text = secret;
         page.doLogin();
         tryVerify(function () { return sipLogins() === 1; }, 10000, "registration asked for");
         CallManager.emitRegStateChanged(200);
-        tryVerify(function () { return testHelper.countLines(refusal) > refusedBefore; }, 20000, "the book refused");
+        tryVerify(function () { return H.handledCount(bookPath) > failed; }, 30000, "the book's request ended");
         tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000, "logged-in pages");
         pageWatch.target = null;
         var dial = shell.pageStack.currentPage;
         compare(dial.objectName, "dialPage");
-        compare(dial.messageDialog.state, "shown");
-        compare(dial.messageDialog.mesg, "The phone book on the server is larger than 16 MB and was not loaded.");
+        tryCompare(shell, "noticeText", d.word, 5000);
+        compare(told, [d.word]);
+        compare(dial.messageDialog.state, "hidden", "a box over the dial page");
         compare(onLogInPage, 0, "told on the log-in page");
+        compare(contactNames(), [], "nothing of the book stored");
 
-        // Once: put away, it does not come back, on the dial page or another.
-        var shown = 0;
-        dial.messageDialog.stateChanged.connect(function () {
-            if (dial.messageDialog.state === "shown")
-                shown += 1;
-        });
-        dial.messageDialog.state = "hidden";
+        // Once: gone, it does not come back, on the dial page or another.
+        shell.noticeMs = 200;
+        tryCompare(shell, "noticeText", "", 10000);
         shell.switchPage("contactsPage");
         shell.switchPage("dialPage");
-        compare(shown, 0);
+        wait(300);
+        compare(told, [d.word]);
         compare(shell.pageStack.findPage("contactsPage").messageDialog.state, "hidden");
-        if (refusedAtSwitch <= refusedBefore)
+        if (d.word === tooLarge && refusedAtSwitch <= refusedBefore)
             skip("the book was refused only after the log-in page had gone");
+    }
+
+    // Sync Contacts on the contacts page: a book that does not come leaves
+    // the old one in the database and on the page, and is told once; one
+    // that comes replaces it without a word.
+    function test_sync_contacts_not_loaded_keeps_the_book_data() {
+        return [
+            { tag: "host silent past the bound", rule: { noanswer: true }, word: notLoaded },
+            { tag: "host stops midway", rule: { body: bookHead, pad: 1024 * 1024, tail: '"}]}', stop_after: 65536 },
+              word: notLoaded },
+            { tag: "error status", rule: { status: 500, body: "error" }, word: notLoaded },
+            { tag: "connection closed", rule: { drop: true }, word: notLoaded },
+            { tag: "the book comes", rule: null, word: "" }
+        ];
+    }
+
+    function test_sync_contacts_not_loaded_keeps_the_book(d) {
+        testHelper.control("POST", "/phonebook", JSON.stringify({ user: H.user, records: [
+            { addresstype: 2, memo: "", department: "", name: "Ann", deviceType: 3, e164: "13911112222",
+              shorte164: "", nodeid: 7 }] }));
+        Support.createSipcontactsTable();
+        H.sql("DELETE FROM contacts");
+        Native.AutoLogin.pending = false;
+        loadShell();
+        var page = loginPage();
+        page.usernameBox.current = H.user;
+        page.passwordField.text = secret;
+        page.doLogin();
+        tryVerify(function () { return sipLogins() === 1; }, 10000, "registration asked for");
+        CallManager.emitRegStateChanged(200);
+        tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000, "logged-in pages");
+        tryVerify(function () { return contactNames().length === 1; }, 20000, "the first log-in's book stored");
+        shell.switchPage("contactsPage");
+        tryVerify(function () { return !shell.pageStack.busy; }, 10000, "the contacts page");
+        var contacts = shell.pageStack.currentPage;
+        compare(contacts.objectName, "contactsPage");
+        var groups = findChild(contacts, "groupList");
+        tryCompare(groups, "count", 1, 5000);
+        compare(groups.model.get(0).attributes.get(0).dbName, "Ann");
+
+        testHelper.control("POST", "/phonebook", JSON.stringify({ user: H.user, records: [
+            { addresstype: 2, memo: "", department: "", name: "Bob", deviceType: 3, e164: "13933334444",
+              shorte164: "", nodeid: 8 }] }));
+        if (d.rule) {
+            var r = { role: "service", path: bookPath };
+            for (var k in d.rule)
+                r[k] = d.rule[k];
+            H.rule(r);
+        }
+        watchWords();
+        var ended = H.handledCount(bookPath);
+        var sync = findChild(contacts, "syncContactsButton");
+        tryVerify(function () { return sync.visible; }, 5000);
+        mouseClick(sync);
+        tryVerify(function () { return H.handledCount(bookPath) > ended; }, 30000, "the book's request ended");
+        if (d.word === "") {
+            tryCompare(groups.model.get(0).attributes.get(0), "dbName", "Bob", 20000);
+            compare(contactNames(), ["Bob"]);
+            wait(300);
+            compare(told, [], "a book that came told");
+            compare(shell.noticeText, "");
+            return;
+        }
+        tryCompare(shell, "noticeText", d.word, 5000);
+        compare(told, [d.word]);
+        compare(contacts.messageDialog.state, "hidden", "a box over the contacts page");
+        compare(contactNames(), ["Ann"], "the old book in the database");
+        compare(groups.count, 1);
+        compare(groups.model.get(0).attributes.get(0).dbName, "Ann", "the old book on the page");
     }
 }

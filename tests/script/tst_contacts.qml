@@ -198,6 +198,7 @@ TestCase {
         compare(H.rows(Support.getContactByNumber("444"))[0].memo, null);
         compare(pageStack.currentPage.reloads, 1);
         compare(pageStack.contactsPage.reloads, 1);
+        compare(window.messages, [], "a book that came is not told");
     }
 
     // A company's book of 50,000 contacts, some 8 MB as the service sends it,
@@ -253,20 +254,31 @@ TestCase {
     readonly property string bigHead: '{"records":[{"name":"Big","e164":"1","nodeid":1,"memo":"'
     readonly property string bigTail: '"}]}'
 
+    readonly property string notLoaded: "The phone book could not be loaded. Use Sync Contacts to try again."
+    readonly property string tooLarge: "The phone book on the server is larger than 16 MB and was not loaded."
+
+    // Each way a download fails leaves the book as it was and tells the
+    // user once why the contacts did not change (the silent and stalling
+    // hosts: tst_paced_answers).
     function test_download_failures_keep_contacts_data() {
         return [
-            { tag: "refused log-in", password: "wrong", phonebookRequests: 0 },
-            { tag: "unreadable answer", body: "9|Not logged in|", phonebookRequests: 1 },
-            { tag: "records not a list", body: "{records: 5}", phonebookRequests: 1 },
-            { tag: "non-200", status: 500, body: "{records: []}", phonebookRequests: 1 },
+            { tag: "refused log-in", password: "wrong", phonebookRequests: 0, told: notLoaded },
+            { tag: "log-in cut off", login: { drop: true }, phonebookRequests: 0, told: notLoaded },
+            { tag: "log-in answers an error status", login: { status: 503, body: "busy" }, phonebookRequests: 0,
+              told: notLoaded },
+            { tag: "unreadable answer", body: "9|Not logged in|", phonebookRequests: 1, told: notLoaded },
+            { tag: "records not a list", body: "{records: 5}", phonebookRequests: 1, told: notLoaded },
+            { tag: "non-200", status: 500, body: "{records: []}", phonebookRequests: 1, told: notLoaded },
+            { tag: "connection closed without an answer", rule: { drop: true }, phonebookRequests: 1,
+              resent: true, told: notLoaded },
             // A book that would read, were it not far too large.
             { tag: "over 16 MB", body: bigHead, pad: 16 * 1024 * 1024, tail: bigTail, phonebookRequests: 1,
-              told: true },
+              told: tooLarge },
             // The engine may send a request again once a connection closes
             // under it; each answer is refused all the same.
             { tag: "over 16 MB without length", body: bigHead, pad: 16 * 1024 * 1024, tail: bigTail, no_length: true,
-              phonebookRequests: 1, resent: true, told: true },
-            { tag: "50 MB", body: bigHead, pad: 50 * 1024 * 1024, tail: bigTail, phonebookRequests: 1, told: true }
+              phonebookRequests: 1, resent: true, told: tooLarge },
+            { tag: "50 MB", body: bigHead, pad: 50 * 1024 * 1024, tail: bigTail, phonebookRequests: 1, told: tooLarge }
         ];
     }
 
@@ -275,6 +287,15 @@ TestCase {
         if (d.body !== undefined)
             H.rule({ role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", status: d.status || 200, body: d.body,
                      pad: d.pad || 0, tail: d.tail || "", no_length: d.no_length || false });
+        var r = null;
+        if (d.rule)
+            r = { role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp" };
+        else if (d.login)
+            r = { role: "service", path: "/chs/login.jsp" };
+        for (var k in (d.rule || d.login || {}))
+            r[k] = (d.rule || d.login)[k];
+        if (r)
+            H.rule(r);
         var path = d.phonebookRequests ? "/chs/phonebook/query-cus-phonebook.jsp" : "/chs/login.jsp";
         H.waitHandled(this, path, function () { Support.load(H.user, d.password || testHelper.canary); });
         var sent = H.requests("/chs/phonebook/query-cus-phonebook.jsp").length;
@@ -286,7 +307,7 @@ TestCase {
         compare(names(H.modelRows(model)), ["Kept"]);
         compare(pageStack.currentPage.reloads, 0);
         compare(pageStack.contactsPage.reloads, 0);
-        compare(window.messages, d.told ? ["The phone book on the server is larger than 16 MB and was not loaded."] : []);
+        compare(window.messages, [d.told]);
     }
 
     function test_addition_sent_and_id_goes_to_its_row_only() {

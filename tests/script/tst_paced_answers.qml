@@ -99,7 +99,8 @@ TestCase {
     }
 
     // A host that falls silent, however long it sent before, fails the
-    // request within the bound and a little more; the old book stays.
+    // request within the bound and a little more; the old book stays, and
+    // the user is told once that the book did not come.
     function test_silent_host_fails_within_the_bound_data() {
         return [
             { tag: "stops midway, after sending for longer than the bound",
@@ -133,6 +134,6 @@ TestCase {
             tryVerify(function () { return bookStream().ended; }, 10000, "the request closed its connection");
         compare(contactNames(), ["Kept"]);
         compare(pageStack.currentPage.reloads, 0);
-        compare(window.messages, []);
+        compare(window.messages, ["The phone book could not be loaded. Use Sync Contacts to try again."]);
     }
 }

@@ -204,13 +204,21 @@ TestCase {
     }
 
     // The engine's word that it goes on without a sound device reaches the
-    // user on the page in front.
+    // user in the notice over the account header, not in a box over the page
+    // in front; it goes by itself, once.
     function test_no_sound_device_is_told() {
         shell = loadShell()
         var page = logIn()
+        shell.noticeMs = 500
+        var told = 0
+        shell.wordTold.connect(function () { told += 1 })
         CallManager.emitNoSoundDevice()
-        tryCompare(page.messageDialog, "state", "shown", 3000)
-        verify(page.messageDialog.mesg.indexOf("No sound device") === 0, page.messageDialog.mesg)
+        tryCompare(shell, "noticeText", "No sound device is available. Calls go on without sound.", 3000)
+        tryVerify(function () { return shell.notice.height > 20 }, 3000, "the notice unrolled")
+        compare(page.messageDialog.state, "hidden")
+        tryCompare(shell, "noticeText", "", 5000)
+        tryCompare(shell.notice, "height", 0, 3000)
+        compare(told, 1)
     }
 
     function test_second_dial_wins() {

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import "base"
 import "base/javascripts/framework.js" as Support
 import "base/javascripts/outside.js" as Outside
@@ -207,11 +208,12 @@ ZkWindow {
                 incomingTimer.held = false
                 incomingTimer.start()
             }
-            if (window.messageAfterLogIn !== "" && window.currentPageName() === "dialPage") {
-                window.showErrorMessage(window.messageAfterLogIn)
-                window.messageAfterLogIn = ""
-            }
-            window.showHeldMessage()
+            var name = window.currentPageName()
+            if (name === "dialPage")
+                window.sessionPagesUp = true
+            else if (name === "loginPage")
+                window.sessionPagesUp = false
+            window.tellNext()
         }
     }
 
@@ -233,7 +235,7 @@ ZkWindow {
             incomingTimer.stop()
             incomingTimer.held = false
             window.logMissedCall(incomingTimer.incomingNumber)
-            window.showHeldMessage()
+            window.tellNext()
         }
         function onIncomingCall(path) {
             var number = Outside.callerNumber(path)
@@ -244,10 +246,10 @@ ZkWindow {
             mainWindow.flashAnimate()
             window.triggerIncomingCall(number)
         }
-        // Told once a run; later, when the pages exist (the engine may start
-        // before the first page does).
+        // Told once a run, at the device's first use (a key tone, a ring):
+        // on its own, while the user goes on typing.
         function onNoSoundDevice() {
-            Qt.callLater(window.showErrorMessage, qsTr("No sound device is available. Calls go on without sound."))
+            Qt.callLater(window.tell, qsTr("No sound device is available. Calls go on without sound."))
         }
     }
 
@@ -266,7 +268,8 @@ ZkWindow {
 
     function logout() {
         Support.endSession()
-        messageAfterLogIn = ""
+        sessionPagesUp = false
+        forgetSessionWords()
         labelTitle.text = ""
         labelCredit.text = ""
         labelPaytype.text = ""
@@ -276,10 +279,13 @@ ZkWindow {
         changeBackground("")
     }
 
+    // A message in answer to what the user just did (no number to dial, a
+    // log-in that failed): the page's modal message, which holds the
+    // keyboard until it is sent away. Over a ringing or running call it
+    // would take the click meant for Answer: then it is told after the call.
     function showErrorMessage(mesg) {
         if (messageWouldCoverCall()) {
-            console.log("message held while a call is under way:", mesg)
-            heldMessage = mesg
+            tell(mesg)
             return
         }
         var page = pageStack.currentPage
@@ -289,11 +295,6 @@ ZkWindow {
         page.messageDialog.state = "shown"
     }
 
-    // A message that comes while a call rings or goes on, on the dial page in
-    // front, waits for the call's end (or for another page in front): over
-    // the incoming card it would take the click meant for Answer.
-    property string heldMessage: ""
-
     function messageWouldCoverCall() {
         // A call that rings before the dial page exists shows there first.
         if (incomingTimer.held)
@@ -302,47 +303,101 @@ ZkWindow {
         return !!(page && page.zkDialPage && page.zkDialPage.callUnderWay)
     }
 
-    function showHeldMessage() {
-        var page = pageStack.currentPage
-        if (heldMessage === "" || messageWouldCoverCall() || !page || !page.messageDialog)
-            return
-        var mesg = heldMessage
-        heldMessage = ""
-        // A call that rang and ended before the dial page existed leaves the
-        // log-in page current: the message goes on to the dial page.
-        showSessionMessage(mesg)
-    }
-
-    // The dial page's call began or ended. A message already up there, and
-    // any box the user left open, steps aside for the call and comes back
-    // after it: over the card a box would take the click meant for Answer
-    // (its OK lies where Answer does) and the Return that answers.
+    // The dial page's call began or ended. A message up there, and any box
+    // the user left open, steps aside for the call: over the card a box
+    // would take the click meant for Answer (its OK lies where Answer does)
+    // and the Return that answers. The boxes come back after the call; the
+    // message is told then, as the words that waited for the call's end.
     function dialPageCallChanged(page) {
         if (!page.callUnderWay) {
             Boxes.comeBack()
-            showHeldMessage()
+            tellNext()
             return
         }
         Boxes.standAside()
         var dialog = page.messageDialog
         if (dialog && dialog.state === "shown") {
-            console.log("message held while a call is under way:", dialog.mesg)
-            heldMessage = dialog.mesg
             dialog.state = "hidden"
+            tell(dialog.mesg)
         }
     }
 
-    // A message of the logged-in session (the first log-in's phone book)
-    // that comes while the log-in page is still up waits for the dial page:
-    // the log-in page leaves a second after the registration, and the
-    // message would go with it.
-    property string messageAfterLogIn: ""
+    // Words the program says on its own, not in answer to what the user just
+    // did (no sound device at the first key tone or ring, a phone book that
+    // did not come): told one at a time in the notice over the account
+    // header, which takes neither the keyboard nor clicks, so that the digits,
+    // Return and clicks meant for the pad reach it while a word comes up. A
+    // word that comes while a call rings or goes on waits for the call's end;
+    // a word of the logged-in session (`session`) waits for the pages after
+    // the log-in (the log-in page leaves a second after the registration) and
+    // goes with its session at log-out. Each word is told once.
+    property var wordsDue: []
+    // The word the notice shows; null when none.
+    property var wordUp: null
+    readonly property string noticeText: wordUp ? wordUp.text : ""
+    // How long a word stays up, counted while the window can be seen: one
+    // that comes while it is minimised or in the tray waits there.
+    property int noticeMs: 7000
+    signal wordTold(string text)
 
+    function tell(text, session) {
+        var word = { text: String(text), session: !!session }
+        if (messageWouldCoverCall())
+            console.log("message held while a call is under way:", word.text)
+        wordsDue = wordsDue.concat([word])
+        tellNext()
+    }
+
+    // A word of the logged-in session (the script library's phone book).
     function showSessionMessage(mesg) {
-        if (currentPageName() === "loginPage")
-            messageAfterLogIn = mesg
-        else
-            showErrorMessage(mesg)
+        tell(mesg, true)
+    }
+
+    // A session's words wait for the dial page, the last of the pages the
+    // log-in puts up; until the log-out, they are told on any page.
+    property bool sessionPagesUp: false
+
+    function mayTellNow(word) {
+        return !word.session || sessionPagesUp
+    }
+
+    function tellNext() {
+        if (wordUp !== null || messageWouldCoverCall())
+            return
+        for (var i = 0; i < wordsDue.length; ++i) {
+            if (!mayTellNow(wordsDue[i]))
+                continue
+            var word = wordsDue[i]
+            wordsDue = wordsDue.slice(0, i).concat(wordsDue.slice(i + 1))
+            notice.text = Outside.escaped(word.text)
+            notice.show()
+            wordUp = word
+            console.log("told:", word.text)
+            wordTold(word.text)
+            return
+        }
+    }
+
+    function forgetSessionWords() {
+        wordsDue = wordsDue.filter(function (w) { return !w.session })
+        if (wordUp && wordUp.session)
+            endWord()
+    }
+
+    function endWord() {
+        wordUp = null
+        notice.hide()
+    }
+
+    Timer {
+        id: noticeTimer
+        interval: window.noticeMs
+        running: window.wordUp !== null && window.Window.visibility !== Window.Hidden
+                 && window.Window.visibility !== Window.Minimized
+        onTriggered: {
+            window.endWord()
+            window.tellNext()
+        }
     }
 
     function getContactByPhoneNumber(dialNumber) {

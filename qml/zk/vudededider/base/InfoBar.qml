@@ -1,10 +1,12 @@
 import QtQuick 2.15
 
-// A bar that unrolls a message; a click rolls it up again.
+// A bar that unrolls a message; a click rolls it up again, unless it is
+// deaf to clicks (`hideOnClick` false): then they reach what lies beneath.
 Item {
     id: bar
 
     property alias text: label.text
+    property bool hideOnClick: true
     property real verticalMargins: 5
     property real horizontalMargins: 10
     property int animationTime: 200
@@ -45,6 +47,7 @@ Item {
 
     MouseArea {
         anchors.fill: parent
+        enabled: bar.hideOnClick
         onClicked: bar.hide()
     }
 

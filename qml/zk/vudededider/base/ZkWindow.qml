@@ -29,6 +29,7 @@ Item {
     property alias themeDialog: themeDialog
     property alias missedCallDialog: missedCallDialogHolder
     property alias pageMenu: pageMenu
+    property alias notice: notice
     property int currentIndex: 0
     property int selectedIndex: 0
     property bool isNewsPage: false
@@ -409,6 +410,21 @@ Item {
             opacity: 0
             color: "white"
             font.pixelSize: 13
+        }
+
+        // The words the program says on its own (main.qml tells them): over
+        // the account header, clear of the pages, and deaf to the keyboard
+        // and the mouse, so that what the user types or clicks meanwhile
+        // goes on reaching the page.
+        InfoBar {
+            id: notice
+            objectName: "notice"
+            x: 10
+            y: headerBar.height + 4
+            z: 5
+            width: content.width - 20
+            enabled: false
+            hideOnClick: false
         }
 
         // Pages ---------------------------------------------------------------

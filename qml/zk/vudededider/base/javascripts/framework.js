@@ -708,23 +708,33 @@ function load(username, password) {
     // Held here: the page that starts the download (the log-in page) may be
     // gone by the time the book has come.
     var stack = typeof pageStack !== "undefined" ? pageStack : null;
-    webLogin(username, password, epoch, function (status) {
-        if (!status || !status.ok)
+    // The old book stays, and the user learns that the new one did not
+    // come: an empty or old contacts page is otherwise all there is to see.
+    // Answers of an ended session fail or are dropped without a word.
+    function notLoaded(reason) {
+        var w = shell();
+        if (!w || typeof w.showSessionMessage !== "function")
             return;
+        w.showSessionMessage(reason === "too large"
+            ? qsTr("The phone book on the server is larger than 16 MB and was not loaded.")
+            : qsTr("The phone book could not be loaded. Use Sync Contacts to try again."));
+    }
+    webLogin(username, password, epoch, function (status) {
+        if (!status || !status.ok) {
+            notLoaded("refused");
+            return;
+        }
         get("service", "/chs/phonebook/query-cus-phonebook.jsp", [], epoch, {
             headers: { "Content-Encoding": "UTF-8" },
             limit: phoneBookLimit,
-            failed: function (reason) {
-                // The old book stays; the user learns why the new one did not come.
-                var w = shell();
-                if (reason === "too large" && w && typeof w.showSessionMessage === "function")
-                    w.showSessionMessage(qsTr("The phone book on the server is larger than 16 MB and was not loaded."));
-            },
+            failed: notLoaded,
             answer: function (text) {
                 var answer = Answers.parseLiteral(text);
                 text = null;
-                if (!answer || !(answer.records instanceof Array))
+                if (!answer || !(answer.records instanceof Array)) {
+                    notLoaded("unreadable");
                     return;
+                }
                 var records = answer.records;
                 answer = null;
                 var large = records.length > bookBatch;
@@ -746,7 +756,7 @@ function load(username, password) {
                 records = null;
             }
         });
-    });
+    }, notLoaded);
 }
 
 // A member of a downloaded record as it is stored: missing is null, plain
