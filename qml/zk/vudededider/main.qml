@@ -316,10 +316,11 @@ ZkWindow {
     // The dial page's call began or ended. A message already up there, and
     // any box the user left open, steps aside for the call and comes back
     // after it: over the card a box would take the click meant for Answer
-    // (its OK lies where Answer does) and the Return that answers.
+    // (its OK lies where Answer does) and the Return that answers. A box of
+    // another page than the one in front then is left unanswered.
     function dialPageCallChanged(page) {
         if (!page.callUnderWay) {
-            Boxes.comeBack()
+            Boxes.comeBack(pageStack.currentPage)
             showHeldMessage()
             return
         }

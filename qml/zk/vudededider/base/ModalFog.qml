@@ -35,6 +35,11 @@ FocusScope {
         active: container.__up
         canStandAside: true
         onAsideChanged: container.visible = !aside && container.__up
+        // Out of sight already: it goes as Cancel would have it.
+        onLeftUnanswered: {
+            container.hide()
+            container.rejected()
+        }
     }
 
     function show() {
