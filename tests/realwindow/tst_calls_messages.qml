@@ -61,6 +61,59 @@ TestCase {
         return null;
     }
 
+    // What the user sees of the window: shown items only, inside it.
+    function shownInWindow(item) {
+        if (!Geo.effectivelyShown(item))
+            return false;
+        var seen = Geo.visibleRect(item);
+        return seen.width > 0 && seen.height > 0;
+    }
+
+    function shownNamed(root, name) {
+        if (!root.visible || root.opacity <= 0)
+            return null;
+        if (root.objectName === name && shownInWindow(root))
+            return root;
+        for (var i = 0; i < root.children.length; ++i) {
+            var hit = shownNamed(root.children[i], name);
+            if (hit)
+                return hit;
+        }
+        return null;
+    }
+
+    function shownText(root, needle) {
+        if (!root.visible || root.opacity <= 0)
+            return null;
+        if (typeof root.text === "string" && root.text.indexOf(needle) >= 0 && "font" in root
+                && shownInWindow(root))
+            return root;
+        for (var i = 0; i < root.children.length; ++i) {
+            var hit = shownText(root.children[i], needle);
+            if (hit)
+                return hit;
+        }
+        return null;
+    }
+
+    // Clicks the button of that name in the row showing `text`, which shows
+    // its buttons under the pointer.
+    function clickInRow(root, text, name, what) {
+        var t = null;
+        tryVerify(function () { t = shownText(root, text); return t !== null; }, 5000, text + " listed");
+        settle(t);
+        mouseMove(t, t.width / 2 - 1, t.height / 2);
+        mouseMove(t, t.width / 2, t.height / 2);
+        var b = null;
+        tryVerify(function () {
+            for (var p = t.parent; p && !b; p = p.parent)
+                b = shownNamed(p, name);
+            return b !== null;
+        }, 5000, what + " shown");
+        expectReachable(b, what);
+        mouseClick(b);
+    }
+
     property int shots: 0
 
     function expectReachable(item, what) {
@@ -427,8 +480,10 @@ TestCase {
 
     // A box the user left open, as it stands when a call comes: how it is
     // brought up, and a reading that its OK moves on by one.
-    function openBox(kind) {
+    function openBox(kind, on) {
         if (kind === "quit" || kind === "log-out") {
+            if (on)
+                goTo(on);
             // What the page menu's entries do.
             page().actionMenuTriggered(kind === "quit" ? 2 : 1);
             return { box: page().confirmDialog,
@@ -441,42 +496,82 @@ TestCase {
             return { box: dialPage().recordingPrompt, acted: function () { return recorded("setSaveFileDialog"); } };
         }
         if (kind === "delete call") {
-            Support.insertCalllogFor(user, "export1_96", "", "02055557777", 1, new Date().getTime(), 3);
-            shell.callLogUpdated();
+            if (rowsOf("SELECT count(*) AS n FROM calllog WHERE number = ?", ["02055557777"]) === 0) {
+                Support.insertCalllogFor(user, "export1_96", "", "02055557777", 1, new Date().getTime(), 3);
+                shell.callLogUpdated();
+            }
             var history = goTo("callHistoryPage");
-            var id = -1;
-            Support.openDb().transaction(function (tx) {
-                id = tx.executeSql("SELECT max(id) AS id FROM calllog WHERE number = ?", ["02055557777"])
-                        .rows.item(0).id;
-            });
-            history.askDelete(id);
-            return { box: history.deleteConfirm,
+            clickInRow(history, "02055557777", "removeButton", "delete icon of the call");
+            return { box: history.deleteConfirm, page: "callHistoryPage",
                      acted: function () { return -rowsOf("SELECT count(*) AS n FROM calllog WHERE number = ?",
-                                                         ["02055557777"]); } };
+                                                         ["02055557777"]); },
+                     // Still listed where the user asked about it.
+                     listed: function () { return shownText(history, "02055557777") !== null; } };
+        }
+        if (kind === "call-back picker") {
+            // A number dialled before: a row of the picker's history.
+            if (rowsOf("SELECT count(*) AS n FROM calllog WHERE number = ?", ["02055558888"]) === 0)
+                Support.insertCalllogFor(user, "export1_96", "", "02055558888", 1, new Date().getTime(), 3);
+            var callback = goTo("callbackPage");
+            callback.destination.text = "";
+            var button = null;
+            tryVerify(function () { button = shownNamed(callback.destination, "historyButton"); return button; },
+                      5000, "the history button");
+            expectReachable(button, "the history button");
+            mouseClick(button);
+            return { box: callback.picker, page: "callbackPage",
+                     ready: function () { return callback.contactModel.count > 0; },
+                     // The number a choice writes into the destination.
+                     acted: function () { return callback.destination.text.length; },
+                     listed: function () { return true; } };
         }
         fail("no such box: " + kind);
     }
 
+    // The shell's own boxes, and a page's box whose page is in front at the
+    // call's end (the dial page's recording prompt), come back after the
+    // call; a box of another page is left unanswered.
     function test_box_left_open_when_a_call_comes_data() {
         return [
-            { tag: "quit confirmation, Answer clicked", box: "quit", act: "click" },
-            { tag: "quit confirmation, Return", box: "quit", act: "Return" },
-            { tag: "log-out confirmation, Return", box: "log-out", act: "Return" },
-            { tag: "recording prompt, Answer clicked", box: "recording", act: "click" },
-            { tag: "recording prompt, Return", box: "recording", act: "Return" },
-            { tag: "delete confirmation of a call, Answer clicked", box: "delete call", act: "click" },
+            { tag: "quit confirmation, Answer clicked", box: "quit", act: "click", after: "back" },
+            { tag: "quit confirmation, Return", box: "quit", act: "Return", after: "back" },
+            { tag: "log-out confirmation, Return", box: "log-out", act: "Return", after: "back" },
+            { tag: "quit confirmation asked on the history page, Answer clicked", box: "quit", on: "callHistoryPage",
+              act: "click", after: "back" },
+            { tag: "log-out confirmation asked on the contacts page, Return", box: "log-out", on: "contactsPage",
+              act: "Return", after: "back" },
+            { tag: "recording prompt, Answer clicked", box: "recording", act: "click", after: "back" },
+            { tag: "recording prompt, Return", box: "recording", act: "Return", after: "back" },
+            { tag: "delete confirmation of a call, Answer clicked", box: "delete call", act: "click",
+              after: "unanswered" },
+            { tag: "delete confirmation of a call, Return", box: "delete call", act: "Return", after: "unanswered" },
+            { tag: "picker of the call-back page, Answer clicked", box: "call-back picker", act: "click",
+              after: "unanswered" },
         ];
+    }
+
+    // Where the box's OK (or a picker's first row) stands, in the window:
+    // what a click there would have answered.
+    function okPoint(box) {
+        var ok = findNamed(box, "acceptButton") || findNamed(box, "pickerRow");
+        verify(ok !== null, "the box's OK");
+        return ok.mapToItem(shell, ok.width / 2, ok.height / 2);
     }
 
     // A box the user left open covers neither the ringing card nor the
     // call's side: the first click on Answer, or Return, answers the call and
-    // answers nothing of the box. Once the call is over the box is back as it
-    // was, with the keyboard, and Escape leaves it with nothing done.
+    // answers nothing of the box. Once the call is over, a box of the shell or
+    // of the page in front is back as it was, with the keyboard, and Escape
+    // leaves it with nothing done; a box of another page is left unanswered:
+    // nowhere to be seen, its OK takes no click over the dial page, and its
+    // page shows what it showed, with nothing done.
     function test_box_left_open_when_a_call_comes(data) {
-        var b = openBox(data.box);
+        var b = openBox(data.box, data.on);
         var box = b.box;
         try {
             tryVerify(function () { return boxUp(box); }, 5000, "the box up");
+            if (b.ready)
+                tryVerify(b.ready, 5000, "the rows of the box");
             var acted = b.acted();
             fakes("POST", "/call/answered");
             var card = null;
@@ -500,6 +595,27 @@ TestCase {
             tryVerify(function () { return callerState().state === "done"; }, 15000, "the caller done");
             compare(callerState().status, 0, "the caller's scenario");
 
+            if (data.after === "unanswered") {
+                // The call's end has come to the shell with the card turned
+                // back: whatever comes back is back by now.
+                var ok = okPoint(box);
+                verify(!box.visible, "the box of the " + b.page + " over the dial page after the call");
+                mouseClick(shell, ok.x, ok.y);
+                compare(b.acted(), acted, "what the box's OK does, done by a click where it stood");
+                compare(page().objectName, "dialPage", "the click where the OK stood");
+                dialPage().numPad.entry.clear();
+                keyClick(Qt.Key_Return);
+                compare(b.acted(), acted, "what the box's OK does, done by Return on the dial page");
+                // (Return on an empty pad asks for a number.)
+                if (page().messageDialog.state === "shown")
+                    dismiss(page().messageDialog);
+                goTo(b.page);
+                verify(!box.visible, "the box still up on its page");
+                verify(b.listed(), "what the box asked about, on its page");
+                compare(b.acted(), acted, "what the box's OK does, done on its page");
+                return;
+            }
+
             tryVerify(function () { return boxUp(box); }, 5000, "the box back after the call");
             tryVerify(function () { return box.activeFocus; }, 3000, "the box back with the keyboard");
             compare(b.acted(), acted, "what the box's OK does, done during the call");
@@ -521,6 +637,11 @@ TestCase {
             if (data.box === "delete call")
                 Support.openDb().transaction(function (tx) {
                     tx.executeSql("DELETE FROM calllog WHERE number = ?", ["02055557777"]); });
+            if (data.box === "call-back picker") {
+                findNamed(shell.pageStack, "callbackPage").destination.text = "";
+                Support.openDb().transaction(function (tx) {
+                    tx.executeSql("DELETE FROM calllog WHERE number = ?", ["02055558888"]); });
+            }
         }
     }
 

@@ -476,6 +476,7 @@ AppPage {
 
     Dialog {
         id: quitDialog
+        ofShell: true
         title: Item {
             width: parent ? parent.width : 0
             height: 40

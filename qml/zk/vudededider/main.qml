@@ -306,11 +306,12 @@ ZkWindow {
     // The dial page's call began or ended. A message up there, and any box
     // the user left open, steps aside for the call: over the card a box
     // would take the click meant for Answer (its OK lies where Answer does)
-    // and the Return that answers. The boxes come back after the call; the
+    // and the Return that answers. The boxes come back after the call (a box
+    // of another page than the one in front then is left unanswered); the
     // message is told then, as the words that waited for the call's end.
     function dialPageCallChanged(page) {
         if (!page.callUnderWay) {
-            Boxes.comeBack()
+            Boxes.comeBack(pageStack.currentPage)
             tellNext()
             return
         }

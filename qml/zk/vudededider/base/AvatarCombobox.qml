@@ -20,7 +20,7 @@ FocusScope {
 
     function toggle() {
         if (dropDown.state === "shown") {
-            dropDown.state = "";
+            close();
         } else {
             list.currentIndex = lastIndex;
             // Opens upwards where the window ends too close below the box.
@@ -40,8 +40,14 @@ FocusScope {
             return;
         current = style.icon(model.get(i).icon);
         lastIndex = i;
-        dropDown.state = "";
+        close();
+    }
+
+    // The keyboard comes back to the box before the list goes deaf, so that
+    // it never falls to the window in between.
+    function close() {
         combo.forceActiveFocus();
+        dropDown.state = "";
     }
 
     BorderImage {
@@ -88,14 +94,12 @@ FocusScope {
         shown: markerArea.containsMouse && !markerArea.pressedSinceEnter && dropDown.state !== "shown"
     }
 
-    TopLevelItem {
+    DropDown {
         id: dropDown
         objectName: "dropDown"
         y: combo.height
         width: combo.width
         height: Math.min(combo.height * list.count, combo.height * combo.elementsToShow)
-        opacity: 0
-        visible: opacity > 0
 
         BorderImage {
             width: dropDown.width
@@ -135,17 +139,8 @@ FocusScope {
                 }
                 Keys.onReturnPressed: { combo.pick(currentIndex); combo.clicked(); }
                 Keys.onEnterPressed: { combo.pick(currentIndex); combo.clicked(); }
-                Keys.onEscapePressed: dropDown.state = ""
+                Keys.onEscapePressed: combo.close()
             }
-        }
-
-        states: State {
-            name: "shown"
-            PropertyChanges { target: dropDown; opacity: 1 }
-        }
-        transitions: Transition {
-            from: "shown"
-            NumberAnimation { property: "opacity"; duration: 500; easing.type: Easing.OutCubic }
         }
     }
 }

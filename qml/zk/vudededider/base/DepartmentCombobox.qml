@@ -24,7 +24,7 @@ FocusScope {
 
     function toggle() {
         if (dropDown.state === "shown") {
-            dropDown.state = "";
+            close();
         } else {
             list.currentIndex = lastIndex;
             dropDown.state = "shown";
@@ -37,8 +37,14 @@ FocusScope {
             return;
         current = model.get(i).content;
         lastIndex = i;
-        dropDown.state = "";
+        close();
+    }
+
+    // The keyboard comes back to the text before the list goes deaf, so that
+    // it never falls to the window in between.
+    function close() {
         field.forceActiveFocus();
+        dropDown.state = "";
     }
 
     BorderImage {
@@ -90,14 +96,12 @@ FocusScope {
         shown: markerArea.containsMouse && !markerArea.pressedSinceEnter && dropDown.state !== "shown"
     }
 
-    TopLevelItem {
+    DropDown {
         id: dropDown
         objectName: "dropDown"
         y: combo.height
         width: combo.width
         height: Math.min(combo.height * list.count, combo.height * combo.elementsToShow)
-        opacity: 0
-        visible: opacity > 0
 
         BorderImage {
             width: dropDown.width
@@ -138,17 +142,8 @@ FocusScope {
                 }
                 Keys.onReturnPressed: { combo.pick(currentIndex); combo.clicked(); }
                 Keys.onEnterPressed: { combo.pick(currentIndex); combo.clicked(); }
-                Keys.onEscapePressed: dropDown.state = ""
+                Keys.onEscapePressed: combo.close()
             }
-        }
-
-        states: State {
-            name: "shown"
-            PropertyChanges { target: dropDown; opacity: 1 }
-        }
-        transitions: Transition {
-            from: "shown"
-            NumberAnimation { property: "opacity"; duration: 500; easing.type: Easing.OutCubic }
         }
     }
 }

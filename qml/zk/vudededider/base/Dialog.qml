@@ -35,7 +35,18 @@ Popup {
         id: keyboard
         active: root.status === DialogStatus.Opening || root.status === DialogStatus.Open
         canStandAside: true
+        // Out of sight already: it goes as Cancel would have it.
+        onLeftUnanswered: {
+            if (root.status === DialogStatus.Opening) {
+                openAnimation.complete()
+                root.status = DialogStatus.Open
+            }
+            root.reject()
+        }
     }
+    // A box of the shell's own (quit, log-out): after a call it comes back
+    // over whatever page is in front.
+    property alias ofShell: keyboard.ofShell
     // Aside for a call: the dimming and the dialog on it out of sight.
     Binding { target: root.__fader; property: "visible"; value: !keyboard.aside }
     Keys.onPressed: {

@@ -9,7 +9,10 @@ import "script/KeyboardHold.js" as Holds
 //
 // A box that can stand aside (`canStandAside`) is put out of sight, still
 // unanswered, while a call rings or goes on, and comes back when it is over;
-// the box hides itself while `aside` is set.
+// the box hides itself while `aside` is set. A box declared on a page comes
+// back only when that page is in front at the call's end; otherwise it is
+// left unanswered (`leftUnanswered()`) and closes with nothing done. The
+// shell's own boxes (`ofShell`: quit, log-out) come back over any page.
 Item {
     id: hold
 
@@ -17,6 +20,12 @@ Item {
     property bool active: false
     property bool canStandAside: false
     property bool aside: false
+    property bool ofShell: false
+    // Where the box was declared, before an overlay moved it to the top of
+    // the window: on which page, if any, it was asked.
+    property Item home: null
+
+    signal leftUnanswered()
 
     // An item not shown cannot take the keyboard: a box that is up but
     // not yet (or no longer) shown, e.g. on a page switched away, holds
@@ -44,7 +53,11 @@ Item {
         else
             Holds.release(hold)
     }
-    Component.onCompleted: if (engaged) __take()
+    Component.onCompleted: {
+        home = box ? box.parent : null
+        if (engaged)
+            __take()
+    }
     Component.onDestruction: Holds.release(hold)
 
     Connections {

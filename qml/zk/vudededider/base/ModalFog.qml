@@ -35,13 +35,26 @@ FocusScope {
         active: container.__up
         canStandAside: true
         onAsideChanged: container.visible = !aside && container.__up
+        // Out of sight already: it goes as Cancel would have it.
+        onLeftUnanswered: {
+            container.hide()
+            container.rejected()
+        }
     }
+
+    // Deaf from the moment it starts to hide: a click while it fades out
+    // goes to what lies beneath, as the user sees it, never to a row or a
+    // button on its way out. Set apart from __up and after it, so that the
+    // keyboard has gone back to what had it before the overlay goes deaf.
+    property bool __leaving: false
+    enabled: !__leaving
 
     function show() {
         keyboard.aside = false
         keyboard.noticeFocus()
         showCalled()
         fadeOut.stop()
+        container.__leaving = false
         container.visible = true
         fadeIn.start()
         container.__up = true
@@ -54,6 +67,7 @@ FocusScope {
         fadeOut.start()
         container.__up = false
         container.focus = false
+        container.__leaving = true
     }
 
     // The keys an overlay serves: Escape leaves it as a click on the fog
@@ -124,6 +138,8 @@ FocusScope {
         id: fog
         anchors.fill: parent
         visible: container.visible
+        // Beside the container, not in it: deaf on its own account.
+        enabled: !container.__leaving
 
         Rectangle {
             anchors.fill: parent

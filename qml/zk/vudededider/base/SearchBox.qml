@@ -36,9 +36,17 @@ FocusScope {
             box.clicked(department, id)
         field.current = row.name + "(" + row.e164 + ")"
         box.lastIndex = index
-        resultList.state = ""
+        close()
         if (!clickFirst)
             box.clicked(department, id)
+    }
+
+    // The keyboard in the list comes back to the field before the list goes
+    // deaf, so that it never falls to the window in between.
+    function close() {
+        if (listView.activeFocus)
+            field.forceActiveFocus()
+        resultList.state = ""
     }
 
     ContactSelect {
@@ -47,25 +55,23 @@ FocusScope {
         focus: true
         __hint: qsTr("Type something...")
         onInputChanged: box.inputChanged(text)
-        Keys.onEscapePressed: resultList.state = ""
+        Keys.onEscapePressed: box.close()
         Keys.onDownPressed: {
             if (resultList.state === "shown")
                 listView.forceActiveFocus()
         }
     }
 
-    TopLevelItem {
+    DropDown {
         id: resultList
         objectName: "resultList"
         anchors.top: field.bottom
         width: box.width
         height: Math.min(28 * listView.count + 10, 28 * box.elementsToShow) + 10
-        opacity: 0
 
         Item {
             width: resultList.width
             height: resultList.height
-            visible: resultList.opacity > 0
 
             BorderImage {
                 anchors.fill: parent
@@ -123,17 +129,8 @@ FocusScope {
 
                 Keys.onReturnPressed: box.__choose(currentIndex, false)
                 Keys.onEnterPressed: box.__choose(currentIndex, false)
-                Keys.onEscapePressed: resultList.state = ""
+                Keys.onEscapePressed: box.close()
             }
-        }
-
-        states: State {
-            name: "shown"
-            PropertyChanges { target: resultList; opacity: 1 }
-        }
-        transitions: Transition {
-            from: "shown"
-            NumberAnimation { property: "opacity"; duration: 500; easing.type: Easing.OutCubic }
         }
     }
 }

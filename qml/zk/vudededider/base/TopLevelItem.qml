@@ -12,5 +12,11 @@ Item {
     // The lifted layer, for those who need to know where it went.
     readonly property Item __helper: helper
 
-    TopLevelItemHelper { id: helper }
+    // The lifted layer hangs from the top of the scene, not from here: it
+    // takes input only while its place does (a list on its way out, or on a
+    // page not in front, takes none).
+    TopLevelItemHelper {
+        id: helper
+        enabled: placeholder.enabled
+    }
 }

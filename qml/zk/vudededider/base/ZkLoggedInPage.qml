@@ -45,6 +45,7 @@ AppPage {
 
     Dialog {
         id: confirm
+        ofShell: true
 
         onAccepted: {
             if (page.menuAction === "logout")

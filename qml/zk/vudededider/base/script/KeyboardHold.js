@@ -97,11 +97,34 @@ function standAside() {
     }
 }
 
-// The call is over: the boxes come back as they were, the last one on top.
-function comeBack() {
+// The page a box was declared on: the page a page stack's slot holds, among
+// the ancestors of the place the box was declared in; null for a box of the
+// shell's.
+function pageOf(home) {
+    for (var p = home; p; p = p.parent)
+        if (p.parent && p.parent.page === p && p.parent.stack !== undefined)
+            return p
+    return null
+}
+
+// The call is over, with `front` the page in front: the boxes come back as
+// they were, the last one on top; the shell's own over whatever page is in
+// front, a page's own only over that page. A page's box whose page is not in
+// front is left unanswered and closes with nothing done: it asked about
+// what that page showed before the call (the row the user pointed at, in a
+// list the call has changed since), and over another page its OK would act
+// out of sight of what it acts on.
+function comeBack(front) {
     var back = aside.reverse()
     aside = []
-    for (var i = 0; i < back.length; ++i)
-        if (back[i] && back[i].aside)
-            back[i].aside = false
+    for (var i = 0; i < back.length; ++i) {
+        var hold = back[i]
+        if (!hold || !hold.aside)
+            continue
+        var page = hold.ofShell ? null : pageOf(hold.home)
+        if (page && page !== front)
+            hold.leftUnanswered()
+        else
+            hold.aside = false
+    }
 }
