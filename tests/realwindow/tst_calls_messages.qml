@@ -195,6 +195,12 @@ TestCase {
         tryCompare(shell.notice, "height", 0, 3000);
     }
 
+    // A press anywhere takes the page's message away.
+    function dismiss(dialog) {
+        mouseClick(dialog, dialog.width / 2, dialog.height / 2);
+        tryVerify(function () { return !dialog.visible; }, 3000, "the message gone");
+    }
+
     // The engine's word, as it reaches the shell from the device's thread;
     // back once the shell has done what it put off to the next turn of the
     // event loop.
