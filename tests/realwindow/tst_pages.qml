@@ -1522,7 +1522,8 @@ TestCase {
 
     // Keys typed on a page never reach the page it stands in front of (the
     // log-in form behind the setup page, the dial pad behind another page),
-    // and once that page is in front again its keyboard is where it was.
+    // neither while the pages still slide nor once they are at rest, and
+    // once that page is in front again its keyboard is where it was.
     function test_p2_keys_reach_only_the_page_in_front(data) {
         var back = null;
         if (data.back === "loginPage") {
@@ -1531,17 +1532,20 @@ TestCase {
             mouseClick(back.usernameBox);
             back.usernameBox.current = "";
             typeText("138");
-            clickText(openPageMenu(), "Setup", "Setup entry");
-            tryVerify(function () { return page().objectName === data.front && !shell.pageStack.busy; }, 5000,
-                      data.front);
-            settle(page());
         } else {
             back = page();
             typeText("12");
             compare(dialPage().numPad.dialNumber, "12", "digits on the pad");
-            goTo(data.front);
         }
         try {
+            keysWhileSliding(data, back);
+            if (data.back === "loginPage") {
+                tryVerify(function () { return page().objectName === data.front && !shell.pageStack.busy; }, 5000,
+                          data.front);
+                settle(page());
+            } else {
+                goTo(data.front);
+            }
             keysInFront(data, back);
         } finally {
             if (page().objectName === "setupPage") {
@@ -1549,6 +1553,59 @@ TestCase {
                 waitForLoginPage();
             }
         }
+    }
+
+    // Digits and Return typed at once, while the page behind is still on
+    // its way out (the log-in page sliding away under the setup page), or
+    // still on its way in when the user has already gone on to another page
+    // (the dial page, left for the page in front before it came to rest).
+    // A busy machine may end the slide before the keys are typed; the
+    // pages are then brought in again, a bounded number of times.
+    function keysWhileSliding(data, back) {
+        var slot = back.parent;
+        var held = data.back === "loginPage" ? back.usernameBox.current : back.zkDialPage.numPad.dialNumber;
+        var invites = sipRequests("INVITE").length;
+        var caught = false, looks = [];
+        for (var attempt = 0; attempt < 6 && !caught; ++attempt) {
+            if (data.back === "loginPage") {
+                if (page().objectName === data.front) {
+                    clickText(page(), "Cancel", "Cancel of the setup page");
+                    waitForLoginPage();
+                }
+                clickText(openPageMenu(), "Setup", "Setup entry");
+                tryVerify(function () { return page().objectName === data.front; }, 5000, data.front);
+            } else {
+                if (page().objectName !== data.front)
+                    goTo(data.front);
+                var pad = back.zkDialPage.numPad;
+                mouseClick(findNamed(shell, "nav_" + data.back));
+                // The pad takes the keyboard back as its page comes in.
+                tryVerify(function () { return pad.activeFocus || !slot.busy; }, 5000, "the pad's keyboard back");
+                if (!slot.busy) {
+                    looks.push("the dial page at rest before the user went on");
+                    continue;
+                }
+                mouseClick(findNamed(shell, "nav_" + data.front));
+                compare(page().objectName, data.front, "gone on to " + data.front);
+            }
+            var at = Math.round(slot.x);
+            var sliding = slot.busy;
+            typeText("456");
+            keyClick(Qt.Key_Return);
+            caught = sliding && slot.busy;
+            looks.push(caught ? "typed with " + data.back + " at x " + at : "typed after the slide");
+            if (data.back === "loginPage") {
+                compare(back.usernameBox.current, held, "the user name behind the setup page as it slides");
+                compare(back.passwordField.text, "", "the password behind the setup page as it slides");
+                compare(back.state, "first", "the log-in form not sent");
+            } else {
+                compare(back.zkDialPage.numPad.dialNumber, held, "the pad behind " + data.front + " as it slides");
+            }
+            compare(shell.dialTimer.running, false, "no call dialled behind " + data.front + " as it slides");
+            compare(sipRequests("INVITE").length, invites, "no INVITE");
+            compare(page().objectName, data.front, "still in front");
+        }
+        verify(caught, "keys typed while " + data.back + " slides: " + looks.join("; "));
     }
 
     function keysInFront(data, back) {
