@@ -228,8 +228,9 @@ TestCase {
     }
 
     // An opened sent message holds what it shows: nothing of it is drawn
-    // past its row onto the rows below, its texts lie apart, and its whole
-    // receivers and text can be scrolled into view inside it with the wheel.
+    // past its row onto the rows below, neither while it opens or closes
+    // nor once open, its texts lie apart, and its whole receivers and text
+    // can be scrolled into view inside it with the wheel.
     function test_opened_row_keeps_its_details_inside_data() {
         var forty = [], words = [];
         for (var i = 0; i < 40; ++i)
@@ -260,8 +261,23 @@ TestCase {
         settle(page, "the history tab");
         var row = historyRow(0);
         compare(row.height, 50);
-        mouseClick(row, 30, 25);
-        tryCompare(row, "height", 250, 5000);
+        var watch = watchGrowth(row);
+        try {
+            // A busy machine may draw the whole opening in one step; the
+            // row is then closed and opened again, a bounded number of times.
+            for (var attempt = 0; attempt < 6; ++attempt) {
+                mouseClick(row, 30, 25);
+                tryCompare(row, "height", 250, 5000);
+                if (watch.looked > 0)
+                    break;
+                mouseClick(row, 30, 25);
+                tryCompare(row, "height", 50, 5000);
+            }
+            verify(watch.looked > 0, "the row looked at while it grew with its details shown");
+            compare(watch.problems, [], "the row while it opens");
+        } finally {
+            row.heightChanged.disconnect(watch.look);
+        }
         settle(row, "the opened row");
 
         var root = Geo.rootOf(row);
@@ -316,8 +332,36 @@ TestCase {
         // The rows below begin where the opened one ends; another click closes it.
         var next = historyRow(1);
         verify(Geo.rectIn(next, root).y >= box.y + box.height, "the next row under the opened one");
-        mouseClick(row, 30, 25);
-        tryCompare(row, "height", 50, 5000);
+        watch = watchGrowth(row);
+        try {
+            mouseClick(row, 30, 25);
+            tryCompare(row, "height", 50, 5000);
+            compare(watch.problems, [], "the row while it closes");
+        } finally {
+            row.heightChanged.disconnect(watch.look);
+        }
+    }
+
+    // Looks at the row at each step of its height while it opens or
+    // closes: nothing of it drawn past it, onto the rows below, while its
+    // details fade in or out. Counts the steps looked at with the details
+    // partly shown in a row not yet grown to them.
+    function watchGrowth(row) {
+        var w = { problems: [], looked: 0 };
+        w.look = function () {
+            if (row.height <= 50 || row.height >= row.openHeight)
+                return;
+            var date = H.findChild(row, "rowFullDate");
+            if (Geo.effectivelyShown(date))
+                ++w.looked;
+            var box = Geo.rectIn(row, Geo.rootOf(row));
+            var past = shownTexts(row).filter(function (t) { return !Geo.contains(box, t.rect); });
+            if (past.length > 0 && w.problems.length < 5)
+                w.problems.push("'" + past[0].item.text.substring(0, 20) + "' drawn at " + Geo.describe(past[0].rect)
+                                + " past its row " + Geo.describe(box) + ", " + past.length + " texts in all");
+        };
+        row.heightChanged.connect(w.look);
+        return w;
     }
 
     function test_missing_fields_send_nothing_data() {
