@@ -2009,6 +2009,98 @@ TestCase {
         tryVerify(function () { return page().objectName === "contactsPage" && !shell.pageStack.busy; }, 5000);
     }
 
+    // What under `root` shows itself, but for `except` and what lies in it:
+    // each text by where its letters are painted, each image and each
+    // control that takes clicks by its box, cut by the ancestors that clip
+    // it; with its rectangle in the window.
+    function shownThings(root, except) {
+        var out = [];
+        function visit(item) {
+            if (item === except || !item.visible || item.opacity <= 0)
+                return;
+            var isText = "text" in item && "font" in item && "contentWidth" in item
+                    && typeof item.text === "string" && item.text.trim() !== "";
+            var isImage = "source" in item && "status" in item && !("sourceComponent" in item)
+                    && String(item.source) !== "";
+            var isControl = Geo.takesMouse(item) && !isBackdrop(item);
+            if ((isText || isImage || isControl) && Geo.effectivelyShown(item)) {
+                var r = isText ? Geo.paintedRect(item, Geo.rootOf(item)) : Geo.rectIn(item, Geo.rootOf(item));
+                for (var p = item.parent; p; p = p.parent)
+                    if (p.clip)
+                        r = Geo.intersect(r, Geo.rectIn(p, Geo.rootOf(item)));
+                if (r.width > 0 && r.height > 0)
+                    out.push({ name: String(item) + (item.objectName ? " '" + item.objectName + "'" : "")
+                                     + (isText ? " '" + item.text.substring(0, 30) + "'" : ""), rect: r });
+            }
+            for (var i = 0; i < item.children.length; ++i)
+                visit(item.children[i]);
+        }
+        visit(root);
+        return out;
+    }
+
+    function test_x2_entry_messages_cover_nothing_data() {
+        return [
+            { tag: "no name", name: "", number: "", says: "Please fill contact name first" },
+            { tag: "no number", name: "Gail", number: "", says: "Please fill phone number first" },
+            { tag: "saved", name: "Gail", number: "13700007777", says: "Save complete." },
+        ];
+    }
+
+    // The contact entry's message, once unrolled, lies over nothing of the
+    // page: not the large avatar, the form, nor the buttons. It is looked
+    // at the moment it has grown to its full height, before it rolls up
+    // again two seconds later.
+    function test_x2_entry_messages_cover_nothing(data) {
+        var p = goTo("contactsPage");
+        clickNamed(p, "addContactButton", "new contact button");
+        tryVerify(function () { return page().objectName === "newContactPage" && !shell.pageStack.busy; }, 5000);
+        var entry = page();
+        settle(entry);
+        if (data.name !== "") {
+            clickNamed(entry, "nameInput", "name field");
+            typeText(data.name);
+        }
+        if (data.number !== "") {
+            clickNamed(entry, "numberInput", "number field");
+            typeText(data.number);
+        }
+        var bar = entry.infoBar;
+        var label = null;
+        for (var i = 0; i < bar.children.length; ++i)
+            if ("font" in bar.children[i] && typeof bar.children[i].text === "string")
+                label = bar.children[i];
+        var covered = null;
+        function look() {
+            if (covered !== null || Math.abs(bar.height - (label.height + 2 * bar.verticalMargins)) > 0.5)
+                return;
+            var r = Geo.visibleRect(bar);
+            covered = shownThings(entry, bar).filter(function (t) {
+                var o = Geo.intersect(r, t.rect);
+                return o.width > 0.5 && o.height > 0.5;
+            }).map(function (t) { return t.name + " at " + Geo.describe(t.rect) + " under the message at "
+                                         + Geo.describe(r); });
+            if (covered.length > 0)
+                keepScreenshot("contact entry message " + data.tag);
+        }
+        bar.heightChanged.connect(look);
+        try {
+            clickNamed(entry, "saveButton", "Save");
+            tryVerify(function () { return covered !== null; }, 5000, "the message unrolled");
+            verify(label.text.indexOf(data.says) >= 0, "the message: " + label.text);
+            compare(covered, [], "what the message '" + data.says + "' lies over");
+        } finally {
+            bar.heightChanged.disconnect(look);
+            // A saved contact goes back to the list by itself.
+            if (data.tag !== "saved" && page() === entry)
+                clickNamed(entry, "backButton", "Back");
+            tryVerify(function () { return page().objectName === "contactsPage" && !shell.pageStack.busy; }, 5000,
+                      "back on the list");
+            if (data.tag === "saved")
+                dropRows("DELETE FROM contacts WHERE name = ?", [data.name], "contactsPage");
+        }
+    }
+
     // Leaving the skins dialog straight from an entry undoes the preview.
     function test_y_skins_preview_undone_from_an_entry() {
         var stored = style.icon(Support.getAccountTheme(user));
