@@ -146,9 +146,17 @@ TestCase {
                 undated.length);
     }
 
+    // How a text ends, in words a log can print.
+    function ending(t) {
+        var last = t.charAt(t.length - 1);
+        return "ends in " + (last === "\u2026" ? "the ellipsis" : "'" + last + "'")
+                + (t.length > 1 ? " after '" + t.charAt(t.length - 2) + "'" : "");
+    }
+
     // A table's texts are cut when read: a damaged or foreign table may hold
     // texts of any length, whose rows would take hundreds of megabytes to
-    // lay out. A long message of the user's own stays whole.
+    // lay out. A cut text ends in "…", wherever it is shown, so the user
+    // sees that it goes on. A long message of the user's own stays whole.
     function test_texts_read_from_the_table_are_cut() {
         var huge = "8".repeat(1 << 20);
         H.sql("INSERT INTO message VALUES(NULL, ?, ?, ?, ?, 1, 1, 5000000, 1, 0, '')",
@@ -167,19 +175,23 @@ TestCase {
         var cutRow = page.smsHistoryModel.get(1);
         compare([cutRow.receiver.length, cutRow.content.length], limits);
         compare([cutRow.receiver.substring(0, 3), cutRow.content.substring(0, 3)], ["188", "B88"]);
-        compare(H.findChild(historyRow(1), "rowReceivers").text.length, Support.messageLimit);
+        var cutShown = [cutRow.receiver, cutRow.content, H.findChild(historyRow(1), "rowReceivers").text,
+                        H.findChild(historyRow(1), "rowFullReceivers").text,
+                        H.findChild(historyRow(1), "rowFullContent").text];
+        compare(cutShown.map(ending), [0, 0, 0, 0, 0].map(function () { return ending("8\u2026"); }),
+                "the cut texts as listed, in the row and in its details");
         compare([page.smsHistoryModel.get(0).receiver, page.smsHistoryModel.get(0).content],
                 [own.receiver, own.content]);
         // Reused, each takes the texts its row shows.
         page.editMessage(1);
-        compare([page.receivers.current.length, page.contentText.text.length], limits);
+        compare([page.receivers.current, page.contentText.text], [cutRow.receiver, cutRow.content]);
         page.editMessage(0);
         compare([page.receivers.current, page.contentText.text], [own.receiver, own.content]);
         // The newest row, as read after a send.
         H.sql("UPDATE message SET date = 7000000 WHERE body = ?", ["B" + huge]);
         var last = Support.getLastMessage();
         compare(last.rows.length, 1);
-        compare([last.rows.item(0).receiver.length, last.rows.item(0).body.length], limits);
+        compare([last.rows.item(0).receiver, last.rows.item(0).body], [cutRow.receiver, cutRow.content]);
         // The stored row keeps its texts.
         compare(H.sql("SELECT length(body) AS n FROM message WHERE date = 7000000")[0].n, huge.length + 1);
     }
@@ -241,10 +253,11 @@ TestCase {
         return [
             { tag: "one receiver", receiver: "1001", content: "See you at eight" },
             { tag: "40 receivers", receiver: forty.join(","), content: words.join(" ") },
-            // A damaged row: its texts are read cut, as the list shows them.
+            // A damaged row: its texts are read cut, as the list shows them,
+            // and end in the mark of the cut.
             { tag: "1 MB receiver and text", receiver: "1" + huge, content: "B" + huge,
-              shown: { receiver: "1" + huge.substring(0, Support.messageLimit - 1),
-                       content: "B" + huge.substring(0, Support.messageLimit - 1) } }
+              shown: { receiver: "1" + huge.substring(0, Support.messageLimit - 2) + "\u2026",
+                       content: "B" + huge.substring(0, Support.messageLimit - 2) + "\u2026" } }
         ];
     }
 
