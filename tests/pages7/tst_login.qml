@@ -553,7 +553,8 @@ Item {
             var at = marks[0].mapToItem(root, marks[0].border.width / 2, marks[0].height / 2);
             var seen = grabImage(root).pixel(Math.floor(at.x), Math.floor(at.y));
             var want = marks[0].border.color;
-            verify(Math.abs(seen.r - want.r) < 0.1 && Math.abs(seen.g - want.g) < 0.1 && Math.abs(seen.b - want.b) < 0.1,
+            verify(Math.abs(seen.r - want.r) < 0.1 && Math.abs(seen.g - want.g) < 0.1
+                   && Math.abs(seen.b - want.b) < 0.1,
                    "the mark painted on " + data.to + ": " + seen + " for " + want);
         }
 

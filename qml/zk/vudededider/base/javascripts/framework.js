@@ -1447,7 +1447,8 @@ function getIpAddress(windowObj) {
             var info = Answers.scriptValue(text, "remote_ip_info");
             if (!info || typeof info !== "object")
                 return;
-            windowObj.labelProvince.text = [shortened(info.province), shortened(info.city), shortened(info.isp)].join(" ");
+            windowObj.labelProvince.text = [shortened(info.province), shortened(info.city),
+                                            shortened(info.isp)].join(" ");
         }
     });
 }
