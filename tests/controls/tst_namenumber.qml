@@ -107,5 +107,72 @@ Item {
             item.destroy();
             compare(problems, [], data.tag);
         }
+
+        // Names given less room than their ellipsis, as much, and more,
+        // beside numbers of 11 and 22 digits: a long name, and names of one
+        // letter, which Qt cannot elide and paints whole however narrow.
+        function test_name_paints_only_in_its_room_data() {
+            var out = [];
+            [["long name", "Bartholomew Maximilian Featherstonehaugh-Smythe"], ["W", "W"],
+             ["one character", "\u738b"]].forEach(function (name) {
+                [["1 px", 0, 1], ["half its ellipsis", 0.5, 0], ["1 px less than its ellipsis", 1, -1],
+                 ["its ellipsis", 1, 0], ["twice its ellipsis", 2, 0]].forEach(function (room) {
+                    ["13912345678", "8613912345678901234567"].forEach(function (number) {
+                        out.push({ tag: name[0] + " in " + room[0] + ", " + number.length + " digits", name: name[1],
+                                   ellipses: room[1], plus: room[2], number: number });
+                    });
+                });
+            });
+            return out;
+        }
+
+        // The columns of the scene that differ between two grabs.
+        function changedColumns(a, b) {
+            var cols = [];
+            for (var x = 0; x < scene.width; ++x) {
+                for (var y = 0; y < scene.height; ++y) {
+                    if (!Qt.colorEqual(a.pixel(x, y), b.pixel(x, y))) {
+                        cols.push(x);
+                        break;
+                    }
+                }
+            }
+            return cols;
+        }
+
+        // The line's name paints only inside the room it is given, never
+        // over the number beside it: what shows with the name and what
+        // shows without it (the name made transparent, the line laid out
+        // the same) differ only in the name's room. The room is given
+        // before the name, as a list row gets its width first.
+        function test_name_paints_only_in_its_room(data) {
+            scene.room = 0;
+            scene.number = data.number;
+            scene.personName = "";
+            var line = lineComponent.createObject(scene);
+            verify(line !== null);
+            var number = Geo.find(line, "numberText");
+            var name = Geo.find(line, "nameText");
+            scene.room = number.implicitWidth + data.ellipses * ellipsis.advanceWidth + data.plus;
+            waitForRendering(scene);
+            scene.personName = data.name;
+            waitForRendering(scene);
+            compare(number.width, number.implicitWidth, "the number at its full size");
+            var withName = grabImage(scene);
+            name.opacity = 0;
+            waitForRendering(scene);
+            var without = grabImage(scene);
+            var from = line.x + number.x - 0.5;
+            var past = changedColumns(withName, without).filter(function (x) { return x < line.x || x >= from; });
+            var room = Math.round(number.x) + " px before the number at x " + Math.round(from);
+            line.destroy();
+            compare(past, [], "columns the name paints outside its " + room);
+        }
+
+        TextMetrics {
+            id: ellipsis
+            font.pixelSize: 15
+            text: "\u2026"
+        }
     }
 }

@@ -505,6 +505,59 @@ Item {
             compare(mainWindow.recorder.callCount("quitApp"), 1);
         }
 
+        // Each control of the form that takes the keyboard shows that it has
+        // it, however it was reached: the user name when the page comes, the
+        // password by Tab, the Login button by Shift+Tab from either field.
+        // One mark at a time, on the control with the keyboard, painted
+        // where the user sees it.
+        function test_the_keyboard_s_control_shows_it_data() {
+            return [
+                { tag: "user name, as the page comes", from: null, key: null, to: "usernameBox" },
+                { tag: "password, Tab from the user name", from: "usernameBox", key: Qt.Key_Tab,
+                  to: "passwordField" },
+                { tag: "Login button, Shift+Tab from the user name", from: "usernameBox", key: Qt.Key_Backtab,
+                  to: "loginButton" },
+                { tag: "Login button, Shift+Tab from the password", from: "passwordField", key: Qt.Key_Backtab,
+                  to: "loginButton" }
+            ];
+        }
+
+        function formControl(name) {
+            return name === "loginButton" ? Geo.find(page, "loginButton") : page[name];
+        }
+
+        function shownMarks() {
+            return Geo.findAll(page, "focusMark").filter(function (m) { return Geo.effectivelyShown(m); });
+        }
+
+        function test_the_keyboard_s_control_shows_it(data) {
+            makePage();
+            var target = formControl(data.to);
+            var button = formControl("loginButton");
+            // The form slides and fades in.
+            tryVerify(function () {
+                return target.opacity === 1 && Math.abs(button.x - (page.width - button.width) / 2) < 0.5;
+            }, 5000, "the form in its place");
+            if (data.from) {
+                var from = formControl(data.from);
+                mouseClick(from, from.width / 4, from.height / 2);
+                tryVerify(function () { return from.activeFocus; }, 3000, data.from + " clicked");
+                keyClick(data.key, data.key === Qt.Key_Backtab ? Qt.ShiftModifier : Qt.NoModifier);
+            }
+            verify(target.activeFocus, data.to + " has the keyboard");
+            var marks = shownMarks();
+            compare(marks.length, 1, "focus marks shown");
+            verify(Geo.isWithin(marks[0], target), "the mark on " + data.to + ", not in " + String(marks[0].parent));
+            // The middle of the mark's left edge, in the mark's colour.
+            waitForRendering(root);
+            var at = marks[0].mapToItem(root, marks[0].border.width / 2, marks[0].height / 2);
+            var seen = grabImage(root).pixel(Math.floor(at.x), Math.floor(at.y));
+            var want = marks[0].border.color;
+            verify(Math.abs(seen.r - want.r) < 0.1 && Math.abs(seen.g - want.g) < 0.1
+                   && Math.abs(seen.b - want.b) < 0.1,
+                   "the mark painted on " + data.to + ": " + seen + " for " + want);
+        }
+
         function test_links_show_the_pointing_hand() {
             makePage();
             var cursors = mainWindow.recorder.calls.filter(function (c) { return c.indexOf("setItemCursor(") === 0; });

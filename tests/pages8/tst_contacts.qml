@@ -375,6 +375,15 @@ TestCase {
                   keyClick(Qt.Key_End);
                   keyClick(Qt.Key_Backspace);
               }, saved: [longName.substring(0, longName.length - 1), "1001"] },
+            // Typing stops at the length the user cut the name down to.
+            { tag: "long name shortened, then typed on", name: longName, number: "1001",
+              edit: function (e) {
+                  mouseClick(e.nameField.item);
+                  keyClick(Qt.Key_End);
+                  keyClick(Qt.Key_Backspace);
+                  keyClick(Qt.Key_Backspace);
+                  typeKeys("xyz");
+              }, saved: [longName.substring(0, longName.length - 2), "1001"] },
             { tag: "typing past the limit", name: "Ann", number: "1001",
               edit: function (e) {
                   mouseClick(e.nameField.item);

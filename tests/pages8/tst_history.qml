@@ -373,8 +373,16 @@ TestCase {
                 undated.length);
     }
 
+    // How a text ends, in words a log can print.
+    function ending(t) {
+        var last = t.charAt(t.length - 1);
+        return "ends in " + (last === "\u2026" ? "the ellipsis" : "'" + last + "'")
+                + (t.length > 1 ? " after '" + t.charAt(t.length - 2) + "'" : "");
+    }
+
     // A log's texts are cut as a downloaded contact's are, wherever they
-    // are read: the lists, the missed-calls dialog, the dial pad's search.
+    // are read: the lists, the missed-calls dialog, the dial pad's search;
+    // shown, a cut text ends in "…".
     function test_texts_read_from_the_log_are_cut() {
         var huge = "8".repeat(1 << 20);
         H.sql("INSERT INTO calllog VALUES(NULL, ?, ?, ?, 1, 5000000, 7, ?)",
@@ -393,14 +401,17 @@ TestCase {
         Support.incrementalSearchHistory(search, "");
         var found = search.get(0);
         rows.push({ contact: found.name, number: found.e164 });
+        // Each ends in "…", so the user sees that it goes on.
         for (var i = 0; i < rows.length; ++i) {
             compare([rows[i].contact.length, rows[i].number.length], [256, 256], "reading " + i);
             compare(rows[i].contact.substring(0, 3), "N88");
+            compare([ending(rows[i].contact), ending(rows[i].number)],
+                    [ending("8\u2026"), ending("8\u2026")], "the end of reading " + i);
         }
         compare(page.allModel.get(1).number, "1001");
         var list = H.findChild(page, "allTab").view;
         tryVerify(function () { return list.itemAtIndex(0) !== null; }, 5000);
-        compare(H.findChild(list.itemAtIndex(0), "numberText").text.length, 256);
+        compare(H.findChild(list.itemAtIndex(0), "numberText").text, rows[0].number);
         d.destroy();
         search.destroy();
         // The stored row keeps its texts.

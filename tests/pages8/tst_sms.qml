@@ -146,9 +146,17 @@ TestCase {
                 undated.length);
     }
 
+    // How a text ends, in words a log can print.
+    function ending(t) {
+        var last = t.charAt(t.length - 1);
+        return "ends in " + (last === "\u2026" ? "the ellipsis" : "'" + last + "'")
+                + (t.length > 1 ? " after '" + t.charAt(t.length - 2) + "'" : "");
+    }
+
     // A table's texts are cut when read: a damaged or foreign table may hold
     // texts of any length, whose rows would take hundreds of megabytes to
-    // lay out. A long message of the user's own stays whole.
+    // lay out. A cut text ends in "…", wherever it is shown, so the user
+    // sees that it goes on. A long message of the user's own stays whole.
     function test_texts_read_from_the_table_are_cut() {
         var huge = "8".repeat(1 << 20);
         H.sql("INSERT INTO message VALUES(NULL, ?, ?, ?, ?, 1, 1, 5000000, 1, 0, '')",
@@ -167,19 +175,23 @@ TestCase {
         var cutRow = page.smsHistoryModel.get(1);
         compare([cutRow.receiver.length, cutRow.content.length], limits);
         compare([cutRow.receiver.substring(0, 3), cutRow.content.substring(0, 3)], ["188", "B88"]);
-        compare(H.findChild(historyRow(1), "rowReceivers").text.length, Support.messageLimit);
+        var cutShown = [cutRow.receiver, cutRow.content, H.findChild(historyRow(1), "rowReceivers").text,
+                        H.findChild(historyRow(1), "rowFullReceivers").text,
+                        H.findChild(historyRow(1), "rowFullContent").text];
+        compare(cutShown.map(ending), [0, 0, 0, 0, 0].map(function () { return ending("8\u2026"); }),
+                "the cut texts as listed, in the row and in its details");
         compare([page.smsHistoryModel.get(0).receiver, page.smsHistoryModel.get(0).content],
                 [own.receiver, own.content]);
         // Reused, each takes the texts its row shows.
         page.editMessage(1);
-        compare([page.receivers.current.length, page.contentText.text.length], limits);
+        compare([page.receivers.current, page.contentText.text], [cutRow.receiver, cutRow.content]);
         page.editMessage(0);
         compare([page.receivers.current, page.contentText.text], [own.receiver, own.content]);
         // The newest row, as read after a send.
         H.sql("UPDATE message SET date = 7000000 WHERE body = ?", ["B" + huge]);
         var last = Support.getLastMessage();
         compare(last.rows.length, 1);
-        compare([last.rows.item(0).receiver.length, last.rows.item(0).body.length], limits);
+        compare([last.rows.item(0).receiver, last.rows.item(0).body], [cutRow.receiver, cutRow.content]);
         // The stored row keeps its texts.
         compare(H.sql("SELECT length(body) AS n FROM message WHERE date = 7000000")[0].n, huge.length + 1);
     }
@@ -228,8 +240,9 @@ TestCase {
     }
 
     // An opened sent message holds what it shows: nothing of it is drawn
-    // past its row onto the rows below, its texts lie apart, and its whole
-    // receivers and text can be scrolled into view inside it with the wheel.
+    // past its row onto the rows below, neither while it opens or closes
+    // nor once open, its texts lie apart, and its whole receivers and text
+    // can be scrolled into view inside it with the wheel.
     function test_opened_row_keeps_its_details_inside_data() {
         var forty = [], words = [];
         for (var i = 0; i < 40; ++i)
@@ -240,10 +253,11 @@ TestCase {
         return [
             { tag: "one receiver", receiver: "1001", content: "See you at eight" },
             { tag: "40 receivers", receiver: forty.join(","), content: words.join(" ") },
-            // A damaged row: its texts are read cut, as the list shows them.
+            // A damaged row: its texts are read cut, as the list shows them,
+            // and end in the mark of the cut.
             { tag: "1 MB receiver and text", receiver: "1" + huge, content: "B" + huge,
-              shown: { receiver: "1" + huge.substring(0, Support.messageLimit - 1),
-                       content: "B" + huge.substring(0, Support.messageLimit - 1) } }
+              shown: { receiver: "1" + huge.substring(0, Support.messageLimit - 2) + "\u2026",
+                       content: "B" + huge.substring(0, Support.messageLimit - 2) + "\u2026" } }
         ];
     }
 
@@ -260,8 +274,23 @@ TestCase {
         settle(page, "the history tab");
         var row = historyRow(0);
         compare(row.height, 50);
-        mouseClick(row, 30, 25);
-        tryCompare(row, "height", 250, 5000);
+        var watch = watchGrowth(row);
+        try {
+            // A busy machine may draw the whole opening in one step; the
+            // row is then closed and opened again, a bounded number of times.
+            for (var attempt = 0; attempt < 6; ++attempt) {
+                mouseClick(row, 30, 25);
+                tryCompare(row, "height", 250, 5000);
+                if (watch.looked > 0)
+                    break;
+                mouseClick(row, 30, 25);
+                tryCompare(row, "height", 50, 5000);
+            }
+            verify(watch.looked > 0, "the row looked at while it grew with its details shown");
+            compare(watch.problems, [], "the row while it opens");
+        } finally {
+            row.heightChanged.disconnect(watch.look);
+        }
         settle(row, "the opened row");
 
         var root = Geo.rootOf(row);
@@ -316,8 +345,36 @@ TestCase {
         // The rows below begin where the opened one ends; another click closes it.
         var next = historyRow(1);
         verify(Geo.rectIn(next, root).y >= box.y + box.height, "the next row under the opened one");
-        mouseClick(row, 30, 25);
-        tryCompare(row, "height", 50, 5000);
+        watch = watchGrowth(row);
+        try {
+            mouseClick(row, 30, 25);
+            tryCompare(row, "height", 50, 5000);
+            compare(watch.problems, [], "the row while it closes");
+        } finally {
+            row.heightChanged.disconnect(watch.look);
+        }
+    }
+
+    // Looks at the row at each step of its height while it opens or
+    // closes: nothing of it drawn past it, onto the rows below, while its
+    // details fade in or out. Counts the steps looked at with the details
+    // partly shown in a row not yet grown to them.
+    function watchGrowth(row) {
+        var w = { problems: [], looked: 0 };
+        w.look = function () {
+            if (row.height <= 50 || row.height >= row.openHeight)
+                return;
+            var date = H.findChild(row, "rowFullDate");
+            if (Geo.effectivelyShown(date))
+                ++w.looked;
+            var box = Geo.rectIn(row, Geo.rootOf(row));
+            var past = shownTexts(row).filter(function (t) { return !Geo.contains(box, t.rect); });
+            if (past.length > 0 && w.problems.length < 5)
+                w.problems.push("'" + past[0].item.text.substring(0, 20) + "' drawn at " + Geo.describe(past[0].rect)
+                                + " past its row " + Geo.describe(box) + ", " + past.length + " texts in all");
+        };
+        row.heightChanged.connect(w.look);
+        return w;
     }
 
     function test_missing_fields_send_nothing_data() {

@@ -1522,7 +1522,8 @@ TestCase {
 
     // Keys typed on a page never reach the page it stands in front of (the
     // log-in form behind the setup page, the dial pad behind another page),
-    // and once that page is in front again its keyboard is where it was.
+    // neither while the pages still slide nor once they are at rest, and
+    // once that page is in front again its keyboard is where it was.
     function test_p2_keys_reach_only_the_page_in_front(data) {
         var back = null;
         if (data.back === "loginPage") {
@@ -1531,17 +1532,20 @@ TestCase {
             mouseClick(back.usernameBox);
             back.usernameBox.current = "";
             typeText("138");
-            clickText(openPageMenu(), "Setup", "Setup entry");
-            tryVerify(function () { return page().objectName === data.front && !shell.pageStack.busy; }, 5000,
-                      data.front);
-            settle(page());
         } else {
             back = page();
             typeText("12");
             compare(dialPage().numPad.dialNumber, "12", "digits on the pad");
-            goTo(data.front);
         }
         try {
+            keysWhileSliding(data, back);
+            if (data.back === "loginPage") {
+                tryVerify(function () { return page().objectName === data.front && !shell.pageStack.busy; }, 5000,
+                          data.front);
+                settle(page());
+            } else {
+                goTo(data.front);
+            }
             keysInFront(data, back);
         } finally {
             if (page().objectName === "setupPage") {
@@ -1549,6 +1553,59 @@ TestCase {
                 waitForLoginPage();
             }
         }
+    }
+
+    // Digits and Return typed at once, while the page behind is still on
+    // its way out (the log-in page sliding away under the setup page), or
+    // still on its way in when the user has already gone on to another page
+    // (the dial page, left for the page in front before it came to rest).
+    // A busy machine may end the slide before the keys are typed; the
+    // pages are then brought in again, a bounded number of times.
+    function keysWhileSliding(data, back) {
+        var slot = back.parent;
+        var held = data.back === "loginPage" ? back.usernameBox.current : back.zkDialPage.numPad.dialNumber;
+        var invites = sipRequests("INVITE").length;
+        var caught = false, looks = [];
+        for (var attempt = 0; attempt < 6 && !caught; ++attempt) {
+            if (data.back === "loginPage") {
+                if (page().objectName === data.front) {
+                    clickText(page(), "Cancel", "Cancel of the setup page");
+                    waitForLoginPage();
+                }
+                clickText(openPageMenu(), "Setup", "Setup entry");
+                tryVerify(function () { return page().objectName === data.front; }, 5000, data.front);
+            } else {
+                if (page().objectName !== data.front)
+                    goTo(data.front);
+                var pad = back.zkDialPage.numPad;
+                mouseClick(findNamed(shell, "nav_" + data.back));
+                // The pad takes the keyboard back as its page comes in.
+                tryVerify(function () { return pad.activeFocus || !slot.busy; }, 5000, "the pad's keyboard back");
+                if (!slot.busy) {
+                    looks.push("the dial page at rest before the user went on");
+                    continue;
+                }
+                mouseClick(findNamed(shell, "nav_" + data.front));
+                compare(page().objectName, data.front, "gone on to " + data.front);
+            }
+            var at = Math.round(slot.x);
+            var sliding = slot.busy;
+            typeText("456");
+            keyClick(Qt.Key_Return);
+            caught = sliding && slot.busy;
+            looks.push(caught ? "typed with " + data.back + " at x " + at : "typed after the slide");
+            if (data.back === "loginPage") {
+                compare(back.usernameBox.current, held, "the user name behind the setup page as it slides");
+                compare(back.passwordField.text, "", "the password behind the setup page as it slides");
+                compare(back.state, "first", "the log-in form not sent");
+            } else {
+                compare(back.zkDialPage.numPad.dialNumber, held, "the pad behind " + data.front + " as it slides");
+            }
+            compare(shell.dialTimer.running, false, "no call dialled behind " + data.front + " as it slides");
+            compare(sipRequests("INVITE").length, invites, "no INVITE");
+            compare(page().objectName, data.front, "still in front");
+        }
+        verify(caught, "keys typed while " + data.back + " slides: " + looks.join("; "));
     }
 
     function keysInFront(data, back) {
@@ -1950,6 +2007,98 @@ TestCase {
         clickNamed(combo, "marker", "avatar list marker");
         clickNamed(page(), "backButton", "Back");
         tryVerify(function () { return page().objectName === "contactsPage" && !shell.pageStack.busy; }, 5000);
+    }
+
+    // What under `root` shows itself, but for `except` and what lies in it:
+    // each text by where its letters are painted, each image and each
+    // control that takes clicks by its box, cut by the ancestors that clip
+    // it; with its rectangle in the window.
+    function shownThings(root, except) {
+        var out = [];
+        function visit(item) {
+            if (item === except || !item.visible || item.opacity <= 0)
+                return;
+            var isText = "text" in item && "font" in item && "contentWidth" in item
+                    && typeof item.text === "string" && item.text.trim() !== "";
+            var isImage = "source" in item && "status" in item && !("sourceComponent" in item)
+                    && String(item.source) !== "";
+            var isControl = Geo.takesMouse(item) && !isBackdrop(item);
+            if ((isText || isImage || isControl) && Geo.effectivelyShown(item)) {
+                var r = isText ? Geo.paintedRect(item, Geo.rootOf(item)) : Geo.rectIn(item, Geo.rootOf(item));
+                for (var p = item.parent; p; p = p.parent)
+                    if (p.clip)
+                        r = Geo.intersect(r, Geo.rectIn(p, Geo.rootOf(item)));
+                if (r.width > 0 && r.height > 0)
+                    out.push({ name: String(item) + (item.objectName ? " '" + item.objectName + "'" : "")
+                                     + (isText ? " '" + item.text.substring(0, 30) + "'" : ""), rect: r });
+            }
+            for (var i = 0; i < item.children.length; ++i)
+                visit(item.children[i]);
+        }
+        visit(root);
+        return out;
+    }
+
+    function test_x2_entry_messages_cover_nothing_data() {
+        return [
+            { tag: "no name", name: "", number: "", says: "Please fill contact name first" },
+            { tag: "no number", name: "Gail", number: "", says: "Please fill phone number first" },
+            { tag: "saved", name: "Gail", number: "13700007777", says: "Save complete." },
+        ];
+    }
+
+    // The contact entry's message, once unrolled, lies over nothing of the
+    // page: not the large avatar, the form, nor the buttons. It is looked
+    // at the moment it has grown to its full height, before it rolls up
+    // again two seconds later.
+    function test_x2_entry_messages_cover_nothing(data) {
+        var p = goTo("contactsPage");
+        clickNamed(p, "addContactButton", "new contact button");
+        tryVerify(function () { return page().objectName === "newContactPage" && !shell.pageStack.busy; }, 5000);
+        var entry = page();
+        settle(entry);
+        if (data.name !== "") {
+            clickNamed(entry, "nameInput", "name field");
+            typeText(data.name);
+        }
+        if (data.number !== "") {
+            clickNamed(entry, "numberInput", "number field");
+            typeText(data.number);
+        }
+        var bar = entry.infoBar;
+        var label = null;
+        for (var i = 0; i < bar.children.length; ++i)
+            if ("font" in bar.children[i] && typeof bar.children[i].text === "string")
+                label = bar.children[i];
+        var covered = null;
+        function look() {
+            if (covered !== null || Math.abs(bar.height - (label.height + 2 * bar.verticalMargins)) > 0.5)
+                return;
+            var r = Geo.visibleRect(bar);
+            covered = shownThings(entry, bar).filter(function (t) {
+                var o = Geo.intersect(r, t.rect);
+                return o.width > 0.5 && o.height > 0.5;
+            }).map(function (t) { return t.name + " at " + Geo.describe(t.rect) + " under the message at "
+                                         + Geo.describe(r); });
+            if (covered.length > 0)
+                keepScreenshot("contact entry message " + data.tag);
+        }
+        bar.heightChanged.connect(look);
+        try {
+            clickNamed(entry, "saveButton", "Save");
+            tryVerify(function () { return covered !== null; }, 5000, "the message unrolled");
+            verify(label.text.indexOf(data.says) >= 0, "the message: " + label.text);
+            compare(covered, [], "what the message '" + data.says + "' lies over");
+        } finally {
+            bar.heightChanged.disconnect(look);
+            // A saved contact goes back to the list by itself.
+            if (data.tag !== "saved" && page() === entry)
+                clickNamed(entry, "backButton", "Back");
+            tryVerify(function () { return page().objectName === "contactsPage" && !shell.pageStack.busy; }, 5000,
+                      "back on the list");
+            if (data.tag === "saved")
+                dropRows("DELETE FROM contacts WHERE name = ?", [data.name], "contactsPage");
+        }
     }
 
     // Leaving the skins dialog straight from an entry undoes the preview.

@@ -26,7 +26,10 @@ TestCase {
         var rate = { role: "service", path: "/wap/interface/QueryFreeRate.jsp", limit: 64 * 1024,
                      head: '{"minute":"', tail: '","rate":0.1,"free_minute":0}',
                      run: function () { Support.queryRate(H.user, "1", info); },
-                     read: function () { return info.text === "Rate:0.1 Left Minutes:" + new Array(33).join("x"); } };
+                     // The figure cut to its length, ending in the mark of the cut.
+                     read: function () {
+                         return info.text === "Rate:0.1 Left Minutes:" + new Array(32).join("x") + "\u2026";
+                     } };
         var book = { role: "service", path: "/chs/phonebook/query-cus-phonebook.jsp", limit: 16 * 1024 * 1024,
                      head: '{"records":[{"name":"Big","e164":"555","nodeid":7,"memo":"', tail: '"}]}',
                      run: function () { Support.load(H.user, testHelper.canary); },

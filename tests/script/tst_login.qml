@@ -132,8 +132,9 @@ TestCase {
             { tag: "silent past the bound", noanswer: true, text: unreachableText, ended: 1 },
             { tag: "50 MB answer", body: "0|OK", pad: big, text: unreadableText, ended: 1 },
             { tag: "50 MB answer without length", body: "0|OK", pad: big, no_length: true, text: unreadableText, ended: 1 },
+            // Ending in the mark of the cut.
             { tag: "service message cut to a sane length", body: "1|" + new Array(5001).join("m") + "|",
-              text: new Array(257).join("m"), ended: 0 }
+              text: new Array(256).join("m") + "\u2026", ended: 0 }
         ];
     }
 

@@ -241,14 +241,17 @@ ZkLoggedInPage {
         }
     }
 
+    // Beside the large avatar, where a message of several lines has room
+    // and lies over nothing: the form starts below the avatar, and a page
+    // of the window's width has no room for the whole 200 px left and right
+    // of it. Centred on a page wide enough.
     InfoBar {
         id: info
         objectName: "infoBar"
-        width: 200
-        anchors.horizontalCenter: parent.horizontalCenter
-        // Over the top of the page, where there is room for a message of
-        // several lines; the form below stays as it is.
-        y: 4
+        readonly property real besideAvatar: bigAvatar.x + bigAvatar.width + 10
+        width: Math.min(200, entryPage.width - besideAvatar - 10)
+        x: Math.max(besideAvatar, (entryPage.width - width) / 2)
+        y: bigAvatar.y
         z: 10
         text: "<center>" + qsTr("Save complete.") + "</center>"
     }

@@ -66,6 +66,10 @@ Item {
         verticalAlignment: Text.AlignVCenter
     }
 
+    // Reached from the keyboard (Shift+Tab to the log-in form's button),
+    // the button shows that Return and Space now press it.
+    FocusMark { shown: button.activeFocus }
+
     MouseArea {
         id: mouse
         anchors.fill: parent

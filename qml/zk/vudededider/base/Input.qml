@@ -50,4 +50,6 @@ FocusScope {
         onTextEdited: maximumLength = Math.max(root.typedLimit, length)
         onAccepted: root.accepted()
     }
+
+    FocusMark { shown: input.activeFocus }
 }

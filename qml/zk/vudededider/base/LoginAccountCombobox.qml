@@ -46,6 +46,8 @@ FocusScope {
         onAccepted: root.accepted()
     }
 
+    FocusMark { shown: field.activeFocus }
+
     // At rest the whole user name, smaller where the box is short, as the
     // drop-down's rows show it: accounts that differ in their first or
     // last digits read apart.

@@ -897,14 +897,14 @@ function insertCalllogFor(username, avatar, contact, number, direction, calldate
     });
 }
 
-// Rows read from the call log or the sent messages, their texts cut as a
-// downloaded contact's are, or at `limits[column]` where given: a damaged or
-// foreign table may hold a text of any length.
+// Rows read from the call log or the sent messages, their texts cut for
+// showing at a downloaded contact's length, or at `limits[column]` where
+// given: a damaged or foreign table may hold a text of any length.
 function logRows(rs, limits) {
     var list = copyRows(rs);
     for (var i = 0; i < list.length; ++i) {
         for (var k in list[i])
-            list[i][k] = cut(list[i][k], limits && limits[k]);
+            list[i][k] = shortened(list[i][k], limits && limits[k]);
     }
     return list;
 }
@@ -1381,20 +1381,38 @@ function send(method, url, path, body, epoch, opts) {
 }
 
 function shorten(text) {
-    var t = text === null || text === undefined ? "" : String(text);
-    return t.length > 200 ? t.substring(0, 200) + "..." : t;
+    return shortened(text === null || text === undefined ? "" : String(text), 200);
 }
 
-// A value from the service as it may be kept or shown: text, at most `max`
+// A value from the service as it may be kept: text, at most `max`
 // characters (fieldLimit when absent); null and undefined stay as they are.
 function cut(value, max) {
+    return cutText(value, max, "");
+}
+
+// A text cut for showing, from the service or read back from a table: as
+// cut() keeps it, but where it went on its last character is "…", so that
+// the user sees there was more.
+function shortened(value, max) {
+    return cutText(value, max, "\u2026");
+}
+
+// At most `max` characters, the last of them `mark` where the text was
+// longer; never half of a surrogate pair before the mark.
+function cutText(value, max, mark) {
     if (value === null || value === undefined)
         return value;
     if (typeof value === "number" || typeof value === "boolean")
         return value;
     var t = typeof value === "object" ? "" : String(value);
     var n = max || fieldLimit;
-    return t.length > n ? t.substring(0, n) : t;
+    if (t.length <= n)
+        return t;
+    var end = n - mark.length;
+    var last = t.charCodeAt(end - 1);
+    if (mark !== "" && last >= 0xD800 && last <= 0xDBFF)
+        --end;
+    return t.substring(0, end) + mark;
 }
 
 function get(role, path, params, epoch, how) {
@@ -1439,7 +1457,8 @@ function getIpAddress(windowObj) {
             var info = Answers.scriptValue(text, "remote_ip_info");
             if (!info || typeof info !== "object")
                 return;
-            windowObj.labelProvince.text = [cut(info.province), cut(info.city), cut(info.isp)].join(" ");
+            windowObj.labelProvince.text = [shortened(info.province), shortened(info.city),
+                                            shortened(info.isp)].join(" ");
         }
     });
 }
@@ -1469,8 +1488,8 @@ function queryFreeDays(username, password, obj, epochArg) {
             if (days === null)
                 return;
             for (var i = 0; i < days.length; ++i)
-                days[i] = cut(days[i], 16);
-            obj.tooltipText = cut(qsTr("Free Days:") + (days.length > 0 ? days.join("+") : "0"), fieldLimit);
+                days[i] = shortened(days[i], 16);
+            obj.tooltipText = shortened(qsTr("Free Days:") + (days.length > 0 ? days.join("+") : "0"), fieldLimit);
         });
 }
 
@@ -1504,7 +1523,7 @@ function queryRate(username, dialnumber, obj) {
                     obj.text = qsTr("Free Call");
                 else if (rate > 0)
                     obj.text = qsTr("Rate:") + shortestNumber(rate) + " " + qsTr("Left Minutes:")
-                        + cut(answer.minute, 32);
+                        + shortened(answer.minute, 32);
             } else if (answer.free_minute !== undefined && answer.free_minute !== null && !isNaN(free)) {
                 // An answer without the figure leaves the line as it was.
                 obj.text = qsTr("Free Minutes:") + shortestNumber(free);
@@ -1554,7 +1573,7 @@ function login(username, password, encrypt, freedaysobj, windowObj, textstatusOb
             return;
         }
         if (!status.ok) {
-            textstatusObj.text = cut(status.message);
+            textstatusObj.text = shortened(status.message);
             return;
         }
         queryFreeDays(username, password, freedaysobj, epoch);
@@ -1603,7 +1622,7 @@ function callBack(ownNumber, destinationNumber, obj) {
                 return;
             if (!status.ok) {
                 // The info bar shows rich text; the service's words show as sent.
-                obj.text = Outside.escaped(cut(status.message));
+                obj.text = Outside.escaped(shortened(status.message));
                 obj.show();
                 return;
             }
@@ -1649,7 +1668,7 @@ function sendSms(toNumber, signedName, content, infoObj) {
             var status = Answers.smsStatusText(text);
             if (!status)
                 return;
-            infoObj.text = Outside.escaped(cut(status.message));
+            infoObj.text = Outside.escaped(shortened(status.message));
             infoObj.show();
             // The leading code is not examined: whatever the service says,
             // the user finds the message in the list again and can send it
