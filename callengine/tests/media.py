@@ -153,23 +153,18 @@ def wav_frames(path):
     return [samples[i:i + n] for i in range(0, len(samples) - n + 1, n)], rate
 
 
-class RtpRelay:
-    """Stands between the engine and SIPp's echo: counts the RTP packets the
-    engine sends and passes them on, and passes the echo back."""
+class _UdpReader:
+    """A UDP socket of the test on loopback whose datagrams a thread of its
+    own hands to `_take(data, src)` until `close()`."""
 
-    def __init__(self, echo_port):
+    def __init__(self, addr="127.0.0.1"):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.bind(("127.0.0.1", 0))
+        self.sock.bind((addr, 0))
         self.sock.settimeout(0.2)
         self.port = self.sock.getsockname()[1]
-        self.echo = ("127.0.0.1", echo_port)
-        self.engine = None
         self.lock = threading.Lock()
-        self.times = []
-        self.sizes = set()
         self.stop = False
         self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
 
     def _run(self):
         while not self.stop:
@@ -179,16 +174,37 @@ class RtpRelay:
                 continue
             except OSError:
                 return
-            if src == self.echo:
-                if self.engine:
-                    self.sock.sendto(data, self.engine)
-                continue
-            if len(data) >= 12 and data[0] >> 6 == 2:
-                with self.lock:
-                    self.engine = src
-                    self.times.append(time.monotonic())
-                    self.sizes.add(len(data) - 12)
-            self.sock.sendto(data, self.echo)
+            self._take(data, src)
+
+    def close(self):
+        self.stop = True
+        self.thread.join(5)
+        self.sock.close()
+
+
+class RtpRelay(_UdpReader):
+    """Stands between the engine and SIPp's echo: counts the RTP packets the
+    engine sends and passes them on, and passes the echo back."""
+
+    def __init__(self, echo_port):
+        super().__init__()
+        self.echo = ("127.0.0.1", echo_port)
+        self.engine = None
+        self.times = []
+        self.sizes = set()
+        self.thread.start()
+
+    def _take(self, data, src):
+        if src == self.echo:
+            if self.engine:
+                self.sock.sendto(data, self.engine)
+            return
+        if len(data) >= 12 and data[0] >> 6 == 2:
+            with self.lock:
+                self.engine = src
+                self.times.append(time.monotonic())
+                self.sizes.add(len(data) - 12)
+        self.sock.sendto(data, self.echo)
 
     def count(self, since=0.0, until=float("inf")):
         with self.lock:
@@ -198,48 +214,25 @@ class RtpRelay:
         with self.lock:
             return set(self.sizes)
 
-    def close(self):
-        self.stop = True
-        self.thread.join(5)
-        self.sock.close()
 
-
-class RtpListener:
+class RtpListener(_UdpReader):
     """A far end's media socket: keeps every RTP packet sent to it, as
     (sequence number, timestamp, payload type, payload)."""
 
     def __init__(self, addr="127.0.0.1"):
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.bind((addr, 0))
-        self.sock.settimeout(0.2)
-        self.port = self.sock.getsockname()[1]
-        self.lock = threading.Lock()
+        super().__init__(addr)
         self.received = []
-        self.stop = False
-        self.thread = threading.Thread(target=self._run, daemon=True)
         self.thread.start()
 
-    def _run(self):
-        while not self.stop:
-            try:
-                data = self.sock.recv(2048)
-            except socket.timeout:
-                continue
-            except OSError:
-                return
-            if len(data) >= 12 and data[0] >> 6 == 2:
-                seq, ts = struct.unpack("!HI", data[2:8])
-                with self.lock:
-                    self.received.append((seq, ts, data[1] & 0x7F, data[12:]))
+    def _take(self, data, src):
+        if len(data) >= 12 and data[0] >> 6 == 2:
+            seq, ts = struct.unpack("!HI", data[2:8])
+            with self.lock:
+                self.received.append((seq, ts, data[1] & 0x7F, data[12:]))
 
     def packets(self):
         with self.lock:
             return list(self.received)
-
-    def close(self):
-        self.stop = True
-        self.thread.join(5)
-        self.sock.close()
 
 
 def pcmu_phase_steps(packets, freq, rate=8000):
