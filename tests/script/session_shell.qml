@@ -458,4 +458,63 @@ TestCase {
         for (i = 0; i < counted.length; ++i)
             compare(testHelper.countLines(counted[i]) - before[i], 0, counted[i]);
     }
+
+    // What the service has done is still recorded after a log-out: the
+    // requests whose answers are read then go on through it, their
+    // connections open, while those of the same session whose answers
+    // nothing reads are given up.
+    InfoItem { id: info }
+
+    function test_recorded_answers_outlive_the_log_out_data() {
+        return [
+            { tag: "message sent", path: "/wap/interface/SmsInterface.jsp",
+              run: function () { Support.sendSms("1", "me", "text", info); },
+              recorded: function () { return H.rows(H.sqlRows("SELECT id FROM message")).length === 1; } },
+            { tag: "call-back asked for", path: "/chs/directloginc.jsp",
+              run: function () { Support.callBack("1", "2", info); },
+              recorded: function () { return H.rows(H.sqlRows("SELECT id FROM calllog")).length === 1; } },
+            { tag: "contact added", path: "/chs/phonebook/set-cus-phonebook.jsp",
+              run: function () {
+                  Support.addContact(1, Support.getAccountIdByName(H.user), "m", "", "Late", null, "777", "", -1);
+              },
+              recorded: function () {
+                  var r = H.rows(H.sqlRows("SELECT nodeid FROM contacts WHERE e164 = '777'"));
+                  return r.length === 1 && r[0].nodeid > 1000;
+              } }
+        ];
+    }
+
+    function test_recorded_answers_outlive_the_log_out(d) {
+        Support.createSipcontactsTable();
+        H.sql("DELETE FROM contacts");
+        H.sql("DELETE FROM message");
+        H.sql("DELETE FROM calllog");
+        Support.addAccount(H.user, secret, false, false, false, "");
+        Native.AutoLogin.pending = false;
+        loadShell();
+        var page = loginPage();
+        page.usernameBox.current = H.user;
+        page.passwordField.text = secret;
+        page.doLogin();
+        tryVerify(function () { return sipLogins() === 1; }, 10000, "registration asked for");
+        CallManager.emitRegStateChanged(200);
+        tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000, "logged-in pages");
+        // Unanswered while the user logs out; a book of the session drips
+        // meanwhile, and is given up.
+        H.rule({ role: "related", path: d.path, hold: "late" });
+        H.rule({ role: "service", path: bookPath, body: "", drip_ms: 200 });
+        Support.load(H.user, secret);
+        d.run();
+        tryVerify(function () { return H.requests(d.path).length > 0; }, 10000, "the request sent");
+        tryVerify(function () { var s = dripStream(bookPath); return s !== null && s.sent > 0; }, 15000,
+                  "the book dripping");
+        var handled = H.handledCount(d.path);
+        shell.logout();
+        tryVerify(function () { return dripStream(bookPath).closed; }, 15000, "the book's connection left open");
+        H.release("late");
+        tryVerify(function () { return H.handledCount(d.path) > handled; }, 15000,
+                  "the answer that came after the log-out was not read");
+        verify(d.recorded(), "not recorded");
+        compare(info.shown, 0, "shown after the log-out: " + info.text);
+    }
 }
