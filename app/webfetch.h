@@ -54,7 +54,9 @@ public:
 
     // Sends the request; finished() comes later, exactly once.
     Q_INVOKABLE void start();
-    // Ends the request without finished(); the object goes with it.
+    // Gives the request up: its connection is closed at once and finished()
+    // never comes, so a request given up is never taken for one that
+    // failed. The object goes with it.
     Q_INVOKABLE void abort();
 
 signals:

@@ -464,4 +464,161 @@ TestCase {
         compare(groups.count, 1);
         compare(groups.model.get(0).attributes.get(0).dbName, "Ann", "the old book on the page");
     }
+
+    // A request whose answer nobody will read any more is given up at once,
+    // its connection closed, however long its host would go on sending:
+    // here one that drips a byte now and then, forever, which no bound on a
+    // silent host ends. Neither its handlers nor a word of failure follow.
+    readonly property string freeDaysPath: "/wap/interface/getsuite_validdays.jsp"
+    readonly property string linksPath: "/Interface/get_user_url.jsp"
+    readonly property string ratePath: "/wap/interface/QueryFreeRate.jsp"
+
+    function test_given_up_request_closes_its_connection_data() {
+        return [
+            { tag: "Cancel on the log-in page, the web log-in dripping",
+              drips: [["service", "/chs/login.jsp"]], reach: "web log-in", end: "cancel" },
+            { tag: "Cancel on the log-in page, the account header's requests dripping",
+              drips: [["related", freeDaysPath], ["product", linksPath]], reach: "registration", end: "cancel" },
+            { tag: "log-out while the first phone book streams",
+              drips: [["service", bookPath]], reach: "first log-in", end: "logout" },
+            { tag: "log-out while Sync Contacts streams",
+              drips: [["service", bookPath]], reach: "sync", end: "logout" },
+            { tag: "log-out after a call whose rate still comes",
+              drips: [["service", ratePath]], reach: "call", end: "logout" },
+            { tag: "the shell reloaded (a language change) while the phone book streams",
+              drips: [["service", bookPath]], reach: "first log-in", end: "reload" }
+        ];
+    }
+
+    function dripStream(path) {
+        var all = H.streams(path);
+        return all.length ? all[all.length - 1] : null;
+    }
+
+    function test_given_up_request_closes_its_connection(d) {
+        var faults = ["answer not handled", "TypeError", "ReferenceError"];
+        var counted = faults.concat(d.drips.map(function (r) { return "Support: request failed: " + r[1] + " "; }),
+                                    d.drips.map(function (r) { return "Support: handled " + r[1] + " "; }));
+        if (d.reach !== "first log-in")
+            Support.addAccount(H.user, secret, false, false, false, "");
+        Native.AutoLogin.pending = false;
+        loadShell();
+        // The start's own lookup of the links is answered before the drip.
+        tryCompare(shell, "registerUrl", "http://reg.example/r", 10000);
+        for (var i = 0; i < d.drips.length; ++i)
+            H.rule({ role: d.drips[i][0], path: d.drips[i][1], body: "", drip_ms: 200 });
+        var page = loginPage();
+        page.usernameBox.current = H.user;
+        page.passwordField.text = secret;
+        page.doLogin();
+        if (d.reach !== "web log-in")
+            tryVerify(function () { return sipLogins() === 1; }, 10000, "registration asked for");
+        if (d.reach !== "web log-in" && d.reach !== "registration") {
+            CallManager.emitRegStateChanged(200);
+            tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000,
+                      "logged-in pages");
+            page = shell.pageStack.currentPage;
+        }
+        if (d.reach === "sync") {
+            shell.switchPage("contactsPage");
+            tryVerify(function () { return shell.pageStack.currentPage.objectName === "contactsPage"
+                                           && !shell.pageStack.busy; }, 10000, "the contacts page");
+            mouseClick(findChild(shell.pageStack.currentPage, "syncContactsButton"));
+        } else if (d.reach === "call") {
+            CallManager.emitInvstateChanged(2);
+            CallManager.emitInvstateChanged(7);
+        }
+        for (i = 0; i < d.drips.length; ++i) {
+            var path = d.drips[i][1];
+            tryVerify(function () { var s = dripStream(path); return s !== null && s.sent > 0; }, 15000,
+                      "the host began to drip " + path);
+        }
+        var before = counted.map(function (f) { return testHelper.countLines(f); });
+
+        if (d.end === "cancel") {
+            compare(page.objectName, "loginPage");
+            verify(page.cancelButton.visible);
+            mouseClick(page.cancelButton);
+            tryVerify(function () { return loginPage() !== null && loginPage() !== page && !shell.pageStack.busy; },
+                      10000, "a new log-in page");
+        } else if (d.end === "logout") {
+            // The page's menu entry "Logout", confirmed.
+            page.actionMenuTriggered(1);
+            page.confirmDialog.accept();
+            tryVerify(function () { return loginPage() !== null && !shell.pageStack.busy; }, 10000,
+                      "the log-in page again");
+        } else {
+            dropShell();
+        }
+        for (i = 0; i < d.drips.length; ++i) {
+            path = d.drips[i][1];
+            var s = null;
+            tryVerify(function () { s = dripStream(path); return s.closed; }, 15000,
+                      "the connection of " + path + " left open, the host went on sending");
+        }
+        if (shell)
+            compare(shell.pageStack.currentPage.messageDialog.state === "shown", false,
+                    "told: " + shell.pageStack.currentPage.messageDialog.mesg);
+        for (i = 0; i < counted.length; ++i)
+            compare(testHelper.countLines(counted[i]) - before[i], 0, counted[i]);
+    }
+
+    // What the service has done is still recorded after a log-out: the
+    // requests whose answers are read then go on through it, their
+    // connections open, while those of the same session whose answers
+    // nothing reads are given up.
+    InfoItem { id: info }
+
+    function test_recorded_answers_outlive_the_log_out_data() {
+        return [
+            { tag: "message sent", path: "/wap/interface/SmsInterface.jsp",
+              run: function () { Support.sendSms("1", "me", "text", info); },
+              recorded: function () { return H.rows(H.sqlRows("SELECT id FROM message")).length === 1; } },
+            { tag: "call-back asked for", path: "/chs/directloginc.jsp",
+              run: function () { Support.callBack("1", "2", info); },
+              recorded: function () { return H.rows(H.sqlRows("SELECT id FROM calllog")).length === 1; } },
+            { tag: "contact added", path: "/chs/phonebook/set-cus-phonebook.jsp",
+              run: function () {
+                  Support.addContact(1, Support.getAccountIdByName(H.user), "m", "", "Late", null, "777", "", -1);
+              },
+              recorded: function () {
+                  var r = H.rows(H.sqlRows("SELECT nodeid FROM contacts WHERE e164 = '777'"));
+                  return r.length === 1 && r[0].nodeid > 1000;
+              } }
+        ];
+    }
+
+    function test_recorded_answers_outlive_the_log_out(d) {
+        Support.createSipcontactsTable();
+        H.sql("DELETE FROM contacts");
+        H.sql("DELETE FROM message");
+        H.sql("DELETE FROM calllog");
+        Support.addAccount(H.user, secret, false, false, false, "");
+        Native.AutoLogin.pending = false;
+        loadShell();
+        var page = loginPage();
+        page.usernameBox.current = H.user;
+        page.passwordField.text = secret;
+        page.doLogin();
+        tryVerify(function () { return sipLogins() === 1; }, 10000, "registration asked for");
+        CallManager.emitRegStateChanged(200);
+        tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000, "logged-in pages");
+        // Unanswered while the user logs out; a book of the session drips
+        // meanwhile, and is given up.
+        H.rule({ role: "related", path: d.path, hold: "late" });
+        H.rule({ role: "service", path: bookPath, body: "", drip_ms: 200 });
+        Support.load(H.user, secret);
+        d.run();
+        tryVerify(function () { return H.requests(d.path).length > 0; }, 10000, "the request sent");
+        tryVerify(function () { var s = dripStream(bookPath); return s !== null && s.sent > 0; }, 15000,
+                  "the book dripping");
+        var handled = H.handledCount(d.path);
+        shell.logout();
+        tryVerify(function () { return dripStream(bookPath).closed; }, 15000, "the book's connection left open");
+        H.release("late");
+        tryVerify(function () { return H.handledCount(d.path) > handled; }, 15000,
+                  "the answer that came after the log-out was not read");
+        verify(d.recorded(), "not recorded");
+        compare(info.shown, 0, "shown after the log-out: " + info.text);
+    }
 }

@@ -5,9 +5,11 @@ Standard library only. It serves one UDP address and port:
 
 - REGISTER: a Digest registrar (MD5, with or without qop=auth) for the users
   given with --user NAME:PASSWORD; a wrong password gets 401 again; --silent
-  answers nothing at all (the client then times out). With --one-time-nonces
-  a nonce is good for one request only, and the next request gets a plain
-  401 (or 407) with a fresh nonce, without stale=true.
+  answers nothing at all (the client then times out), --silent-unregister
+  nothing to a REGISTER with Expires 0 (a client that leaves then waits out
+  its bound). With --one-time-nonces a nonce is good for one request only,
+  and the next request gets a plain 401 (or 407) with a fresh nonce, without
+  stale=true.
 - OPTIONS with request-URI user "queryaccount": 200 whose reason phrase is the
   balance (--credit); OPTIONS with Call-ID "SendRecv-Test": 200 (after
   --probe-delay-ms, or never with --no-probe-answer); any other OPTIONS: 200.
@@ -344,6 +346,8 @@ class FakeSipServer:
     def on_register(self, req, addr):
         if self.args.silent:
             return
+        if self.args.silent_unregister and (req.header("expires") or "").strip() == "0":
+            return
         user = self.authorized(req, "authorization")
         if user is None:
             self.challenge(req, addr, 401, "WWW-Authenticate")
@@ -481,6 +485,7 @@ def main(argv=None):
     ap.add_argument("--realm", default="fakesip")
     ap.add_argument("--qop", action="store_true")
     ap.add_argument("--silent", action="store_true", help="never answer REGISTER")
+    ap.add_argument("--silent-unregister", action="store_true", help="never answer a REGISTER with Expires 0")
     ap.add_argument("--one-time-nonces", action="store_true",
                     help="a nonce is good for one request only")
     ap.add_argument("--challenge-invites", action="store_true",

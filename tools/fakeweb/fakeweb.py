@@ -18,7 +18,7 @@ Control (JSON in, JSON out, on the control URL):
   POST /rule       {"role", "path", "status", "body", "charset",
                     "content_type", "delay", "noanswer", "drop", "redirect",
                     "times", "pad", "tail", "no_length", "hold", "pace_ms",
-                    "piece", "stop_after"}
+                    "piece", "stop_after", "drip_ms"}
                    "hold": a name; the answer waits until that name is
                    released (or a reset, or the fake stops), then goes on
                    as the rest of the rule says;
@@ -30,11 +30,16 @@ Control (JSON in, JSON out, on the control URL):
                    time, one piece every pace_ms: a slow line;
                    "stop_after": after that many bytes of padding nothing
                    more is sent and the connection stays open until the
-                   client closes it (or the fake stops): a host that stalls
+                   client closes it (or the fake stops): a host that stalls;
+                   "drip_ms": after the body, one byte ("x") every drip_ms
+                   without end, no Content-Length: a host that keeps a
+                   connection alive with next to nothing, until the client
+                   closes it (seen at once) or the fake stops
   POST /release    {"hold": "name"}   answers held under that name go out
-  GET  /streams    every padded answer so far: path, bytes sent, ended
-                   (the client closed it or it was sent whole), stopped
-                   (it reached its "stop_after")
+  GET  /streams    every padded or dripped answer so far: path, bytes sent,
+                   ended (the client closed it or it was sent whole),
+                   stopped (it reached its "stop_after"), closed (the
+                   client closed it first), client (its address:port)
   POST /stream     {"path", "hold", "bound", "quiet_ms", "appear_ms"}:
                    releases "hold" and watches the latest padded answer on
                    that path; answers once it has ended, has sent "bound"
@@ -51,6 +56,7 @@ import os
 import secrets
 import select
 import signal
+import socket
 import sys
 import threading
 import time
@@ -88,15 +94,32 @@ class State:
 class Stream:
     """A padded answer as it goes out: what the client has taken so far."""
 
-    def __init__(self, path):
+    def __init__(self, path, client):
         self.path = path
+        self.client = "%s:%d" % client[:2]
         self.sent = 0
         self.ended = False
         self.stopped = False
+        self.closed = False
+        self.conn = None  # a dripping answer's connection
 
     def view(self):
+        if not self.closed and self.conn is not None and closed_by_peer(self.conn):
+            # As the connection stands now, not as the dripping thread last
+            # saw it.
+            self.closed = True
         return {"path": self.path, "sent": self.sent, "ended": self.ended,
-                "stopped": self.stopped}
+                "stopped": self.stopped, "closed": self.closed, "client": self.client}
+
+
+def closed_by_peer(conn):
+    """Whether the peer has closed the connection (or reset it): its end of
+    file is waiting to be read."""
+    try:
+        readable, _, _ = select.select([conn], [], [], 0)
+        return bool(readable) and not conn.recv(1, socket.MSG_PEEK)
+    except (OSError, ValueError):
+        return True
 
 
 STATE = State()
@@ -151,12 +174,12 @@ class Handler(BaseHTTPRequestHandler):
 
     def _send(self, status, body, charset="utf-8", content_type="text/plain",
               headers=None, pad=0, no_length=False, tail="", pace_ms=0, piece=4096,
-              stop_after=None):
+              stop_after=None, drip_ms=0):
         data = body.encode(charset) if isinstance(body, str) else body
         end = tail.encode(charset)
         self.send_response(status)
         self.send_header("Content-Type", "%s; charset=%s" % (content_type, charset))
-        if no_length:
+        if no_length or drip_ms:
             self.send_header("Connection", "close")
             self.close_connection = True
         else:
@@ -164,13 +187,16 @@ class Handler(BaseHTTPRequestHandler):
         for k, v in (headers or []):
             self.send_header(k, v)
         stream = None
-        if pad > 0:
-            stream = Stream(self.path.partition("?")[0])
+        if pad > 0 or drip_ms:
+            stream = Stream(self.path.partition("?")[0], self.client_address)
             with STATE.lock:
                 STATE.streams.append(stream)
         self.end_headers()
         try:
             self.wfile.write(data)
+            if drip_ms:
+                self._drip(stream, drip_ms / 1000.0)
+                return
             block = memoryview(b"x" * (max(1, int(piece)) if pace_ms else 65536))
             while pad > 0 and not STATE.stop.is_set():
                 if stop_after is not None and stream.sent >= stop_after:
@@ -190,9 +216,32 @@ class Handler(BaseHTTPRequestHandler):
         except OSError:
             # The client may give up on a huge answer part-way.
             self.close_connection = True
+            if stream:
+                stream.closed = True
         finally:
             if stream:
                 stream.ended = True
+
+    def _drip(self, stream, every):
+        """One byte every `every` seconds until the client closes the
+        connection, which is noticed as soon as it comes, or the fake stops."""
+        self.wfile.flush()
+        self.close_connection = True
+        conn = self.connection
+        stream.conn = conn
+        while not STATE.stop.is_set():
+            readable, _, _ = select.select([conn], [], [], every)
+            if readable:
+                try:
+                    if not conn.recv(4096):
+                        stream.closed = True
+                        return
+                except OSError:
+                    stream.closed = True
+                    return
+                continue
+            conn.sendall(b"x")
+            stream.sent += 1
 
     def _stall(self):
         """Sends nothing more and keeps the connection until the client
@@ -275,7 +324,8 @@ class Handler(BaseHTTPRequestHandler):
                            pace_ms=float(rule.get("pace_ms", 0)),
                            piece=int(rule.get("piece", 4096)),
                            stop_after=(int(rule["stop_after"]) if rule.get("stop_after") is not None
-                                       else None))
+                                       else None),
+                           drip_ms=float(rule.get("drip_ms", 0)))
                 return
             if rule.get("status") and int(rule["status"]) != 200:
                 self._send(int(rule["status"]), "error")

@@ -150,6 +150,12 @@ Item {
         mainWindow.setItemCursor(labelTitle, "PointingHandCursor")
     }
     Component.onDestruction: Support.abandonRequests(root)
+    // The tree outlives the event loop by the engine's shut-down, which may
+    // wait seconds for the SIP server: the connections go first.
+    Connections {
+        target: Qt.application
+        function onAboutToQuit() { Support.abandonRequests(root) }
+    }
 
     Connections {
         target: CallManager

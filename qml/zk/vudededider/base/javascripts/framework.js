@@ -32,15 +32,29 @@ function sessionEpoch() {
     return w && typeof w.sessionEpoch === "number" ? w.sessionEpoch : 0;
 }
 
+// The session's requests whose answers nothing would read any more are given
+// up here, their connections closed: a host that keeps sending would
+// otherwise hold one for up to an hour. Those whose answers are still
+// recorded after a log-out go on.
 function endSession() {
     var w = shell();
     if (w && typeof w.sessionEpoch === "number")
         w.sessionEpoch = w.sessionEpoch + 1;
+    var list = w && w.pendingRequests ? w.pendingRequests.slice() : [];
+    var given = 0;
+    for (var i = 0; i < list.length; ++i) {
+        if (list[i].endsWithSession) {
+            list[i].cancel();
+            ++given;
+        }
+    }
+    if (given)
+        console.log("Support: requests given up at the end of the session:", given);
 }
 
 // Requests still on the wire are listed on the shell window that was current
-// when they were sent. The shell abandons them when it is destroyed (a reload
-// on a language change, the end of the program): their answers would
+// when they were sent. The shell abandons them when the program quits and
+// when it is destroyed (a reload on a language change): their answers would
 // otherwise run script against a tree that no longer exists.
 function trackRequest(w, handle) {
     if (!w || w.pendingRequests === undefined)
@@ -1281,8 +1295,12 @@ function webTimeoutMs() {
 }
 
 // Sends one request and returns its handle: active() tells whether it is
-// still on the wire, cancel() ends it without a word to its handlers. `how` is either the answer handler or
-// an object with:
+// still on the wire, cancel() gives it up: its connection is closed at once
+// and none of its handlers runs, neither answer nor failed (a request given
+// up by us is no failure to tell). The same befalls a request of a session
+// (epoch not null, no afterEnd) when its session ends (Cancel, log-out), and
+// every request when the program quits. `how` is either the answer handler
+// or an object with:
 //   answer(text, status)  the request finished with status 200 (any status
 //                         with anyStatus) while its session is still current
 //   failed(reason)        it failed in the network ("network"), the host
@@ -1294,7 +1312,7 @@ function webTimeoutMs() {
 //                         still worth recording; without it such answers
 //                         are dropped
 //   headers, anyStatus, limit (bytes; answerLimit when absent)
-// Each request ends exactly once: answered, failed or dropped.
+// Each request ends exactly once: answered, failed, dropped or given up.
 // A bare handler may still be followed by headers and anyStatus.
 function request(method, role, path, params, epoch, how, headers, anyStatus) {
     var opts = typeof how === "function" ? { answer: how, headers: headers, anyStatus: anyStatus } : (how || {});
@@ -1318,6 +1336,8 @@ function send(method, url, path, body, epoch, opts) {
     var owner = shell();
     var ended = false;
     var handle = {
+        // Nothing reads its answer once its session has ended.
+        endsWithSession: epoch !== null && !opts.afterEnd,
         // Still on the wire: neither ended nor cancelled.
         active: function () { return !ended; },
         cancel: function () {
@@ -1510,8 +1530,9 @@ function shortestNumber(n) {
     return String(n);
 }
 
+// The rate shows on the dial pad, which goes with its session.
 function queryRate(username, dialnumber, obj) {
-    get("service", "/wap/interface/QueryFreeRate.jsp", [["user", username], ["callend", dialnumber]], null,
+    get("service", "/wap/interface/QueryFreeRate.jsp", [["user", username], ["callend", dialnumber]], sessionEpoch(),
         function (text) {
             var answer = Answers.parseLiteral(text);
             if (!answer || typeof answer !== "object")
