@@ -49,25 +49,6 @@ CASES = [
 ]
 
 
-def light_span(win, x, y):
-    """Window.light_span, bounded: reading a window that goes away meanwhile
-    (the program quits) may never return."""
-    try:
-        data = subprocess.run(["import", "-silent", "-window", win.id, "-crop", "%dx1+0+%d" % (win.width, y),
-                               "-depth", "8", "rgb:-"], capture_output=True, timeout=5).stdout
-    except subprocess.TimeoutExpired:
-        return None
-    row = [tuple(data[i:i + 3]) for i in range(0, len(data) - 2, 3)]
-    if x >= len(row) or not light(row[x]):
-        return None
-    first = last = x
-    while first > 0 and light(row[first - 1]):
-        first -= 1
-    while last + 1 < len(row) and light(row[last + 1]):
-        last += 1
-    return first, last
-
-
 def confirm_ok(win, done=None):
     """Clicks OK on the confirmation until it has gone, or done() tells the
     program has taken it. The box takes no click until it has grown in
@@ -80,7 +61,7 @@ def confirm_ok(win, done=None):
     def gone():
         if done is not None:
             return done()
-        span = light_span(win, x, y)
+        span = win.light_span(x, y)
         return span is None or abs(span[0] - first) > 2 or abs(span[1] - last) > 2
     for _ in range(20):
         win.click(*CONFIRM_OK)

@@ -109,9 +109,14 @@ class Window:
         xdo(*args)
 
     def area(self, x, y, w, h):
-        """The RGB bytes drawn in the rectangle; b"" when it cannot be read."""
-        return subprocess.run(["import", "-silent", "-window", self.id, "-crop", "%dx%d+%d+%d" % (w, h, x, y),
-                               "-depth", "8", "rgb:-"], capture_output=True).stdout
+        """The RGB bytes drawn in the rectangle; b"" when it cannot be read.
+        Bounded: reading a window that goes away meanwhile (the program
+        quits) may never return."""
+        try:
+            return subprocess.run(["import", "-silent", "-window", self.id, "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                                   "-depth", "8", "rgb:-"], capture_output=True, timeout=10).stdout
+        except subprocess.TimeoutExpired:
+            return b""
 
     def pixel(self, x, y):
         """(r, g, b) drawn at the point; black when it cannot be read."""
