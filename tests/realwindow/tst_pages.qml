@@ -1735,6 +1735,60 @@ TestCase {
         answerWithReturnAndHangUp();
     }
 
+    // A rate that has not come when its call ends is given up with it: its
+    // connection goes at once, and an answer the host sends after the end
+    // shows neither under the number of the call that comes in next nor
+    // anywhere else.
+    function test_s_rate_given_up_with_its_call_data() {
+        return [
+            { tag: "host still sending at the call's end", rule: { body: '{"minute": "120", "rate": 0.1, "free_minute": 0}',
+                                                              drip_ms: 200 } },
+            { tag: "answer sent after the call's end", rule: { hold: "rate-late" } }
+        ];
+    }
+
+    function test_s_rate_given_up_with_its_call(d) {
+        var ratePath = "/wap/interface/QueryFreeRate.jsp";
+        var pad = dialPage().numPad;
+        var rule = { role: "service", path: ratePath, times: 1 };
+        for (var k in d.rule)
+            rule[k] = d.rule[k];
+        testHelper.control("POST", "/rule", JSON.stringify(rule));
+        var asked = web("/requests").filter(function (r) { return r.path === ratePath; }).length;
+        var givenUp = testHelper.countLines("Support: given up " + ratePath);
+        dialAndWaitConnected("13700006666");
+        tryVerify(function () {
+            return web("/requests").filter(function (r) { return r.path === ratePath; }).length > asked;
+        }, 10000, "the rate asked for");
+        if (d.rule.drip_ms)
+            tryVerify(function () {
+                var s = web("/streams").filter(function (st) { return st.path === ratePath; });
+                return s.length && s[s.length - 1].sent > 0;
+            }, 10000, "the host sending the rate");
+        keyClick(Qt.Key_Escape);
+        waitForSide("");
+        tryVerify(function () { return testHelper.countLines("Support: given up " + ratePath) > givenUp; }, 10000,
+                  "the rate's request given up at the call's end");
+        if (d.rule.drip_ms)
+            tryVerify(function () {
+                var s = web("/streams").filter(function (st) { return st.path === ratePath; });
+                return s[s.length - 1].closed;
+            }, 10000, "the rate's connection closed at the call's end");
+        else
+            testHelper.control("POST", "/release", JSON.stringify({ hold: "rate-late" }));
+        fakes("POST", "/call/answered");
+        var stale = [];
+        tryVerify(function () {
+            if (pad.rateText.text !== "" && stale.indexOf(pad.rateText.text) < 0)
+                stale.push(pad.rateText.text);
+            var c = incomingCard();
+            return c && c.visible && c.state === "incoming";
+        }, 15000, "incoming-call card");
+        compare(stale, [], "the rate of the call before");
+        answerWithReturnAndHangUp();
+        compare(pad.rateText.text, "", "the rate of the call before, after the next call");
+    }
+
     // The pad's caller line counts the call in DTMF mode, on a second call
     // after the pad's own hang-up, and a long caller name ends inside it.
     function test_t_dtmf_timer_on_a_second_call() {

@@ -79,17 +79,29 @@ FocusScope {
         hangupClicked();
     }
 
+    // The rate query of the call under way, while it is on the wire.
+    property var rateRequest: null
+
+    function giveUpRate() {
+        if (rateRequest && rateRequest.active())
+            rateRequest.cancel();
+        rateRequest = null;
+    }
+
     // The pad's share of a call-state change; runs before the other sides'.
     function callStateChanged(invstate) {
         if (invstate !== 6)
             callerLine.open = true;
         if (invstate === 2) {
+            giveUpRate();
             rateText.text = "";
-            Support.queryRate(window.currentUser, callerLabelText, rateText);
+            rateRequest = Support.queryRate(window.currentUser, callerLabelText, rateText);
         }
         // The rate belongs to the call that asked for it: a call that
-        // comes in next must not show it under its own number.
+        // comes in next must not show it under its own number, nor an
+        // answer that comes after the call's end.
         if (invstate === 7) {
+            giveUpRate();
             state = "";
             callerLine.open = false;
             rateText.text = "";

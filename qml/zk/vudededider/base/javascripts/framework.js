@@ -1346,6 +1346,7 @@ function send(method, url, path, body, epoch, opts) {
             ended = true;
             untrackRequest(owner, handle);
             reply.abort();
+            console.log("Support: given up", path);
         }
     };
 
@@ -1530,9 +1531,10 @@ function shortestNumber(n) {
     return String(n);
 }
 
-// The rate shows on the dial pad, which goes with its session.
+// The rate shows on the dial pad, which goes with its session. Returns the
+// request's handle: the pad gives it up when its call ends.
 function queryRate(username, dialnumber, obj) {
-    get("service", "/wap/interface/QueryFreeRate.jsp", [["user", username], ["callend", dialnumber]], sessionEpoch(),
+    return get("service", "/wap/interface/QueryFreeRate.jsp", [["user", username], ["callend", dialnumber]], sessionEpoch(),
         function (text) {
             var answer = Answers.parseLiteral(text);
             if (!answer || typeof answer !== "object")
