@@ -21,6 +21,10 @@ FocusScope {
     function toggle() {
         if (dropDown.state === "shown") {
             close();
+        } else if (list.count === 0) {
+            // Nothing to choose from: an empty list would take the keyboard
+            // out of sight, so it comes to the box.
+            combo.forceActiveFocus();
         } else {
             list.currentIndex = lastIndex;
             // Opens upwards where the window ends too close below the box.
@@ -109,6 +113,7 @@ FocusScope {
 
             ListView {
                 id: list
+                objectName: "choices"
                 anchors.fill: parent
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds

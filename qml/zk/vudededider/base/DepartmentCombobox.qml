@@ -25,6 +25,10 @@ FocusScope {
     function toggle() {
         if (dropDown.state === "shown") {
             close();
+        } else if (list.count === 0) {
+            // Nothing to choose from: an empty list would take the keyboard
+            // out of sight, so it stays in the text.
+            field.forceActiveFocus();
         } else {
             list.currentIndex = lastIndex;
             dropDown.state = "shown";
@@ -111,6 +115,7 @@ FocusScope {
 
             ListView {
                 id: list
+                objectName: "choices"
                 anchors.fill: parent
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
