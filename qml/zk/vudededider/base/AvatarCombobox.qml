@@ -60,6 +60,10 @@ FocusScope {
         border { left: 5; right: 5; top: 0; bottom: 0 }
     }
 
+    // The box holds the keyboard itself once its list has closed, and has
+    // no caret to show it.
+    FocusMark { shown: combo.activeFocus }
+
     Image {
         id: shown
         objectName: "avatarShown"

@@ -74,6 +74,10 @@ FocusScope {
         KeyNavigation.tab: combo.tabTarget
     }
 
+    // Its caret alone blinks away half the time; the box shows the keyboard
+    // as the form's other fields do, also when it comes back from the list.
+    FocusMark { shown: field.activeFocus }
+
     BorderImage {
         id: marker
         anchors.right: parent.right
