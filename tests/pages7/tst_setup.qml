@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.2
 import "../../qml/zk/vudededider"
 import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
@@ -91,6 +92,22 @@ Item {
             compare(page.outputCombo.current, d.output);
             compare(page.inputCombo.selectedValue, d.input === "" ? "" : d.capture);
             compare(restarts(), [d.restart]);
+        }
+
+        // Without a sound device the device boxes have nothing to offer: a
+        // click on a marker opens no empty list, which would take the
+        // keyboard out of sight, and leaves the keyboard where it was.
+        function test_no_device_opens_no_list() {
+            Dialer.devices = [];
+            makePage();
+            compare(page.inputModel.count, 0);
+            compare(page.outputModel.count, 0);
+            var before = root.Window.activeFocusItem;
+            [page.inputCombo, page.outputCombo].forEach(function (combo) {
+                mouseClick(combo, combo.width - 14, combo.height / 2);
+                verify(!combo.dropDown.visible, "a list opened with no device in it");
+                compare(root.Window.activeFocusItem, before, "the keyboard where it was");
+            });
         }
 
         function test_saving_without_picking_stores_empty_choices() {

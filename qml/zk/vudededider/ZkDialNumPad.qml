@@ -240,6 +240,8 @@ FocusScope {
         DialNumberEntry {
             id: entry
             anchors.horizontalCenter: parent.horizontalCenter
+            // The digits typed go here: the entry shows where the keys land.
+            focusMarked: root.activeFocus
             onAddressBookClicked: root.openPicker(false)
             onHistoryClicked: root.openPicker(true)
         }

@@ -299,6 +299,7 @@ AppPage {
 
     Input {
         id: password
+        objectName: "passwordField"
         x: page.width
         y: passwordLabel.y + passwordLabel.height + 10
         opacity: 0

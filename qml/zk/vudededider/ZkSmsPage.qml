@@ -217,10 +217,9 @@ ZkLoggedInPage {
                         width: 170
                         height: 28
                         KeyNavigation.tab: contentEdit
-                        Keys.onDownPressed: {
-                            picker.list.currentIndex = 0;
-                            picker.list.forceActiveFocus();
-                        }
+                        // Into the picker's rows while it is open; a closed one
+                        // would hold the keyboard out of sight.
+                        Keys.onDownPressed: if (picker.visible && picker.enabled) picker.enterList()
                     }
                     BorderImage {
                         objectName: "addReceiverButton"

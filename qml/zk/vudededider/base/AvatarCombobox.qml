@@ -21,6 +21,10 @@ FocusScope {
     function toggle() {
         if (dropDown.state === "shown") {
             close();
+        } else if (list.count === 0) {
+            // Nothing to choose from: an empty list would take the keyboard
+            // out of sight, so it comes to the box.
+            combo.forceActiveFocus();
         } else {
             list.currentIndex = lastIndex;
             // Opens upwards where the window ends too close below the box.
@@ -55,6 +59,10 @@ FocusScope {
         source: style.icon("combobox")
         border { left: 5; right: 5; top: 0; bottom: 0 }
     }
+
+    // The box holds the keyboard itself once its list has closed, and has
+    // no caret to show it.
+    FocusMark { shown: combo.activeFocus }
 
     Image {
         id: shown
@@ -109,6 +117,7 @@ FocusScope {
 
             ListView {
                 id: list
+                objectName: "choices"
                 anchors.fill: parent
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds

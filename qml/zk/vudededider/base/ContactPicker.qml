@@ -47,7 +47,10 @@ ListModalFog {
         pickerSearch.current = ""
     }
 
+    // Nothing found: the keyboard stays in the search, where it shows.
     function enterList() {
+        if (pickerList.count === 0)
+            return
         pickerList.currentIndex = 0
         pickerList.forceActiveFocus()
     }

@@ -25,6 +25,10 @@ FocusScope {
     function toggle() {
         if (dropDown.state === "shown") {
             close();
+        } else if (list.count === 0) {
+            // Nothing to choose from: an empty list would take the keyboard
+            // out of sight, so it stays in the text.
+            field.forceActiveFocus();
         } else {
             list.currentIndex = lastIndex;
             dropDown.state = "shown";
@@ -70,6 +74,10 @@ FocusScope {
         KeyNavigation.tab: combo.tabTarget
     }
 
+    // Its caret alone blinks away half the time; the box shows the keyboard
+    // as the form's other fields do, also when it comes back from the list.
+    FocusMark { shown: field.activeFocus }
+
     BorderImage {
         id: marker
         anchors.right: parent.right
@@ -111,6 +119,7 @@ FocusScope {
 
             ListView {
                 id: list
+                objectName: "choices"
                 anchors.fill: parent
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds

@@ -73,6 +73,9 @@ Item {
             fog.hide();
             return;
         }
+        // No device to choose: an empty list would only take the keyboard.
+        if (list.count === 0)
+            return;
         list.currentIndex = lastIndex;
         dropDownOpen = true;
         fog.show();
@@ -107,6 +110,7 @@ Item {
 
             ListView {
                 id: list
+                objectName: "choices"
                 anchors.fill: parent
                 anchors.topMargin: 5
                 anchors.bottomMargin: 5

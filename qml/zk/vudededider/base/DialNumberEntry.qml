@@ -15,6 +15,8 @@ Item {
     property string historyimg: "icon-m-common-clock-w"
     property string bkspimg: "icon-m-common-backspace-w"
     readonly property bool empty: text === placeHolderText
+    // The pad that types into the entry has the keyboard.
+    property bool focusMarked: false
 
     signal addressBookClicked()
     signal historyClicked()
@@ -46,6 +48,8 @@ Item {
         // Deep enough a green for the white digits, at the smallest size too.
         color: root.empty ? root.bgcolor : "#467C05"
     }
+
+    FocusMark { shown: root.focusMarked }
 
     Image {
         id: addressBook

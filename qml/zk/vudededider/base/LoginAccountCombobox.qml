@@ -77,6 +77,12 @@ FocusScope {
     }
 
     function open() {
+        // No saved account yet: an empty list would take the keyboard out
+        // of sight, so it stays in the user name.
+        if (list.count === 0) {
+            field.forceActiveFocus();
+            return;
+        }
         list.currentIndex = lastIndex;
         fog.show();
         list.forceActiveFocus();
@@ -108,6 +114,7 @@ FocusScope {
 
             ListView {
                 id: list
+                objectName: "choices"
                 anchors.fill: parent
                 anchors.topMargin: 5
                 anchors.bottomMargin: 5

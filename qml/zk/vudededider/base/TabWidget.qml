@@ -11,10 +11,14 @@ Item {
         return typeof style !== "undefined" && style.icon ? style.icon(key) : "image://theme/%1".arg(key)
     }
 
-    // Each page shows itself in its own state "show".
+    // Each page shows itself in its own state "show". The others take no
+    // input: one going out of sight gives up the keyboard, so that keys
+    // typed on the next tab do not land in its hidden fields.
     function __setStates() {
-        for (var i = 0; i < stack.children.length; ++i)
+        for (var i = 0; i < stack.children.length; ++i) {
+            stack.children[i].enabled = i === current
             stack.children[i].state = i === current ? "show" : ""
+        }
     }
 
     // The pages fill the area under the header; their x stays theirs, so
