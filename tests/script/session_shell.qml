@@ -483,7 +483,7 @@ TestCase {
               drips: [["service", bookPath]], reach: "first log-in", end: "logout" },
             { tag: "log-out while Sync Contacts streams",
               drips: [["service", bookPath]], reach: "sync", end: "logout" },
-            { tag: "log-out after a call whose rate still comes",
+            { tag: "log-out while the rate of a call still comes",
               drips: [["service", ratePath]], reach: "call", end: "logout" },
             { tag: "the shell reloaded (a language change) while the phone book streams",
               drips: [["service", bookPath]], reach: "first log-in", end: "reload" }
@@ -525,8 +525,8 @@ TestCase {
                                            && !shell.pageStack.busy; }, 10000, "the contacts page");
             mouseClick(findChild(shell.pageStack.currentPage, "syncContactsButton"));
         } else if (d.reach === "call") {
+            // A call placed; its end would give the rate up itself.
             CallManager.emitInvstateChanged(2);
-            CallManager.emitInvstateChanged(7);
         }
         for (i = 0; i < d.drips.length; ++i) {
             var path = d.drips[i][1];
