@@ -190,6 +190,31 @@ TestCase {
         });
     }
 
+    // A chosen contact without a group is revealed in the group headed
+    // "Untitled", and one of a group that is named so in its own.
+    function test_chosen_contact_without_group_is_revealed_data() {
+        return [
+            { tag: "no group, clicked", name: "Cid", keys: false, department: "" },
+            { tag: "no group, with Return", name: "Cid", keys: true, department: "" },
+            { tag: "a group named Untitled", name: "Una", keys: false, department: "Untitled" }
+        ];
+    }
+
+    function test_chosen_contact_without_group_is_revealed(d) {
+        addLocal("Untitled", "Una", "3006", 14);
+        list.reloadModel();
+        compare(groups().filter(function (g) { return g[0] === "Untitled"; }).length, 2, "two groups headed Untitled");
+        var view = list.contactList.groupList;
+        view.currentIndex = groupIndex("Work");
+        chooseResult(d.name, d.keys);
+        tryVerify(function () { return list.contactList.mainModel.get(view.currentIndex).department === d.department; },
+                  3000, d.name + ": its group current");
+        var group = view.currentItem;
+        tryVerify(function () { return group && group.expanded; }, 3000, d.name + ": its group open");
+        tryVerify(function () { var row = rowNamed(d.name); return row !== undefined && row.activeFocus; }, 3000,
+                  d.name + ": its row focused");
+    }
+
     // What the window draws while the list stands still.
     function framesDrawnIn(ms) {
         var frames = 0;
@@ -283,10 +308,6 @@ TestCase {
         box.clicked("Friends", String(H.sql("SELECT id FROM contacts WHERE name = 'Bob'")[0].id));
         compare(list.contactList.groupList.currentIndex, 1);
         verify(list.contactList.groupList.currentItem.expanded);
-        // A contact without a group opens nothing: its group text is empty.
-        list.contactList.groupList.currentIndex = 2;
-        box.clicked("", String(H.sql("SELECT id FROM contacts WHERE name = 'Cid'")[0].id));
-        compare(list.contactList.groupList.currentIndex, 2);
         box.current = "";
         compare(box.list.state, "");
     }

@@ -30,11 +30,13 @@ FocusScope {
         Support.fillContactModel(groupModel, window.currentUser);
     }
 
-    // The group whose header text is `department`, opened and made current,
-    // with the contact row `contactid` focused and scrolled into the view.
+    // The group `department` (the one without a name, headed "Untitled",
+    // for an empty one), opened and made current, with the contact row
+    // `contactid` focused and scrolled into the view.
     function reveal(department, contactid) {
+        var wanted = department ? String(department) : "";
         for (var g = 0; g < groupModel.count; ++g) {
-            if (groupModel.get(g).itemTitle !== department)
+            if (groupModel.get(g).department !== wanted)
                 continue;
             groups.currentIndex = g;
             var group = groups.currentItem;

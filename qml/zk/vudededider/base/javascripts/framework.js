@@ -608,7 +608,7 @@ function fillContactModel(model, username) {
     var rows = [];
     for (var i = 0; i < groups.length; ++i) {
         var title = groups[i].department;
-        rows.push({ itemTitle: title ? String(title) : qsTr("Untitled"),
+        rows.push({ itemTitle: title ? String(title) : qsTr("Untitled"), department: title ? String(title) : "",
                     contactcount: groups[i].attributes.length, attributes: groups[i].attributes });
     }
     if (rows.length)
