@@ -64,7 +64,8 @@ CASES = [
     {"name": "logged in, keypad Enter", "where": "logged", "answer": "KP_Enter"},
     {"name": "logged in, click on OK", "where": "logged", "answer": "click"},
     {"name": "logged in, Escape, then Return", "where": "logged", "first": "Escape", "answer": "Return"},
-    {"name": "logged in, Return, clicks while it leaves", "where": "logged", "answer": "Return", "clicks": True},
+    {"name": "logged in, Return, clicks while it leaves", "where": "logged", "answer": "Return",
+     "clicks": True},
     {"name": "logged in, click on OK, clicks while it leaves", "where": "logged", "answer": "click",
      "clicks": True},
     {"name": "log-in page, Return", "where": "login", "answer": "Return"},
@@ -115,7 +116,7 @@ class Case:
             win.wait_rest("the dial page")
         if where == "logged-out":
             self.open_box("logout", "shell")
-            drive.xdo("key", "Return")
+            xdo("key", "Return")
             wait_for("the log-in page again", lambda: self.log().count("current page: loginPage") >= 2,
                      alive=prog)
             wait_log_in_form(win, "the log-in page again")
@@ -135,7 +136,8 @@ class Case:
                 if box == "login":
                     wait_log_in_form(win, "the log-in form, the box gone")
                 win.wait_rest("the page after the box")
-                assert prog.poll() is None, "the program ended (%s) on %s" % (drive.ended(prog), case["first"])
+                assert prog.poll() is None, "the program ended (%s) on %s" % (drive.ended(prog),
+                                                                              case["first"])
                 assert not self.unregisters(), "un-REGISTER sent on %s" % case["first"]
             self.open_box(row, box)
             if case["answer"] == "click":
