@@ -153,7 +153,20 @@ Window::Window(QWidget *parent) : QWidget(parent), savedPosition(0, 0), savedSiz
     move(initialPosition(QGuiApplication::primaryScreen()->availableGeometry()));
 }
 
-Window::~Window() = default;
+Window::~Window()
+{
+    // The view goes first, while this window is still whole, and out of
+    // sight before it goes. Its QML engine stops the worker-script thread
+    // with the event loop turning, and whatever input waits then is
+    // delivered: the release of the Return that confirmed Quit, clicks made
+    // while the program left the SIP server. A window already in its
+    // destructor has no receiver for a key, and a view half destroyed would
+    // take a click and the focus with it; hidden, the view takes neither
+    // and the window lets them pass.
+    viewer->hide();
+    delete viewer;
+    viewer = nullptr;
+}
 
 void Window::showStartBalloon()
 {

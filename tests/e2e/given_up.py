@@ -29,7 +29,8 @@ USER, PASSWORD = "13800138000", "secret"
 
 sys.path.insert(0, os.path.join(SOURCE, "tests", "harness"))
 import drive  # noqa: E402
-from drive import CALL_BUTTON, Window, green, light, log_in, start, stop_all, wait_for, xdo  # noqa: E402
+from drive import (CALL_BUTTON, Window, answer_box, green, log_in, start, stop_all,  # noqa: E402
+                   wait_for, xdo)
 
 LOGIN_PATH = "/chs/login.jsp"
 BOOK_PATH = "/chs/phonebook/query-cus-phonebook.jsp"
@@ -47,30 +48,6 @@ CASES = [
     {"name": "log-out while the first phone book drips", "path": BOOK_PATH, "end": "logout"},
     {"name": "quit while the first phone book drips", "path": BOOK_PATH, "end": "quit"},
 ]
-
-
-def confirm_ok(win, done=None):
-    """Clicks OK on the confirmation until it has gone, or done() tells the
-    program has taken it. The box takes no click until it has grown in
-    whole, which no picture tells for sure (its buttons overshoot their
-    place and come back): a click too early is swallowed, and OK is clicked
-    again while the box stays. A click while it goes is swallowed too, so
-    none reaches the page behind."""
-    x, y, first, last = CONFIRM_PLACE
-
-    def gone():
-        if done is not None:
-            return done()
-        span = win.light_span(x, y)
-        return span is None or abs(span[0] - first) > 2 or abs(span[1] - last) > 2
-    for _ in range(20):
-        win.click(*CONFIRM_OK)
-        try:
-            wait_for("the confirmation taken", gone, timeout=1.0, step=0.05)
-            return
-        except AssertionError:
-            pass
-    raise AssertionError("the confirmation took no click on OK")
 
 
 class Case:
@@ -162,7 +139,7 @@ class Case:
             win.wait_in_place("the confirmation", CONFIRM_PLACE)
             # Quitting, the window stands still while the program leaves
             # the SIP server: its un-REGISTER tells the quit was taken.
-            confirm_ok(win, self.unregisters if end == "quit" else None)
+            answer_box(win, CONFIRM_PLACE, CONFIRM_OK, self.unregisters if end == "quit" else None)
 
         if end == "quit":
             # Sent again: the program still waits for its answer, as it

@@ -202,6 +202,31 @@ def red(c):
     return c[0] > c[1] + 60 and c[0] > c[2] + 30
 
 
+def answer_box(win, face, button, done=None):
+    """Clicks a button of a box (face: a light face of it at rest, see
+    Window.wait_in_place) until the box has gone, or done() tells the
+    program has taken the click. The box takes no click until it has grown
+    in whole, which no picture tells for sure (its buttons overshoot their
+    place and come back): a click too early is swallowed, and the button is
+    clicked again while the box stays. A click while it goes is swallowed
+    too, so none reaches the page behind."""
+    x, y, first, last = face
+
+    def gone():
+        if done is not None:
+            return done()
+        span = win.light_span(x, y)
+        return span is None or abs(span[0] - first) > 2 or abs(span[1] - last) > 2
+    for _ in range(20):
+        win.click(*button)
+        try:
+            wait_for("the box's answer taken", gone, timeout=1.0, step=0.05)
+            return
+        except AssertionError:
+            pass
+    raise AssertionError("the box took no click at %s" % (button,))
+
+
 # Points of the main window (260 x 590) the scripts below use.
 USER_FIELD, PASSWORD_FIELD, LOGIN_BUTTON = (90, 197), (145, 265), (130, 395)
 # A point of the user name field's light face that a remembered name leaves
