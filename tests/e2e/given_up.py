@@ -29,7 +29,7 @@ USER, PASSWORD = "13800138000", "secret"
 
 sys.path.insert(0, os.path.join(SOURCE, "tests", "harness"))
 import drive  # noqa: E402
-from drive import (CALL_BUTTON, Window, answer_box, green, log_in, start, stop_all,  # noqa: E402
+from drive import (CALL_BUTTON, Window, answer_box, green, log_in, start,  # noqa: E402
                    wait_for, xdo)
 
 LOGIN_PATH = "/chs/login.jsp"
@@ -164,28 +164,8 @@ class Case:
 
 
 def main():
-    failed = 0
-    for i, case in enumerate(CASES):
-        c = Case(case, i)
-        try:
-            c.run()
-            print("PASS: %s" % case["name"])
-        except Exception as e:  # one case's failure does not hide the others'
-            failed += 1
-            print("FAIL: %s: %s" % (case["name"], e))
-            win = getattr(c, "win", None)
-            if win and c.program.poll() is None:
-                shot = os.path.join(os.environ.get("ZK_BUILD_DIR", TOP), "test-artifacts", "given_up-%d.png" % i)
-                os.makedirs(os.path.dirname(shot), exist_ok=True)
-                subprocess.run(["import", "-silent", "-window", win.id, shot], timeout=30)
-                print("the window as it was: " + shot)
-            if os.path.exists(c.log_path):
-                sys.stdout.write("".join(open(c.log_path, errors="replace").readlines()[-30:]))
-        finally:
-            stop_all()
-            drive.procs.clear()
-    print("%d passed, %d failed" % (len(CASES) - failed, failed))
-    sys.exit(1 if failed else 0)
+    drive.run_cases(list(enumerate(CASES)), Case, "given_up", lambda c: getattr(c, "program", None),
+                    lambda c: c.log_path)
 
 
 if __name__ == "__main__":

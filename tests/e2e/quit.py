@@ -249,30 +249,8 @@ def main(only):
     """Runs the cases whose names hold one of the words in `only` (all
     when it is empty)."""
     cases = [(i, c) for i, c in enumerate(CASES) if not only or any(w in c["name"] for w in only)]
-    failed = 0
-    for i, case in cases:
-        c = Case(case, i)
-        try:
-            c.run()
-            print("PASS: %s" % case["name"])
-        except Exception as e:  # one case's failure does not hide the others'
-            failed += 1
-            print("FAIL: %s: %s" % (case["name"], e))
-            win, prog = getattr(c, "win", None), getattr(c, "prog", None)
-            if win and prog and prog.poll() is None:
-                shot = os.path.join(os.environ.get("ZK_BUILD_DIR", TOP), "test-artifacts", "quit-%d.png" % i)
-                os.makedirs(os.path.dirname(shot), exist_ok=True)
-                subprocess.run(["import", "-silent", "-window", win.id, shot], timeout=30)
-                print("the window as it was: " + shot)
-            log = os.path.join(c.work, "program-quit.log")
-            if os.path.exists(log):
-                sys.stdout.write("".join(open(log, errors="replace").readlines()[-20:]))
-        finally:
-            drive.stop_all()
-            drive.procs.clear()
-        sys.stdout.flush()
-    print("%d passed, %d failed" % (len(cases) - failed, failed))
-    sys.exit(1 if failed else 0)
+    drive.run_cases(cases, Case, "quit", lambda c: getattr(c, "prog", None),
+                    lambda c: os.path.join(c.work, "program-quit.log"), tail=20)
 
 
 if __name__ == "__main__":

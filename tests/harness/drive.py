@@ -84,6 +84,41 @@ def run_main(main, log_path, *args):
 
 
 
+def run_cases(cases, make, artifact, prog_of, log_of, tail=30):
+    """Runs the (index, case) pairs one after another, each made by
+    make(case, index) into an object whose run() drives it; one case's
+    failure does not hide the others'. A failed case leaves the window as it
+    was (test-artifacts/<artifact>-<index>.png) and the end of the program's
+    log at log_of(c). Every process a case started is stopped after it.
+    Exits 1 when any case failed."""
+    failed = 0
+    for i, case in cases:
+        c = make(case, i)
+        try:
+            c.run()
+            print("PASS: %s" % case["name"])
+        except Exception as e:
+            failed += 1
+            print("FAIL: %s: %s" % (case["name"], e))
+            win, prog = getattr(c, "win", None), prog_of(c)
+            if win and prog and prog.poll() is None:
+                shot = os.path.join(os.environ.get("ZK_BUILD_DIR", os.getcwd()), "test-artifacts",
+                                    "%s-%d.png" % (artifact, i))
+                os.makedirs(os.path.dirname(shot), exist_ok=True)
+                subprocess.run(["import", "-silent", "-window", win.id, shot], timeout=30)
+                print("the window as it was: " + shot)
+            log = log_of(c)
+            if os.path.exists(log):
+                with open(log, errors="replace") as f:
+                    sys.stdout.write("".join(f.readlines()[-tail:]))
+        finally:
+            stop_all()
+            procs.clear()
+        sys.stdout.flush()
+    print("%d passed, %d failed" % (len(cases) - failed, failed))
+    sys.exit(1 if failed else 0)
+
+
 class Window:
     """A top-level window of the program, driven at points of its own: clicks
     with xdotool, and what is drawn there read back with ImageMagick's
