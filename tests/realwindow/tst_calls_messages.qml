@@ -373,9 +373,9 @@ TestCase {
 
     // The caller rings as soon as the registration is answered, before the
     // pages after log-in exist, and the word comes with the ring while the
-    // log-in page is still up: it waits for the call's end on the dial page
-    // instead of leaving with the log-in page, also when the caller gives up
-    // before the dial page is there.
+    // log-in page is still up: it waits for the call's end, and is told
+    // once the call has ended, also when the caller gives up before the
+    // dial page is there.
     property string callAtRegistration: ""
     property bool wordWithRing: false
     property string pageAtWord: ""
@@ -402,6 +402,14 @@ TestCase {
                 test.pageAtEnd = test.page() ? test.page().objectName : "";
         }
     }
+    // Each word as the shell tells it: whether the call had ended by then.
+    property var toldAtRegistration: []
+    Connections {
+        target: test.shell
+        function onWordTold(text) {
+            test.toldAtRegistration = test.toldAtRegistration.concat([{ text: text, afterCall: test.pageAtEnd !== "" }]);
+        }
+    }
 
     function test_message_beside_a_call_at_registration_data() {
         return [
@@ -416,6 +424,7 @@ TestCase {
         waitForLoginPage();
         pageAtWord = "";
         pageAtEnd = "";
+        toldAtRegistration = [];
         callAtRegistration = data.scenario;
         wordWithRing = true;
         try {
@@ -426,12 +435,18 @@ TestCase {
                 tryVerify(function () { return callerState().state === "done"; }, 15000, "the caller done");
                 compare(callerState().status, 0, "the caller's scenario");
                 compare(pageAtEnd, "loginPage", "the page when the caller gave up");
+                // Told once the call has ended, on the page then in front;
+                // the notice is the shell's and stays while the log-in page
+                // leaves (on a busy machine it may have gone by itself
+                // before the dial page is there).
+                tryCompare(test, "toldAtRegistration", [{ text: noSound, afterCall: true }], 10000,
+                           "the word told after the call");
                 tryVerify(function () { return page().objectName === "dialPage" && !shell.pageStack.busy; }, 20000,
                           "logged in");
-                wordShown("after the call, on the dial page");
                 wordGone();
                 settle(dialPage().flipable);
                 compare(shell.noticeText, "", "the word again");
+                compare(toldAtRegistration.length, 1, "the word told again");
                 return;
             }
             var card = null;
