@@ -83,7 +83,7 @@ FocusScope {
     property var rateRequest: null
 
     function giveUpRate() {
-        if (rateRequest && rateRequest.active())
+        if (rateRequest)
             rateRequest.cancel();
         rateRequest = null;
     }

@@ -40,14 +40,7 @@ function endSession() {
     var w = shell();
     if (w && typeof w.sessionEpoch === "number")
         w.sessionEpoch = w.sessionEpoch + 1;
-    var list = w && w.pendingRequests ? w.pendingRequests.slice() : [];
-    var given = 0;
-    for (var i = 0; i < list.length; ++i) {
-        if (list[i].endsWithSession) {
-            list[i].cancel();
-            ++given;
-        }
-    }
+    var given = giveUpRequests(w, function (r) { return r.endsWithSession; });
     if (given)
         console.log("Support: requests given up at the end of the session:", given);
 }
@@ -75,16 +68,24 @@ function untrackRequest(w, handle) {
     w.pendingRequests = list;
 }
 
-// A cancelled request ends without running its handlers.
-function abandonRequests(w) {
+// The requests listed on `w` that `pick` chooses (every one without it) are
+// taken off the list and given up, without running their handlers; returns
+// how many.
+function giveUpRequests(w, pick) {
     if (!w || !w.pendingRequests)
-        return;
-    var list = w.pendingRequests;
-    w.pendingRequests = [];
-    for (var i = 0; i < list.length; ++i)
-        list[i].cancel();
-    if (list.length)
-        console.log("Support: requests abandoned:", list.length);
+        return 0;
+    var all = w.pendingRequests;
+    var given = pick ? all.filter(pick) : all;
+    w.pendingRequests = pick ? all.filter(function (r) { return !pick(r); }) : [];
+    for (var i = 0; i < given.length; ++i)
+        given[i].cancel();
+    return given.length;
+}
+
+function abandonRequests(w) {
+    var given = giveUpRequests(w);
+    if (given)
+        console.log("Support: requests abandoned:", given);
 }
 
 // ---------------------------------------------------------------------------
@@ -607,8 +608,8 @@ function fillContactModel(model, username) {
         return;
     var rows = [];
     for (var i = 0; i < groups.length; ++i) {
-        var title = groups[i].department;
-        rows.push({ itemTitle: title ? String(title) : qsTr("Untitled"), department: title ? String(title) : "",
+        var department = groups[i].department ? String(groups[i].department) : "";
+        rows.push({ itemTitle: department || qsTr("Untitled"), department: department,
                     contactcount: groups[i].attributes.length, attributes: groups[i].attributes });
     }
     if (rows.length)
