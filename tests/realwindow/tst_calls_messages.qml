@@ -12,27 +12,10 @@ import "../qmlrunner/geometry.js" as Geo
 // when the call comes steps aside for it in the same way. The words the
 // program says on its own (no sound device, a phone book that did not come)
 // take none of the digits, Return or clicks the user meant for the pad.
-TestCase {
+ShellCase {
     id: test
+    shotPrefix: "messages"
     name: "MessagesAndCalls"
-    when: windowShown
-    width: 260
-    height: 590
-    visible: true
-
-    readonly property string user: "13800138000"
-    readonly property string password: "secret"
-    property var shell: null
-
-    function fakes(method, path) {
-        var xhr = new XMLHttpRequest();
-        var done = false;
-        xhr.onreadystatechange = function () { if (xhr.readyState === XMLHttpRequest.DONE) done = true; };
-        xhr.open(method, testHelper.environment("ZK_FAKES_CONTROL") + path);
-        xhr.send();
-        tryVerify(function () { return done; }, 10000, method + " " + path);
-        return xhr.responseText;
-    }
 
     function sipRequests(method) {
         return fakes("GET", "/siplog").split("\n").filter(function (l) { return l !== ""; })
@@ -42,58 +25,11 @@ TestCase {
 
     function callerState() { return JSON.parse(fakes("GET", "/call")); }
 
-    function page() { return shell.pageStack.currentPage; }
     function dialPage() { return page().zkDialPage; }
 
     function incomingCard() {
         var loader = page().dialingCall;
         return loader && loader.item ? loader.item.view : null;
-    }
-
-    function findNamed(root, name) {
-        if (root.objectName === name)
-            return root;
-        for (var i = 0; i < root.children.length; ++i) {
-            var hit = findNamed(root.children[i], name);
-            if (hit)
-                return hit;
-        }
-        return null;
-    }
-
-    // What the user sees of the window: shown items only, inside it.
-    function shownInWindow(item) {
-        if (!Geo.effectivelyShown(item))
-            return false;
-        var seen = Geo.visibleRect(item);
-        return seen.width > 0 && seen.height > 0;
-    }
-
-    function shownNamed(root, name) {
-        if (!root.visible || root.opacity <= 0)
-            return null;
-        if (root.objectName === name && shownInWindow(root))
-            return root;
-        for (var i = 0; i < root.children.length; ++i) {
-            var hit = shownNamed(root.children[i], name);
-            if (hit)
-                return hit;
-        }
-        return null;
-    }
-
-    function shownText(root, needle) {
-        if (!root.visible || root.opacity <= 0)
-            return null;
-        if (typeof root.text === "string" && root.text.indexOf(needle) >= 0 && "font" in root
-                && shownInWindow(root))
-            return root;
-        for (var i = 0; i < root.children.length; ++i) {
-            var hit = shownText(root.children[i], needle);
-            if (hit)
-                return hit;
-        }
-        return null;
     }
 
     // Clicks the button of that name in the row showing `text`, which shows
@@ -114,64 +50,12 @@ TestCase {
         mouseClick(b);
     }
 
-    property int shots: 0
-
-    function expectReachable(item, what) {
-        var why = Geo.unreachable(item);
-        if (why !== "") {
-            var dir = testHelper.environment("ZK_BUILD_DIR");
-            var path = (dir !== "" ? dir + "/test-artifacts" : testHelper.offlineStoragePath())
-                    + "/messages-" + (++shots) + "-" + what.replace(/[^A-Za-z0-9]+/g, "_") + ".png";
-            grabImage(shell).save(path);
-            console.log("screenshot kept:", path);
-        }
-        compare(why, "", what);
-    }
-
-    function placement(item) {
-        var o = 1, sc = 1;
-        for (var p = item; p; p = p.parent) {
-            o *= p.opacity;
-            sc *= p.scale;
-        }
-        var r = Geo.rectIn(item, Geo.rootOf(item));
-        return [Math.round(r.x), Math.round(r.y), r.width, r.height, o.toFixed(3), sc.toFixed(3)].join(",");
-    }
-
-    // Two looks in a row find the item where it was.
-    function settle(item) {
-        var last = "";
-        var runs = 0;
-        tryVerify(function () {
-            var now = placement(item);
-            runs = now === last ? runs + 1 : 0;
-            last = now;
-            return runs >= 2;
-        }, 5000, "settled: " + String(item));
-    }
-
     function waitForSide(side) {
         var flip = dialPage().flipable;
         tryCompare(flip, "state", side, 15000, "card side");
         tryVerify(function () {
             return flip.scale === 1 && flip.transform[0].angle === (side === "back" ? 180 : 0);
         }, 3000, "card turned");
-    }
-
-    function goTo(name) {
-        var nav = findNamed(shell, "nav_" + name);
-        verify(nav !== null, "navigation entry " + name);
-        mouseClick(nav);
-        mouseMove(shell, test.width - 3, test.height - 3);
-        tryVerify(function () { return page() && page().objectName === name && !shell.pageStack.busy; },
-                  5000, "page " + name);
-        settle(page());
-        return page();
-    }
-
-    function typeText(text) {
-        for (var i = 0; i < text.length; ++i)
-            keyClick(text.charAt(i));
     }
 
     readonly property string noSound: "No sound device is available. Calls go on without sound."
@@ -211,24 +95,6 @@ TestCase {
         tryVerify(function () { return after; }, 5000, "the word taken in");
     }
 
-    function waitForLoginPage() {
-        tryVerify(function () { return page() && page().objectName === "loginPage" && !shell.pageStack.busy; },
-                  10000, "log-in page");
-        tryCompare(page(), "state", "first", 5000);
-        settle(page().usernameBox);
-    }
-
-    function submitLogin() {
-        var login = page();
-        mouseClick(login.usernameBox);
-        login.usernameBox.current = "";
-        typeText(user);
-        mouseClick(login.passwordField);
-        login.passwordField.text = "";
-        typeText(password);
-        keyClick(Qt.Key_Return);
-    }
-
     function logIn() {
         var options = sipRequests("OPTIONS").length;
         submitLogin();
@@ -246,16 +112,6 @@ TestCase {
         shell.noticeMs = 1500;
         waitForLoginPage();
         logIn();
-    }
-
-    function cleanupTestCase() {
-        if (shell) {
-            Dialer.hangupAll();
-            shell.pageStack.clear();
-            shell.destroy();
-            shell = null;
-        }
-        wait(100);
     }
 
     // Each case starts on the dial page at rest, without a call or a message.
@@ -477,12 +333,6 @@ TestCase {
 
     function recorded(name) {
         return mainWindow.recorder.calls.filter(function (c) { return c.indexOf(name) === 0; }).length;
-    }
-
-    function rowsOf(sql, args) {
-        var n = 0;
-        Support.openDb().transaction(function (tx) { n = tx.executeSql(sql, args).rows.item(0).n; });
-        return n;
     }
 
     // Gone to the end of its fading: till then its dimming takes clicks.

@@ -9,67 +9,14 @@ import "../qmlrunner/geometry.js" as Geo
 // its marker again, a choice); then, while it still fades out, a click where
 // it showed a row. What fades out takes no click: nothing it would have chosen
 // is chosen, and the click goes to what the user sees beneath it.
-TestCase {
+ShellCase {
     id: test
+    shotPrefix: "closing"
     name: "ClosingLists"
-    when: windowShown
-    width: 260
-    height: 590
-    visible: true
 
-    readonly property string user: "13800138000"
-    readonly property string password: "secret"
     readonly property string otherAccount: "13600002222"
-    property var shell: null
 
     // --- what the user sees ------------------------------------------------
-
-    function page() { return shell.pageStack.currentPage; }
-
-    function findNamed(root, name) {
-        if (root.objectName === name)
-            return root;
-        for (var i = 0; i < root.children.length; ++i) {
-            var hit = findNamed(root.children[i], name);
-            if (hit)
-                return hit;
-        }
-        return null;
-    }
-
-    function shownInWindow(item) {
-        if (!Geo.effectivelyShown(item))
-            return false;
-        var seen = Geo.visibleRect(item);
-        return seen.width > 0 && seen.height > 0;
-    }
-
-    function shownNamed(root, name) {
-        if (!root.visible || root.opacity <= 0)
-            return null;
-        if (root.objectName === name && shownInWindow(root))
-            return root;
-        for (var i = 0; i < root.children.length; ++i) {
-            var hit = shownNamed(root.children[i], name);
-            if (hit)
-                return hit;
-        }
-        return null;
-    }
-
-    function shownText(root, needle) {
-        if (!root.visible || root.opacity <= 0)
-            return null;
-        if (typeof root.text === "string" && root.text.indexOf(needle) >= 0 && "font" in root
-                && shownInWindow(root))
-            return root;
-        for (var i = 0; i < root.children.length; ++i) {
-            var hit = shownText(root.children[i], needle);
-            if (hit)
-                return hit;
-        }
-        return null;
-    }
 
     // The first list view under `root`.
     function findView(root) {
@@ -81,69 +28,6 @@ TestCase {
                 return hit;
         }
         return null;
-    }
-
-    property int shots: 0
-
-    function keepScreenshot(what) {
-        var dir = testHelper.environment("ZK_BUILD_DIR");
-        var path = (dir !== "" ? dir + "/test-artifacts" : testHelper.offlineStoragePath())
-                + "/closing-" + (++shots) + "-" + what.replace(/[^A-Za-z0-9]+/g, "_").substring(0, 60) + ".png";
-        grabImage(shell).save(path);
-        console.log("screenshot kept:", path);
-    }
-
-    function expectReachable(item, what) {
-        var why = Geo.unreachable(item);
-        if (why !== "")
-            keepScreenshot(what);
-        compare(why, "", what);
-    }
-
-    function placement(item) {
-        var o = 1, sc = 1;
-        for (var p = item; p; p = p.parent) {
-            o *= p.opacity;
-            sc *= p.scale;
-        }
-        var r = Geo.rectIn(item, Geo.rootOf(item));
-        return [Math.round(r.x), Math.round(r.y), r.width, r.height, o.toFixed(3), sc.toFixed(3)].join(",");
-    }
-
-    // Two looks in a row find the item where it was.
-    function settle(item) {
-        var last = "";
-        var runs = 0;
-        tryVerify(function () {
-            var now = placement(item);
-            runs = now === last ? runs + 1 : 0;
-            last = now;
-            return runs >= 2;
-        }, 5000, "settled: " + String(item));
-    }
-
-    function clickNamed(root, name, what) {
-        var item = null;
-        tryVerify(function () { item = shownNamed(root, name); return item !== null; }, 5000, what + " shown");
-        expectReachable(item, what);
-        mouseClick(item);
-        return item;
-    }
-
-    function goTo(name) {
-        var nav = findNamed(shell, "nav_" + name);
-        verify(nav !== null, "navigation entry " + name);
-        mouseClick(nav);
-        mouseMove(shell, test.width - 3, test.height - 3);
-        tryVerify(function () { return page() && page().objectName === name && !shell.pageStack.busy; },
-                  5000, "page " + name);
-        settle(page());
-        return page();
-    }
-
-    function typeText(text) {
-        for (var i = 0; i < text.length; ++i)
-            keyClick(text.charAt(i));
     }
 
     // The middle of an item, in the window.
@@ -159,34 +43,6 @@ TestCase {
     }
 
     // --- the session -------------------------------------------------------
-
-    function waitForLoginPage() {
-        tryVerify(function () { return page() && page().objectName === "loginPage" && !shell.pageStack.busy; },
-                  10000, "log-in page");
-        tryCompare(page(), "state", "first", 5000);
-        settle(page().usernameBox);
-    }
-
-    function logIn() {
-        var login = page();
-        var phoneBook = "handled /chs/phonebook/query-cus-phonebook.jsp";
-        var books = testHelper.countLines(phoneBook);
-        var firstTime = !Support.accountExists(user);
-        mouseClick(login.usernameBox);
-        login.usernameBox.current = "";
-        typeText(user);
-        mouseClick(login.passwordField);
-        login.passwordField.text = "";
-        typeText(password);
-        keyClick(Qt.Key_Return);
-        // A new account's phone book comes at its first log-in and rebuilds
-        // the contact list: the cases start once that is through.
-        if (firstTime)
-            tryVerify(function () { return testHelper.countLines(phoneBook) > books; }, 20000, "phone book downloaded");
-        tryVerify(function () { return page() && page().objectName === "dialPage" && !shell.pageStack.busy; },
-                  20000, "logged in");
-        settle(page().zkDialPage.flipable);
-    }
 
     function logOut() {
         shell.logout();

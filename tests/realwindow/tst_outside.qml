@@ -8,18 +8,11 @@ import "../qmlrunner/geometry.js" as Geo
 // never hear from the program), bold tags, an "@" before the caller's
 // address. Each value shows as the text it is, and nothing it names is
 // fetched. The cases share one session, in name order.
-TestCase {
+ShellCase {
     id: test
     name: "OutsideValues"
-    when: windowShown
-    width: 260
-    height: 590
-    visible: true
 
-    readonly property string user: "13800138000"
-    readonly property string password: "secret"
     readonly property string stranger: "5551234"
-    property var shell: null
 
     function leak(what) {
         return "<img src='" + testHelper.environment("ZK_WEB_PRODUCT") + "/leak/" + what + "'>";
@@ -37,29 +30,6 @@ TestCase {
         return JSON.parse(testHelper.control("GET", "/requests"))
             .filter(function (r) { return r.path.indexOf("/leak/") === 0; })
             .map(function (r) { return r.path; });
-    }
-
-    function fakes(method, path) {
-        var xhr = new XMLHttpRequest();
-        var done = false;
-        xhr.onreadystatechange = function () { if (xhr.readyState === XMLHttpRequest.DONE) done = true; };
-        xhr.open(method, testHelper.environment("ZK_FAKES_CONTROL") + path);
-        xhr.send();
-        tryVerify(function () { return done; }, 10000, method + " " + path);
-        return xhr.responseText;
-    }
-
-    function page() { return shell.pageStack.currentPage; }
-
-    function findNamed(root, name) {
-        if (root.objectName === name)
-            return root;
-        for (var i = 0; i < root.children.length; ++i) {
-            var hit = findNamed(root.children[i], name);
-            if (hit)
-                return hit;
-        }
-        return null;
     }
 
     // The shown texts under `root` whose text is `text`.
@@ -92,11 +62,6 @@ TestCase {
         verify(Math.abs(item.implicitWidth - typed) <= 4,
                what + " shown as typed (" + item.implicitWidth + " against " + typed + "): "
                + item.text.substring(0, 60));
-    }
-
-    function typeText(text) {
-        for (var i = 0; i < text.length; ++i)
-            keyClick(text.charAt(i));
     }
 
     function goTo(name) {
@@ -132,16 +97,6 @@ TestCase {
         verify(shell !== null);
         tryVerify(function () { return page() && page().objectName === "loginPage"; }, 10000);
         tryCompare(page(), "state", "first", 5000);
-    }
-
-    function cleanupTestCase() {
-        if (shell) {
-            Dialer.hangupAll();
-            shell.pageStack.clear();
-            shell.destroy();
-            shell = null;
-        }
-        wait(100);
     }
 
     function test_a_login_message() {

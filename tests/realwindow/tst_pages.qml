@@ -12,30 +12,13 @@ import "../qmlrunner/geometry.js" as Geo
 // every case sets up what it needs itself (its calls in the history, its
 // contacts), starts on the dial page at rest and leaves it so, so that a
 // failure names one fault and any case runs alone.
-TestCase {
+ShellCase {
     id: test
     name: "RealWindow"
-    when: windowShown
-    width: 260
-    height: 590
-    visible: true
 
-    readonly property string user: "13800138000"
-    readonly property string password: "secret"
     readonly property string caller: "13912345678"
-    property var shell: null
 
     // --- the fakes ---------------------------------------------------------
-
-    function fakes(method, path) {
-        var xhr = new XMLHttpRequest();
-        var done = false;
-        xhr.onreadystatechange = function () { if (xhr.readyState === XMLHttpRequest.DONE) done = true; };
-        xhr.open(method, testHelper.environment("ZK_FAKES_CONTROL") + path);
-        xhr.send();
-        tryVerify(function () { return done; }, 10000, method + " " + path);
-        return xhr.responseText;
-    }
 
     function sipEvents(pred) {
         return fakes("GET", "/siplog").split("\n").filter(function (l) { return l !== ""; })
@@ -52,38 +35,10 @@ TestCase {
 
     // --- what the user sees ------------------------------------------------
 
-    property int shots: 0
-
-    // Keeps the window's picture in the build tree, where it outlives the
-    // test's private folders.
-    function keepScreenshot(what) {
-        var dir = testHelper.environment("ZK_BUILD_DIR");
-        var path = (dir !== "" ? dir + "/test-artifacts" : testHelper.offlineStoragePath())
-                + "/realwindow-" + (++shots) + "-"
-                + what.replace(/[^A-Za-z0-9]+/g, "_").substring(0, 60) + ".png";
-        var img = grabImage(shell);
-        img.save(path);
-        console.log("screenshot kept:", path);
-    }
-
-    function expectReachable(item, what) {
-        var why = Geo.unreachable(item);
-        if (why !== "")
-            keepScreenshot(what);
-        compare(why, "", what);
-    }
-
     // Interactive items that only catch clicks on the space between others:
     // laid under their siblings, or spread under a whole page.
     function isBackdrop(item) {
         return item.z < 0 || item.width * item.height > test.width * test.height / 4;
-    }
-
-    function shownInWindow(item) {
-        if (!Geo.effectivelyShown(item))
-            return false;
-        var seen = Geo.visibleRect(item);
-        return seen.width > 0 && seen.height > 0;
     }
 
     // Every shown text and every control under `root`: its part left by the
@@ -210,33 +165,6 @@ TestCase {
         compare(problems, [], what + ": texts too faint");
     }
 
-    // Where and how an item shows: its window rectangle and the opacity and
-    // scale it gets from its ancestors.
-    function placement(item) {
-        var o = 1, sc = 1;
-        for (var p = item; p; p = p.parent) {
-            o *= p.opacity;
-            sc *= p.scale;
-        }
-        var r = Geo.rectIn(item, Geo.rootOf(item));
-        return [Math.round(r.x), Math.round(r.y), r.width, r.height, o.toFixed(3), sc.toFixed(3)].join(",");
-    }
-
-    // Waits until the item has stopped moving, fading and growing: two
-    // looks in a row find it the same.
-    function settle(item) {
-        var last = "";
-        var runs = 0;
-        tryVerify(function () {
-            var now = placement(item);
-            runs = now === last ? runs + 1 : 0;
-            last = now;
-            return runs >= 2;
-        }, 5000, "settled: " + String(item));
-    }
-
-    function page() { return shell.pageStack.currentPage; }
-
     function goTo(name) {
         var nav = findNamed(shell, "nav_" + name);
         verify(nav !== null, "navigation entry " + name);
@@ -252,22 +180,6 @@ TestCase {
         return page();
     }
 
-    function findNamed(root, name) {
-        if (root.objectName === name)
-            return root;
-        for (var i = 0; i < root.children.length; ++i) {
-            var hit = findNamed(root.children[i], name);
-            if (hit)
-                return hit;
-        }
-        return null;
-    }
-
-    function typeText(text) {
-        for (var i = 0; i < text.length; ++i)
-            keyClick(text.charAt(i));
-    }
-
     // --- the session -------------------------------------------------------
 
     function initTestCase() {
@@ -280,17 +192,6 @@ TestCase {
         waitForLoginPage();
         logIn();
         seedCalls();
-    }
-
-    function waitForLoginPage() {
-        tryVerify(function () { return page() && page().objectName === "loginPage" && !shell.pageStack.busy; },
-                  10000, "log-in page");
-        tryCompare(page(), "state", "first", 5000);
-        settle(page().usernameBox);
-    }
-
-    function loggedIn() {
-        return page() !== null && page().objectName !== "loginPage" && page().objectName !== "setupPage";
     }
 
     // Logs in through the form, as the user does.
@@ -392,16 +293,6 @@ TestCase {
             goTo("dialPage");
         dialPage().numPad.entry.clear();
         mouseMove(shell, test.width - 3, test.height - 3);
-    }
-
-    function cleanupTestCase() {
-        if (shell) {
-            Dialer.hangupAll();
-            shell.pageStack.clear();
-            shell.destroy();
-            shell = null;
-        }
-        wait(100);
     }
 
     // The tool bar's menu and the setup page it leads to, before log-in.
@@ -794,28 +685,6 @@ TestCase {
         }
         visit(root);
         return out;
-    }
-
-    // The first shown item of that name under `root`.
-    function shownNamed(root, name) {
-        if (!root.visible || root.opacity <= 0)
-            return null;
-        if (root.objectName === name && shownInWindow(root))
-            return root;
-        for (var i = 0; i < root.children.length; ++i) {
-            var hit = shownNamed(root.children[i], name);
-            if (hit)
-                return hit;
-        }
-        return null;
-    }
-
-    function clickNamed(root, name, what) {
-        var item = null;
-        tryVerify(function () { item = shownNamed(root, name); return item !== null; }, 5000, what + " shown");
-        expectReachable(item, what);
-        mouseClick(item);
-        return item;
     }
 
     function clickText(root, text, what) {
@@ -1239,12 +1108,6 @@ TestCase {
         if ("status" in box)
             return box.status === 1;
         return box.visible && box.opacity === 1;
-    }
-
-    function rowsOf(sql, args) {
-        var n = 0;
-        Support.openDb().transaction(function (tx) { n = tx.executeSql(sql, args).rows.item(0).n; });
-        return n;
     }
 
     // Clicks the button of that name nearest to `t`: in the row it shows.
