@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
 
 // The parts of the shell window that the pages and the script library use;
 // records dial and page-switch calls.
@@ -28,6 +29,25 @@ Item {
     function dial(number, direction) {
         dialed = dialed.concat([[number, direction]]);
         return true;
+    }
+
+    // As the shell does: what the service is asked to do runs in the
+    // shell's own copy of the library.
+    function sendSms(toNumber, signedName, content, infoObj) {
+        Support.sendSms(toNumber, signedName, content, infoObj);
+    }
+    function callBack(ownNumber, destinationNumber, obj) {
+        Support.callBack(ownNumber, destinationNumber, obj);
+    }
+    function addContact(addressType, accountId, memo, department, name, deviceType, e164, shorte164, nodeid) {
+        return Support.addContact(addressType, accountId, memo, department, name, deviceType, e164, shorte164,
+                                  nodeid);
+    }
+    function updateContact(id, memo, department, name, e164) {
+        return Support.updateContact(id, memo, department, name, e164);
+    }
+    function deleteContact(contactid) {
+        Support.deleteContact(contactid);
     }
 
     function switchPage(name) {

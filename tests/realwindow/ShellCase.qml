@@ -160,6 +160,17 @@ TestCase {
 
     // --- the session -------------------------------------------------------
 
+    // main.qml straight under the window's content item, as the program's
+    // view places it (the pages measure the shell from there), at its
+    // log-in page.
+    function openShell() {
+        var c = Qt.createComponent("qrc:/qml/zk/vudededider/main.qml");
+        compare(c.status, Component.Ready, c.errorString());
+        shell = c.createObject(shellCase.parent, { width: shellCase.width, height: shellCase.height });
+        verify(shell !== null);
+        waitForLoginPage();
+    }
+
     function waitForLoginPage() {
         tryVerify(function () { return page() && page().objectName === "loginPage" && !shell.pageStack.busy; },
                   10000, "log-in page");

@@ -372,7 +372,8 @@ TestCase {
 
     // The service has made the contact once its answer comes: the server
     // id is written to the row even when the user logged out meanwhile. A
-    // direct log-in answered after the log-out starts nothing new.
+    // change whose direct log-in is answered after the log-out is carried
+    // to the service all the same: the local book already holds it.
     function test_addition_answered_after_log_out_keeps_its_id() {
         H.rule({ role: "related", path: setPath, delay: 1.0, times: 1 });
         var id = -1;
@@ -387,12 +388,16 @@ TestCase {
         verify(row.nodeid > 1000, "the server id reached the row: " + row.nodeid);
 
         var sets = H.requests(setPath).length;
-        H.waitHandled(this, "/chs/directloginc.jsp", function () {
+        H.waitHandled(this, setPath, function () {
             window.currentUser = H.user;
-            Support.addContact(1, account, "m", "", "Later", null, "778", "", -1);
+            id = Support.addContact(1, account, "m", "", "Later", null, "778", "", -1);
             Support.endSession();
+            window.currentUser = "";
         });
-        compare(H.requests(setPath).length, sets, "no request after the log-out");
+        compare(H.requests(setPath).length, sets + 1, "the addition carried to the service after the log-out");
+        compare(H.param(H.requests(setPath)[sets].params, "name"), "Later");
+        row = Support.getContactById(id).rows.item(0);
+        verify(row.nodeid > 1000, "the server id of the later addition reached its row: " + row.nodeid);
     }
 
     // Half a surrogate pair in a name is kept as the replacement character,

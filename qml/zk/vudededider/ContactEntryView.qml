@@ -108,10 +108,10 @@ ZkLoggedInPage {
         var group = groupBox.current === untitled() ? "" : groupBox.current;
         var avatar = avatars.count > avatarBox.lastIndex ? avatars.get(avatarBox.lastIndex).icon : "";
         if (contactId === 0)
-            Support.addContact(1, Support.getAccountIdByName(window.currentUser), avatar, group,
-                               nameInput.text, null, numberInput.text, "", -1);
+            window.addContact(1, Support.getAccountIdByName(window.currentUser), avatar, group,
+                              nameInput.text, null, numberInput.text, "", -1);
         else
-            Support.updateContact(contactId, avatar, group, nameInput.text, numberInput.text);
+            window.updateContact(contactId, avatar, group, nameInput.text, numberInput.text);
         info.text = "<center>" + qsTr("Save complete.") + "</center>";
         info.show();
         savedTimer.restart();

@@ -48,7 +48,7 @@ ZkLoggedInPage {
         Support.insertCallback(2, to);
         reloadModel();
         info.show();
-        Support.callBack(own, to, info);
+        window.callBack(own, to, info);
     }
 
     function reset() {

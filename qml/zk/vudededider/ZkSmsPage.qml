@@ -77,7 +77,7 @@ ZkLoggedInPage {
         reloadModel();
         signatureBox.current = signed;
         infoTimer.stop();
-        Support.sendSms(receiverField.current, signed, contentEdit.text, info);
+        window.sendSms(receiverField.current, signed, contentEdit.text, info);
     }
 
     function followNewMessages() {

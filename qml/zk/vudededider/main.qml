@@ -266,6 +266,31 @@ ZkWindow {
         Support.load(username, password)
     }
 
+    // What the service is asked to do for the user (a message, a call-back,
+    // a change of the phone book) is recorded when it answers, also after a
+    // log-out has taken away the page that asked: so these run in this
+    // copy of the script library, not in the page's, which goes with it.
+    function sendSms(toNumber, signedName, content, infoObj) {
+        Support.sendSms(toNumber, signedName, content, infoObj)
+    }
+
+    function callBack(ownNumber, destinationNumber, obj) {
+        Support.callBack(ownNumber, destinationNumber, obj)
+    }
+
+    function addContact(addressType, accountId, memo, department, name, deviceType, e164, shorte164, nodeid) {
+        return Support.addContact(addressType, accountId, memo, department, name, deviceType, e164, shorte164,
+                                  nodeid)
+    }
+
+    function updateContact(id, memo, department, name, e164) {
+        return Support.updateContact(id, memo, department, name, e164)
+    }
+
+    function deleteContact(contactid) {
+        Support.deleteContact(contactid)
+    }
+
     function logout() {
         Support.endSession()
         sessionPagesUp = false

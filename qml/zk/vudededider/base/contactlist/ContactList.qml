@@ -295,7 +295,7 @@ FocusScope {
                     break;
                 }
             }
-            Support.deleteContact(id);
+            window.deleteContact(id);
             contactList.reloadModel();
         }
         onRejected: contactList.pendingDelete = -1

@@ -491,13 +491,10 @@ function deleteUserContacts(accountid) {
 
 function addContact(addressType, accountId, memo, department, name, deviceType, e164, shorte164, nodeid) {
     var rowId = addContactLocal(addressType, accountId, memo, department, name, deviceType, e164, shorte164, nodeid);
-    var epoch = sessionEpoch();
     directLogin(currentUser(), sessionPassword(), function () {
         var params = [["addressType", addressType], ["deviceType", deviceType], ["e164", e164], ["id", "-1"],
                       ["name", name], ["type", "1"], ["department", department], ["memo", memo],
                       ["shortE164", shorte164], ["show", "nodeid"]];
-        // The service has made the contact once it answers: its id is
-        // written even when the answer comes after a log-out.
         function record(text) {
             var answer = Answers.parseLiteral(text);
             if (!answer || !answer.records || !answer.records[0] || answer.records[0].nodeid === undefined)
@@ -508,8 +505,8 @@ function addContact(addressType, accountId, memo, department, name, deviceType, 
             // The id belongs to this row alone, not to every row that shares its number.
             setContactNodeidByRowId(rowId, cut(nodeid, 32));
         }
-        get("related", "/chs/phonebook/set-cus-phonebook.jsp", params, epoch, { answer: record, afterEnd: record });
-    }, epoch);
+        get("related", "/chs/phonebook/set-cus-phonebook.jsp", params, null, record);
+    });
     return rowId;
 }
 
@@ -525,15 +522,14 @@ function updateContact(id, memo, department, name, e164) {
                       [memo, department, name, e164, id]);
         return { rowsAffected: rs.rowsAffected, insertId: rs.insertId };
     });
-    var epoch = sessionEpoch();
     directLogin(currentUser(), sessionPassword(), function () {
         var row = getContactById(id);
         if (!row)
             return;
         var params = [["addressType", "1"], ["deviceType", "1"], ["e164", e164], ["id", row.rows.item(0).nodeid],
                       ["name", name], ["type", "1"], ["department", department], ["memo", memo]];
-        get("related", "/chs/phonebook/set-cus-phonebook.jsp", params, epoch, null);
-    }, epoch);
+        get("related", "/chs/phonebook/set-cus-phonebook.jsp", params, null, null);
+    });
     return result;
 }
 
@@ -551,10 +547,9 @@ function deleteContact(contactid) {
     });
     if (!found)
         return;
-    var epoch = sessionEpoch();
     directLogin(currentUser(), sessionPassword(), function () {
-        get("related", "/chs/phonebook/set-cus-phonebook.jsp", [["type", "-1"], ["id", found.nodeid]], epoch, null);
-    }, epoch);
+        get("related", "/chs/phonebook/set-cus-phonebook.jsp", [["type", "-1"], ["id", found.nodeid]], null, null);
+    });
 }
 
 function getContactById(id) {
@@ -1461,9 +1456,13 @@ function webLogin(username, password, epoch, onDone, onFailed) {
 
 // The direct log-in on the related web host; next() runs when the service
 // let the session in.
-function directLogin(username, password, next, epoch) {
+// The direct log-in before a change of the phone book. A change the user
+// made is carried to the service whole, also when the session ends on the
+// way: the local book already holds it, and the next download would
+// otherwise take it back. So neither request belongs to the session.
+function directLogin(username, password, next) {
     get("related", "/chs/directloginc.jsp",
-        [["name", username], ["password", password], ["loginType", "0"], ["offset", "-480"]], epoch,
+        [["name", username], ["password", password], ["loginType", "0"], ["offset", "-480"]], null,
         function (text) {
             var data = Answers.scriptValue(text, "data");
             if (data === undefined || data === null || String(data).charAt(0) !== "0")
