@@ -1124,6 +1124,132 @@ def callers(case, addr, n):
     return socks
 
 
+def sip_field(msg, name):
+    """The value of the first header `name` of a SIP message's text."""
+    for line in msg.split("\r\n\r\n")[0].split("\r\n")[1:]:
+        n, _, v = line.partition(":")
+        if n.strip().lower() == name.lower():
+            return v.strip()
+    return None
+
+
+def wait_message(sock, pred, what, timeout=TIMEOUT):
+    """The first message on `sock` that `pred` accepts, with its sender;
+    the others are passed over."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        sock.settimeout(max(0.1, deadline - time.monotonic()))
+        try:
+            data, addr = sock.recvfrom(65535)
+        except socket.timeout:
+            break
+        msg = data.decode("latin-1")
+        if pred(msg):
+            return msg, addr
+    raise AssertionError("no " + what)
+
+
+def answer_of(method, code=None):
+    """Accepts the answer to `method` (the final one, or one with `code`)."""
+    def pred(msg):
+        m = re.match(r"SIP/2.0 (\d+) ", msg)
+        cseq = (sip_field(msg, "cseq") or "").split()
+        return (m is not None and cseq[-1:] == [method] and
+                (int(m.group(1)) == code if code else int(m.group(1)) >= 200))
+    return pred
+
+
+def ack_2xx_from(sock, port, call_id, to):
+    """The ACK of the 200 that answered invite_from's INVITE, its To being `to`."""
+    lp = sock.getsockname()[1]
+    msg = ("ACK sip:alice@127.0.0.1:%d SIP/2.0\r\n"
+           "Via: SIP/2.0/UDP 127.0.0.1:%d;rport;branch=z9hG4bK%s-ack\r\n"
+           "Max-Forwards: 70\r\nFrom: \"Caller\" <sip:%s@127.0.0.1:%d>;tag=%s\r\n"
+           "To: %s\r\nCall-ID: %s\r\nCSeq: 1 ACK\r\n"
+           "Content-Length: 0\r\n\r\n" % (port, lp, call_id, call_id, lp, call_id, to, call_id))
+    sock.sendto(msg.encode(), ("127.0.0.1", port))
+
+
+def answer_200(sock, request, addr):
+    """Answers a request of the engine with 200."""
+    heads = "".join("%s: %s\r\n" % (n, sip_field(request, n))
+                    for n in ("Via", "From", "To", "Call-ID", "CSeq"))
+    sock.sendto(("SIP/2.0 200 OK\r\n" + heads + "Content-Length: 0\r\n\r\n").encode(), addr)
+
+
+class CancelTest(EngineCase):
+    """A caller's CANCEL: 200 when it matches the INVITE's transaction, even
+    one already answered (it then changes nothing), 481 when it matches none."""
+
+    def ring(self, call_id):
+        s = callers(self, "127.0.0.1", 1)[0]
+        invite_from(s, self.sip_port, call_id)
+        self.engine.wait_line(r"^incomingCall .*%s@" % call_id)
+        return s
+
+    def answered(self, call_id):
+        """A call the engine answered: its caller's socket and the To of the 200."""
+        s = self.ring(call_id)
+        self.engine.send("answerCall")
+        ok, _ = wait_message(s, answer_of("INVITE", 200), "200 to the INVITE")
+        return s, sip_field(ok, "to")
+
+    def test_cancel_of_an_answered_invite_is_200_and_changes_nothing(self):
+        # Crossing the 200: the CANCEL left before the caller saw the answer.
+        s, to = self.answered("crossing")
+        cancel_from(s, self.sip_port, "crossing")
+        ok, _ = wait_message(s, answer_of("CANCEL"), "answer to the CANCEL crossing the 200")
+        self.assertTrue(ok.startswith("SIP/2.0 200 "), ok)
+        self.assertEqual(sip_field(ok, "to"), to)
+        ack_2xx_from(s, self.sip_port, "crossing", to)
+        self.engine.states_until(6)
+        self.engine.call("getEncryptEnable")
+        self.assertEqual(self.engine.signals("invstateChanged"), ["3", "5", "6"])
+
+        # After the call ended: its INVITE's transaction still answers.
+        self.engine.send("hangupAll")
+        bye, addr = wait_message(s, lambda m: m.startswith("BYE "), "BYE")
+        answer_200(s, bye, addr)
+        self.assertEqual(self.engine.states_until(7), [7])
+        s2, to2 = self.answered("ended")
+        ack_2xx_from(s2, self.sip_port, "ended", to2)
+        self.engine.states_until(6)
+        self.engine.send("hangupAll")
+        bye, addr = wait_message(s2, lambda m: m.startswith("BYE "), "BYE")
+        answer_200(s2, bye, addr)
+        self.assertEqual(self.engine.states_until(7), [7])
+        cancel_from(s2, self.sip_port, "ended")
+        ok, _ = wait_message(s2, answer_of("CANCEL"), "answer to the CANCEL after the end")
+        self.assertTrue(ok.startswith("SIP/2.0 200 "), ok)
+        self.assertEqual(sip_field(ok, "to"), to2)
+        self.engine.call("getEncryptEnable")
+        self.assertEqual(self.engine.signals("invstateChanged"), ["3", "5", "6", "7"] * 2)
+
+    def test_cancel_with_nothing_to_cancel_is_481(self):
+        def never_came():
+            return callers(self, "127.0.0.1", 1)[0]
+
+        def rang_before_a_restart():
+            s = self.ring("restarted")
+            # The new stack on the same port knows nothing of the old one's calls.
+            self.engine.send("app_restart %d -1 -1" % self.sip_port)
+            self.engine.wait_line(r"^invstateChanged 7$")
+            self.engine.call("getEncryptEnable")
+            return s
+
+        # Its INVITE never came; its INVITE's transaction went with the stack.
+        for call_id, caller in (("never-invited", never_came), ("restarted", rang_before_a_restart)):
+            with self.subTest(call_id=call_id):
+                s = caller()
+                cancel_from(s, self.sip_port, call_id)
+                answer, _ = wait_message(s, answer_of("CANCEL"), "answer to the CANCEL")
+                self.assertTrue(answer.startswith("SIP/2.0 481 Call/Transaction Does Not Exist\r\n"),
+                                answer)
+                self.assertIsNone(sip_field(answer, "allow"), answer)
+        self.engine.call("getEncryptEnable")
+        self.assertEqual(len(self.engine.signals("incomingCall")), 1)
+
+
 class IncomingCallLimitsTest(EngineCase):
     def extra_env(self):
         # Test-only: the limit for an unanswered call, shortened from 120 s.

@@ -521,6 +521,14 @@ bool request_listener(const struct sip_msg *msg, void *arg)
         notify_event();
         return true;
     }
+    // libre's transactions took every CANCEL that matched one (200, and 487
+    // to an INVITE still unanswered); this one has nothing left to cancel,
+    // and no module has a better answer (RFC 3261, 9.2).
+    if (!pl_strcmp(&msg->met, "CANCEL")) {
+        (void)sip_reply(g->sip, msg, 481, "Call/Transaction Does Not Exist");
+        notify_event();
+        return true;
+    }
     RxMsgImpl rx(msg);
     bool done = false;
     // Copy: a module may register another one while it runs.

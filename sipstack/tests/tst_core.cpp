@@ -301,6 +301,51 @@ TEST(SipStackStateless, UnknownMethodGetsTheEngineAnswerAndAckNone)
     stop_stack();
 }
 
+// A CANCEL that matched no transaction has nothing to cancel: the stack says
+// so itself, and the engine's module, which would refuse the method, never
+// sees it. The INVITE it names may never have come, or its transaction may
+// have ended long ago.
+TEST(SipStackStateless, CancelMatchingNoTransactionIs481)
+{
+    ASSERT_EQ(sip::kOk, start_stack());
+    register_modules();
+    const int port = int(sip::transport_local_port());
+    Udp peer;
+    {
+        std::lock_guard<std::mutex> lk(g_mu);
+        g_seen.clear();
+    }
+    auto req = [&](const std::string &method, const std::string &callid, const std::string &to_tag) {
+        return method + " sip:x@127.0.0.1 SIP/2.0\r\n"
+               "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port) + ";branch=z9hG4bK" + callid + "\r\n"
+               "From: <sip:a@127.0.0.1>;tag=1\r\nTo: <sip:x@127.0.0.1>" + to_tag + "\r\n"
+               "Call-ID: " + callid + "\r\nCSeq: 1 " + method + "\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+    };
+    struct Case {
+        const char *callid;
+        const char *to_tag;
+    } cases[] = {
+        {"as-a-caller-sends-it", ""},
+        {"with-a-to-tag", ";tag=2"},
+    };
+    for (const Case &c : cases) {
+        peer.send_to(port, req("CANCEL", c.callid, c.to_tag));
+        const std::string a = peer.recv();
+        EXPECT_EQ(0u, a.rfind("SIP/2.0 481 Call/Transaction Does Not Exist\r\n", 0)) << a;
+        EXPECT_NE(std::string::npos, a.find("CSeq: 1 CANCEL")) << a;
+        EXPECT_EQ(std::string::npos, a.find("Allow:")) << a;
+    }
+    // Any other method nobody took is still the module's to refuse.
+    peer.send_to(port, req("PUBLISH", "pub", ""));
+    const std::string a = peer.recv();
+    EXPECT_EQ(0u, a.rfind("SIP/2.0 405", 0)) << a;
+    {
+        std::lock_guard<std::mutex> lk(g_mu);
+        EXPECT_EQ((std::vector<std::string>{"low:PUBLISH", "engine:PUBLISH"}), g_seen);
+    }
+    stop_stack();
+}
+
 // Requests that open a dialog or reach the user outside one come only from
 // the addresses the dialog peers stand for; the rest of the traffic is as
 // before, from anyone.
@@ -347,6 +392,8 @@ TEST(SipStackPeers, OnlyDialogPeersMayOpenDialogs)
         {"127.0.0.3", "OPTIONS", false, "SIP/2.0 200"},
         // Inside a dialog (none here): the sessions' answer, not ours.
         {"127.0.0.3", "BYE", true, "SIP/2.0 481"},
+        // Nothing to cancel: the stack's answer, to anyone.
+        {"127.0.0.3", "CANCEL", false, "SIP/2.0 481"},
         // The peers, by address whatever the port; localhost by its name,
         // looked up on a helper thread.
         {"127.0.0.2", "MESSAGE", false, "SIP/2.0 405"},

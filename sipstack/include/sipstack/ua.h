@@ -371,6 +371,8 @@ std::string endpoint_allow();
 
 // A module of the caller's own: sees every request and response that no part
 // of the stack with a lower priority number handled. Returning true consumes it.
+// A CANCEL never reaches one: the stack answers it 200 when it matches a
+// transaction, else 481.
 struct Module {
     std::string name;
     int priority = 0;
