@@ -250,6 +250,8 @@ TestCase {
         for (var w = 0; w < 60; ++w)
             words.push("word" + w);
         var huge = "8".repeat(1 << 20);
+        var eights = "8".repeat(Support.messageLimit);
+        var smile = "\uD83D\uDE00";
         return [
             { tag: "one receiver", receiver: "1001", content: "See you at eight" },
             { tag: "40 receivers", receiver: forty.join(","), content: words.join(" ") },
@@ -257,7 +259,16 @@ TestCase {
             // and end in the mark of the cut.
             { tag: "1 MB receiver and text", receiver: "1" + huge, content: "B" + huge,
               shown: { receiver: "1" + huge.substring(0, Support.messageLimit - 2) + "\u2026",
-                       content: "B" + huge.substring(0, Support.messageLimit - 2) + "\u2026" } }
+                       content: "B" + huge.substring(0, Support.messageLimit - 2) + "\u2026" } },
+            // A character outside the basic plane where the mark goes: it
+            // goes whole, or stays whole before the mark.
+            { tag: "long text cut between the halves of a character", receiver: "1001",
+              content: eights.substring(0, Support.messageLimit - 2) + smile + "tail",
+              shown: { receiver: "1001", content: eights.substring(0, Support.messageLimit - 2) + "\u2026" } },
+            { tag: "long text cut after a character", receiver: "1001",
+              content: eights.substring(0, Support.messageLimit - 3) + smile + "tail",
+              shown: { receiver: "1001",
+                       content: eights.substring(0, Support.messageLimit - 3) + smile + "\u2026" } }
         ];
     }
 

@@ -55,6 +55,8 @@ private slots:
     void quitClosesTheMainWindow_data();
     void quitClosesTheMainWindow();
     void mainQmlShowsThemeImages();
+    void noticeWaitsWhileTheWindowIsAway_data();
+    void noticeWaitsWhileTheWindowIsAway();
     void shadowsInTheView();
 };
 
@@ -200,6 +202,67 @@ void TestViewer::mainQmlShowsThemeImages()
     const QImage frame = viewer->grabFramebuffer();
     QVERIFY(!frame.isNull());
     QVERIFY(qAlpha(frame.pixel(frame.width() / 2, frame.height() / 4)) > 0);
+}
+
+void TestViewer::noticeWaitsWhileTheWindowIsAway_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("closed to the tray by the title bar's close button") << "closeButtonArea";
+    QTest::newRow("hidden to the tray by the title bar's minimise button") << "minimizeButtonArea";
+}
+
+// A word the program tells while its window is in the tray waits there: it
+// is still up when the window shows again, and goes once it has been seen
+// for its time. The view's own window, which the notice asks whether it can
+// be seen, goes out of sight with the main window.
+void TestViewer::noticeWaitsWhileTheWindowIsAway()
+{
+    QFETCH(QString, button);
+    StandInMainWindow window;
+    window.setAttribute(Qt::WA_QuitOnClose, false);
+    StandInDialer dialer;
+    auto *viewer = new QmlApplicationViewer(&dialer, &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(viewer);
+    window.resize(260, 590);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    viewer->setSource(QUrl("qrc:/qml/zk/vudededider/main.qml"));
+    QCOMPARE(viewer->status(), QQuickWidget::Ready);
+    QQuickItem *root = viewer->rootObject();
+    QVERIFY(root);
+    QTRY_COMPARE(QSize(int(root->width()), int(root->height())), viewer->size());
+    auto *notice = root->property("notice").value<QQuickItem *>();
+    QVERIFY(notice);
+    // Long enough to see the notice unroll; short enough to wait out
+    // several times over.
+    const int wordMs = 500;
+    root->setProperty("noticeMs", wordMs);
+    const QString word = QStringLiteral("The phone book could not be loaded.");
+
+    auto *hit = root->findChild<QQuickItem *>(button);
+    QVERIFY2(hit, qPrintable(button));
+    QTRY_VERIFY(hit->isVisible() && hit->width() > 0);
+    const QPointF centre(hit->width() / 2, hit->height() / 2);
+    QTest::mouseClick(viewer, Qt::LeftButton, Qt::NoModifier, hit->mapToScene(centre).toPoint());
+    QTRY_VERIFY(!window.isVisible());
+    QCOMPARE(viewer->quickWindow()->visibility(), QWindow::Hidden);
+
+    QVERIFY(QMetaObject::invokeMethod(root, "tell", Q_ARG(QVariant, word), Q_ARG(QVariant, false)));
+    QCOMPARE(root->property("noticeText").toString(), word);
+    // Several times the word's time, in the tray.
+    QTest::qWait(4 * wordMs);
+    QCOMPARE(root->property("noticeText").toString(), word);
+
+    // Shown again from the tray: the word is there to be read.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(viewer->quickWindow()->visibility(), QWindow::Windowed);
+    QTRY_VERIFY_WITH_TIMEOUT(notice->height() > 20, 5000);
+    // Then it goes by itself, once seen for its time.
+    QTRY_COMPARE_WITH_TIMEOUT(root->property("noticeText").toString(), QString(), 10 * wordMs);
+    QTRY_COMPARE_WITH_TIMEOUT(notice->height(), 0.0, 5000);
 }
 
 // The view inside the main window draws the pages' shadows, also on the

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.2
 import "qrc:/qml/zk/vudededider/base/javascripts/framework.js" as Support
 import "../qmlrunner/geometry.js" as Geo
@@ -618,5 +619,40 @@ ShellCase {
         } finally {
             webRule(null);
         }
+    }
+
+    function test_word_told_while_the_window_is_away_data() {
+        return [
+            { tag: "window hidden, as in the tray", away: Window.Hidden },
+            { tag: "window minimised", away: Window.Minimized },
+        ];
+    }
+
+    // A word told while the window the shell is drawn in is out of sight
+    // waits for the user: its time counts only while the window can be
+    // seen, so it is up when the window shows again and goes once seen for
+    // its time, told once.
+    function test_word_told_while_the_window_is_away(data) {
+        var win = test.Window.window;
+        var told = toldCount();
+        try {
+            if (data.away === Window.Hidden)
+                win.hide();
+            else
+                win.showMinimized();
+            tryCompare(shell.Window, "visibility", data.away, 5000, "the window out of sight");
+            noSoundDevice();
+            compare(shell.noticeText, noSound, "the word told");
+            // Several times the word's time, out of sight.
+            wait(4 * shell.noticeMs);
+            compare(shell.noticeText, noSound, "the word after " + 4 * shell.noticeMs + " ms out of sight");
+        } finally {
+            win.showNormal();
+            win.requestActivate();
+            tryVerify(function () { return win.active; }, 5000, "the window shown again and active");
+        }
+        wordShown("once the window shows again");
+        wordGone();
+        compare(toldCount() - told, 1, "times told");
     }
 }

@@ -566,4 +566,61 @@ ShellCase {
         compare(unmet(data.meets), [], data.tag + ": held the keyboard on the way");
         compare(problems, [], data.tag + ": what has the keyboard shows it");
     }
+
+    function test_down_in_the_receivers_beside_a_closed_picker_data() {
+        return [
+            { tag: "picker opened, closed with Escape", search: "", close: "Escape" },
+            { tag: "a search that lists rows, closed with Escape", search: "1370", close: "Escape" },
+            { tag: "picker opened, closed by a click beside it", search: "", close: "click" },
+            { tag: "Down while the picker fades out", search: "", close: "Escape", fading: true },
+        ];
+    }
+
+    // The receivers' picker keeps the rows it listed once closed: Down in
+    // the receivers field then leads nowhere out of sight, and the digits
+    // typed after it land in the field.
+    function test_down_in_the_receivers_beside_a_closed_picker(data) {
+        var p = reach("smsPage");
+        var field = findNamed(p, "receiverField");
+        var picker = findNamed(shell, "receiverPicker");
+        mouseClick(field);
+        rest();
+        tryVerify(function () { return Geo.isWithin(keyboardHolder(), field); }, 5000,
+                  "the receivers field has the keyboard");
+        var typed = field.current;
+        clickNamed(p, "addReceiverButton", "the add-receiver button");
+        rest();
+        tryVerify(function () { return picker.visible && picker.opacity === 1 && picker.search.activeFocus; }, 5000,
+                  "the picker open with the keyboard in its search");
+        typeText(data.search);
+        tryVerify(function () {
+            var rows = picker.model;
+            if (rows.count === 0)
+                return false;
+            for (var i = 0; i < rows.count; ++i)
+                if (rows.get(i).e164.indexOf(data.search) < 0)
+                    return false;
+            return true;
+        }, 5000, "rows found for '" + data.search + "'");
+        if (data.close === "Escape") {
+            keyClick(Qt.Key_Escape);
+        } else {
+            var surface = Geo.rectIn(picker.surface, windowRoot());
+            var x = test.width / 2, y = test.height - 30;
+            verify(!Geo.contains(surface, { x: x, y: y, width: 0, height: 0 }), "a point beside the picker");
+            mouseClick(shell, x, y);
+        }
+        if (data.fading)
+            verify(picker.visible && !picker.enabled, "the picker fading out");
+        else
+            tryVerify(function () { return !picker.visible; }, 5000, "the picker closed");
+        verify(picker.list.count > 0, "rows in the closed picker");
+        verify(Geo.isWithin(keyboardHolder(), field), "the keyboard back in the receivers field, not in "
+               + nameOf(keyboardHolder()));
+        keyClick(Qt.Key_Down);
+        typeText("555");
+        verify(Geo.isWithin(keyboardHolder(), field), "the keyboard after Down in " + nameOf(keyboardHolder()));
+        compare(field.current, typed + "555", "the receivers after Down and 555");
+        tryVerify(function () { return !picker.visible; }, 5000, "the picker gone");
+    }
 }

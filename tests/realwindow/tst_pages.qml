@@ -1964,10 +1964,11 @@ ShellCase {
         ];
     }
 
-    // The contact entry's message, once unrolled, lies over nothing of the
-    // page: not the large avatar, the form, nor the buttons. It is looked
-    // at the moment it has grown to its full height, before it rolls up
-    // again two seconds later.
+    // The contact entry's message, once unrolled, lies wholly inside the
+    // page and the window, its letters inside what shows of it, and over
+    // nothing of the page: not the large avatar, the form, nor the buttons.
+    // It is looked at the moment it has grown to its full height, before it
+    // rolls up again two seconds later.
     function test_x2_entry_messages_cover_nothing(data) {
         var p = goTo("contactsPage");
         clickNamed(p, "addContactButton", "new contact button");
@@ -1988,16 +1989,31 @@ ShellCase {
             if ("font" in bar.children[i] && typeof bar.children[i].text === "string")
                 label = bar.children[i];
         var covered = null;
+        var outside = null;
         function look() {
             if (covered !== null || Math.abs(bar.height - (label.height + 2 * bar.verticalMargins)) > 0.5)
                 return;
             var r = Geo.visibleRect(bar);
+            // A part past the window's edge covers nothing, and shows nothing
+            // either: the box and the letters are measured whole.
+            var root = Geo.rootOf(bar);
+            var room = Geo.intersect(Geo.rectIn(entry, root),
+                                     { x: 0, y: 0, width: root.width, height: root.height });
+            var box = Geo.rectIn(bar, root);
+            var letters = Geo.paintedRect(label, root);
+            outside = [];
+            if (!Geo.contains(room, box))
+                outside.push("the message's box at " + Geo.describe(box) + " leaves the page at "
+                             + Geo.describe(room));
+            if (!Geo.contains(Geo.intersect(room, r), letters))
+                outside.push("its text painted at " + Geo.describe(letters) + " shows only in "
+                             + Geo.describe(Geo.intersect(room, r)));
             covered = shownThings(entry, bar).filter(function (t) {
                 var o = Geo.intersect(r, t.rect);
                 return o.width > 0.5 && o.height > 0.5;
             }).map(function (t) { return t.name + " at " + Geo.describe(t.rect) + " under the message at "
                                          + Geo.describe(r); });
-            if (covered.length > 0)
+            if (covered.length > 0 || outside.length > 0)
                 keepScreenshot("contact entry message " + data.tag);
         }
         bar.heightChanged.connect(look);
@@ -2005,6 +2021,7 @@ ShellCase {
             clickNamed(entry, "saveButton", "Save");
             tryVerify(function () { return covered !== null; }, 5000, "the message unrolled");
             verify(label.text.indexOf(data.says) >= 0, "the message: " + label.text);
+            compare(outside, [], "where the message '" + data.says + "' lies");
             compare(covered, [], "what the message '" + data.says + "' lies over");
         } finally {
             bar.heightChanged.disconnect(look);

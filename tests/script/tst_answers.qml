@@ -267,4 +267,41 @@ TestCase {
     function test_free_days(d) {
         compare(Answers.freeDays(d.text), d.expect);
     }
+
+    // A text as a log can print it: the halves of surrogate pairs and the
+    // mark of the cut as escapes.
+    function escapedCodes(t) {
+        return t.replace(/[\uD800-\uDFFF\u2026]/g, function (c) {
+            return "\\u" + c.charCodeAt(0).toString(16).toUpperCase();
+        });
+    }
+
+    // A cut lands before, inside or after a character outside the basic
+    // plane (two UTF-16 units): the character stays whole or goes whole,
+    // for a value kept (cut) as for a text shown with the mark (shortened).
+    function test_cut_keeps_characters_whole_data() {
+        var smile = "\uD83D\uDE00";
+        var text = "ab" + smile + "cd";
+        return [
+            { tag: "kept, cut before the character", fn: "cut", text: text, max: 2, expect: "ab" },
+            { tag: "kept, cut between its halves", fn: "cut", text: text, max: 3, expect: "ab" },
+            { tag: "kept, cut after the character", fn: "cut", text: text, max: 4, expect: "ab" + smile },
+            { tag: "kept, the character first, cut between its halves", fn: "cut", text: smile + "ab", max: 1,
+              expect: "" },
+            { tag: "shown, mark before the character", fn: "shortened", text: text, max: 3, expect: "ab\u2026" },
+            { tag: "shown, mark between its halves", fn: "shortened", text: text, max: 4, expect: "ab\u2026" },
+            { tag: "shown, mark after the character", fn: "shortened", text: text, max: 5,
+              expect: "ab" + smile + "\u2026" },
+            { tag: "shown, the character first, mark between its halves", fn: "shortened", text: smile + "ab",
+              max: 2, expect: "\u2026" },
+            { tag: "shown, two characters, mark between the second's halves", fn: "shortened",
+              text: smile + smile + "ab", max: 4, expect: smile + "\u2026" }
+        ];
+    }
+
+    function test_cut_keeps_characters_whole(d) {
+        var t = Support[d.fn](d.text, d.max);
+        compare(escapedCodes(t), escapedCodes(d.expect), d.fn + " at " + d.max);
+        verify(t.length <= d.max, "at most " + d.max + " units: " + t.length);
+    }
 }

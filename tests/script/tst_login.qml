@@ -134,7 +134,15 @@ TestCase {
             { tag: "50 MB answer without length", body: "0|OK", pad: big, no_length: true, text: unreadableText, ended: 1 },
             // Ending in the mark of the cut.
             { tag: "service message cut to a sane length", body: "1|" + new Array(5001).join("m") + "|",
-              text: new Array(256).join("m") + "\u2026", ended: 0 }
+              text: new Array(256).join("m") + "\u2026", ended: 0 },
+            // A character outside the basic plane where the mark goes: it
+            // goes whole, or stays whole before the mark.
+            { tag: "service message cut between the halves of a character",
+              body: "1|" + new Array(255).join("m") + "\uD83D\uDE00mm|",
+              text: new Array(255).join("m") + "\u2026", ended: 0 },
+            { tag: "service message cut after a character",
+              body: "1|" + new Array(254).join("m") + "\uD83D\uDE00mm|",
+              text: new Array(254).join("m") + "\uD83D\uDE00\u2026", ended: 0 }
         ];
     }
 

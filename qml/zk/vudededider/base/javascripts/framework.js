@@ -1415,7 +1415,7 @@ function shortened(value, max) {
 }
 
 // At most `max` characters, the last of them `mark` where the text was
-// longer; never half of a surrogate pair before the mark.
+// longer; never ending in half of a surrogate pair, with a mark or without.
 function cutText(value, max, mark) {
     if (value === null || value === undefined)
         return value;
@@ -1427,7 +1427,7 @@ function cutText(value, max, mark) {
         return t;
     var end = n - mark.length;
     var last = t.charCodeAt(end - 1);
-    if (mark !== "" && last >= 0xD800 && last <= 0xDBFF)
+    if (last >= 0xD800 && last <= 0xDBFF)
         --end;
     return t.substring(0, end) + mark;
 }
