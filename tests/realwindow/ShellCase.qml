@@ -71,6 +71,90 @@ TestCase {
         return null;
     }
 
+    // Every shown text under `root` that holds `needle`, in tree order.
+    function shownTexts(root, needle) {
+        var out = [];
+        function visit(item) {
+            if (!item.visible || item.opacity <= 0)
+                return;
+            if (typeof item.text === "string" && item.text.indexOf(needle) >= 0 && "font" in item
+                    && shownInWindow(item))
+                out.push(item);
+            for (var i = 0; i < item.children.length; ++i)
+                visit(item.children[i]);
+        }
+        visit(root);
+        return out;
+    }
+
+    function clickText(root, text, what) {
+        var t = null;
+        tryVerify(function () { t = shownTexts(root, text)[0]; return t !== undefined; }, 5000, what + " shown");
+        // A text takes no click itself: the row or button it labels does.
+        var seen = Geo.visibleRect(t);
+        var hit = Geo.receiverAt(Geo.rootOf(t), seen.x + seen.width / 2, seen.y + seen.height / 2);
+        verify(hit !== null && Geo.isWithin(t, hit.parent), what + " takes the click, not " + String(hit));
+        mouseClick(t);
+        return t;
+    }
+
+    // Rests the pointer on an item, as a user does before reaching for the
+    // buttons that show only then.
+    function hover(item) {
+        mouseMove(item, item.width / 2 - 1, item.height / 2);
+        mouseMove(item, item.width / 2, item.height / 2);
+    }
+
+    // The tab headers of a page's tab widget, in order.
+    function tabHeaders(p) {
+        var header = shownNamed(p, "tabHeader");
+        verify(header !== null, "tab header");
+        var tabs = [];
+        for (var i = 0; i < header.children.length; ++i)
+            if (header.children[i].objectName === "tab")
+                tabs.push(header.children[i]);
+        return tabs;
+    }
+
+    function clickTab(p, index, what) {
+        var tab = tabHeaders(p)[index];
+        expectReachable(tab, what);
+        mouseClick(tab);
+        settle(p);
+    }
+
+    // The contact's row on the contacts page, its group unfolded and the
+    // pointer resting on it.
+    function contactRow(p, name) {
+        var t = shownTexts(p, name)[0];
+        // Groups start folded: each in turn, until the contact shows.
+        var group = shownNamed(p, "groupList");
+        var headers = [];
+        tryVerify(function () { headers = shownTexts(group, "["); return headers.length > 0; }, 5000, "contact groups");
+        for (var h = 0; t === undefined && h < headers.length; ++h) {
+            // Opening a group rebuilds the headers: look them up anew.
+            mouseClick(shownTexts(group, "[")[h]);
+            // The group opens in an animation.
+            for (var tries = 0; tries < 20 && t === undefined; ++tries) {
+                wait(50);
+                t = shownTexts(p, name)[0];
+            }
+            if (t === undefined) {
+                mouseClick(shownTexts(group, "[")[h]);
+                settle(group);
+            }
+        }
+        if (t === undefined)
+            keepScreenshot(name + " not listed");
+        verify(t !== undefined, name + " listed under one of "
+               + shownTexts(group, "[").map(function (x) { return x.text; }));
+        // The group unfolds in an animation; the row is whole at its end.
+        tryVerify(function () { return Geo.visibleRect(t.parent).height >= t.parent.height - 0.5; }, 3000,
+                  name + " unfolded");
+        hover(t);
+        return t;
+    }
+
     // Keeps the window's picture in the build tree, where it outlives the
     // test's private folders.
     function keepScreenshot(what) {
@@ -149,6 +233,11 @@ TestCase {
         xhr.send();
         tryVerify(function () { return done; }, 10000, method + " " + path);
         return xhr.responseText;
+    }
+
+    // What the fakes' control tells (JSON).
+    function web(path) {
+        return JSON.parse(testHelper.control("GET", path));
     }
 
     // The count a query of the program's database gives (as `n`).

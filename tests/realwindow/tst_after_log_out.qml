@@ -17,10 +17,6 @@ ShellCase {
 
     // --- the service -------------------------------------------------------
 
-    function web(path) {
-        return JSON.parse(testHelper.control("GET", path));
-    }
-
     function requestsOn(path) {
         return web("/requests").filter(function (r) { return r.path === path; });
     }
@@ -43,28 +39,6 @@ ShellCase {
     }
 
     // --- the pages ---------------------------------------------------------
-
-    function shownTexts(root, needle) {
-        var out = [];
-        function visit(item) {
-            if (!item.visible || item.opacity <= 0)
-                return;
-            if (typeof item.text === "string" && item.text.indexOf(needle) >= 0 && "font" in item
-                    && shownInWindow(item))
-                out.push(item);
-            for (var i = 0; i < item.children.length; ++i)
-                visit(item.children[i]);
-        }
-        visit(root);
-        return out;
-    }
-
-    function clickText(root, text, what) {
-        var t = null;
-        tryVerify(function () { t = shownTexts(root, text)[0]; return t !== undefined; }, 5000, what + " shown");
-        mouseClick(t);
-        return t;
-    }
 
     // A page left behind by the log-out: its object is gone.
     function gone(item) {
@@ -107,56 +81,6 @@ ShellCase {
                   "contact entry");
         settle(page());
         return page();
-    }
-
-    // The contact's row in the contacts page, its group unfolded.
-    function contactRow(p, name) {
-        var t = shownTexts(p, name)[0];
-        // Groups start folded: each in turn, until the contact shows.
-        var group = shownNamed(p, "groupList");
-        var headers = [];
-        tryVerify(function () { headers = shownTexts(group, "["); return headers.length > 0; }, 5000, "contact groups");
-        for (var h = 0; t === undefined && h < headers.length; ++h) {
-            // Opening a group rebuilds the headers: look them up anew.
-            mouseClick(shownTexts(group, "[")[h]);
-            // The group opens in an animation.
-            for (var tries = 0; tries < 20 && t === undefined; ++tries) {
-                wait(50);
-                t = shownTexts(p, name)[0];
-            }
-            if (t === undefined) {
-                mouseClick(shownTexts(group, "[")[h]);
-                settle(group);
-            }
-        }
-        if (t === undefined)
-            keepScreenshot(name + " not listed");
-        verify(t !== undefined, name + " listed under one of "
-               + shownTexts(group, "[").map(function (x) { return x.text; }));
-        // The group unfolds in an animation; the row is whole at its end.
-        tryVerify(function () { return Geo.visibleRect(t.parent).height >= t.parent.height - 0.5; }, 3000,
-                  name + " unfolded");
-        hover(t);
-        return t;
-    }
-
-    // Rests the pointer on an item, as a user does before reaching for the
-    // buttons that show only then.
-    function hover(item) {
-        mouseMove(item, item.width / 2 - 1, item.height / 2);
-        mouseMove(item, item.width / 2, item.height / 2);
-    }
-
-    function clickTab(p, index, what) {
-        var header = shownNamed(p, "tabHeader");
-        verify(header !== null, what + ": tab header");
-        var tabs = [];
-        for (var i = 0; i < header.children.length; ++i)
-            if (header.children[i].objectName === "tab")
-                tabs.push(header.children[i]);
-        expectReachable(tabs[index], what);
-        mouseClick(tabs[index]);
-        settle(p);
     }
 
     // Sync Contacts clicked, the book downloaded and shown again.

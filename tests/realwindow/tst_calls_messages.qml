@@ -105,13 +105,9 @@ ShellCase {
     }
 
     function initTestCase() {
-        var c = Qt.createComponent("qrc:/qml/zk/vudededider/main.qml");
-        compare(c.status, Component.Ready, c.errorString());
-        shell = c.createObject(test.parent, { width: test.width, height: test.height });
-        verify(shell !== null);
+        openShell();
         // Time enough to look; less than a user's, so that the cases go on.
         shell.noticeMs = 1500;
-        waitForLoginPage();
         logIn();
     }
 

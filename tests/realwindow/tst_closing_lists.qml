@@ -50,11 +50,7 @@ ShellCase {
     }
 
     function initTestCase() {
-        var c = Qt.createComponent("qrc:/qml/zk/vudededider/main.qml");
-        compare(c.status, Component.Ready, c.errorString());
-        shell = c.createObject(test.parent, { width: test.width, height: test.height });
-        verify(shell !== null);
-        waitForLoginPage();
+        openShell();
         logIn();
         // Rows for every list: contacts, own numbers, signatures.
         var account = Support.getAccountIdByName(user);

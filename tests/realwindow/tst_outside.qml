@@ -91,12 +91,7 @@ ShellCase {
             { addresstype: 2, deviceType: 3, department: "", memo: "",
               name: "<i>Bob</i>" + leak("contact2"), e164: "13698765432", shorte164: "", nodeid: 301 }
         ] }));
-        var c = Qt.createComponent("qrc:/qml/zk/vudededider/main.qml");
-        compare(c.status, Component.Ready, c.errorString());
-        shell = c.createObject(test.parent, { width: test.width, height: test.height });
-        verify(shell !== null);
-        tryVerify(function () { return page() && page().objectName === "loginPage"; }, 10000);
-        tryCompare(page(), "state", "first", 5000);
+        openShell();
     }
 
     function test_a_login_message() {

@@ -29,10 +29,6 @@ ShellCase {
         return sipEvents(function (e) { return e.dir === "rx" && e.method === method; });
     }
 
-    function web(path) {
-        return JSON.parse(testHelper.control("GET", path));
-    }
-
     // --- what the user sees ------------------------------------------------
 
     // Interactive items that only catch clicks on the space between others:
@@ -183,13 +179,7 @@ ShellCase {
     // --- the session -------------------------------------------------------
 
     function initTestCase() {
-        var c = Qt.createComponent("qrc:/qml/zk/vudededider/main.qml");
-        compare(c.status, Component.Ready, c.errorString());
-        // Straight under the window's content item, as the program's view
-        // places it: the pages measure the shell from there.
-        shell = c.createObject(test.parent, { width: test.width, height: test.height });
-        verify(shell !== null);
-        waitForLoginPage();
+        openShell();
         logIn();
         seedCalls();
     }
@@ -672,61 +662,6 @@ ShellCase {
         }
     }
 
-    function shownTexts(root, needle) {
-        var out = [];
-        function visit(item) {
-            if (!item.visible || item.opacity <= 0)
-                return;
-            if (typeof item.text === "string" && item.text.indexOf(needle) >= 0 && "font" in item
-                    && shownInWindow(item))
-                out.push(item);
-            for (var i = 0; i < item.children.length; ++i)
-                visit(item.children[i]);
-        }
-        visit(root);
-        return out;
-    }
-
-    function clickText(root, text, what) {
-        var t = null;
-        tryVerify(function () { t = shownTexts(root, text)[0]; return t !== undefined; }, 5000, what + " shown");
-        // A text takes no click itself: the row or button it labels does.
-        var seen = Geo.visibleRect(t);
-        var hit = Geo.receiverAt(Geo.rootOf(t), seen.x + seen.width / 2, seen.y + seen.height / 2);
-        verify(hit !== null && Geo.isWithin(t, hit.parent), what + " takes the click, not " + String(hit));
-        mouseClick(t);
-        return t;
-    }
-
-    function webList(path) {
-        return JSON.parse(testHelper.control("GET", path));
-    }
-
-    // Rests the pointer on an item, as a user does before reaching for the
-    // buttons that show only then.
-    function hover(item) {
-        mouseMove(item, item.width / 2 - 1, item.height / 2);
-        mouseMove(item, item.width / 2, item.height / 2);
-    }
-
-    // The tab headers of a page's tab widget, in order.
-    function tabHeaders(p) {
-        var header = shownNamed(p, "tabHeader");
-        verify(header !== null, "tab header");
-        var tabs = [];
-        for (var i = 0; i < header.children.length; ++i)
-            if (header.children[i].objectName === "tab")
-                tabs.push(header.children[i]);
-        return tabs;
-    }
-
-    function clickTab(p, index, what) {
-        var tab = tabHeaders(p)[index];
-        expectReachable(tab, what);
-        mouseClick(tab);
-        settle(p);
-    }
-
     // The dialled, the answered and the missed call each in their tab.
     function test_h0_history_tabs_data() {
         return [
@@ -768,10 +703,10 @@ ShellCase {
         clickNamed(p, "contentEdit", "message field");
         typeText("Hello there");
         checkContrast("SMS page, filled in");
-        var before = webList("/sms").length;
+        var before = web("/sms").length;
         clickNamed(p, "sendButton", "Send");
-        tryVerify(function () { return webList("/sms").length === before + 1; }, 10000, "SMS at the web service");
-        var sent = JSON.stringify(webList("/sms")[before]);
+        tryVerify(function () { return web("/sms").length === before + 1; }, 10000, "SMS at the web service");
+        var sent = JSON.stringify(web("/sms")[before]);
         verify(sent.indexOf("13700001111") >= 0 && sent.indexOf("Hello there") >= 0, sent);
         // The second tab lists what was sent.
         clickTab(p, 1, "sent messages tab");
@@ -787,45 +722,15 @@ ShellCase {
         typeText("02088887777");
         checkAllShown(shell, "call-back page, filled in");
         checkContrast("call-back page, filled in");
-        var before = webList("/callbacks").length;
+        var before = web("/callbacks").length;
         clickNamed(p, "dialButton", "call-back button");
-        tryVerify(function () { return webList("/callbacks").length === before + 1; }, 10000, "call-back request");
-        verify(JSON.stringify(webList("/callbacks")[before]).indexOf("02088887777") >= 0);
+        tryVerify(function () { return web("/callbacks").length === before + 1; }, 10000, "call-back request");
+        verify(JSON.stringify(web("/callbacks")[before]).indexOf("02088887777") >= 0);
     }
 
     function serverNames() {
         return JSON.parse(testHelper.control("GET", "/phonebook?user=" + user))
             .map(function (r) { return r.name; });
-    }
-
-    function contactRow(p, name) {
-        var t = shownTexts(p, name)[0];
-        // Groups start folded: each in turn, until the contact shows.
-        var group = shownNamed(p, "groupList");
-        var headers = [];
-        tryVerify(function () { headers = shownTexts(group, "["); return headers.length > 0; }, 5000, "contact groups");
-        for (var h = 0; t === undefined && h < headers.length; ++h) {
-            // Opening a group rebuilds the headers: look them up anew.
-            mouseClick(shownTexts(group, "[")[h]);
-            // The group opens in an animation.
-            for (var tries = 0; tries < 20 && t === undefined; ++tries) {
-                wait(50);
-                t = shownTexts(p, name)[0];
-            }
-            if (t === undefined) {
-                mouseClick(shownTexts(group, "[")[h]);
-                settle(group);
-            }
-        }
-        if (t === undefined)
-            keepScreenshot(name + " not listed");
-        verify(t !== undefined, name + " listed under one of "
-               + shownTexts(group, "[").map(function (x) { return x.text; }));
-        // The group unfolds in an animation; the row is whole at its end.
-        tryVerify(function () { return Geo.visibleRect(t.parent).height >= t.parent.height - 0.5; }, 3000,
-                  name + " unfolded");
-        hover(t);
-        return t;
     }
 
     function fillEntry(name, number) {
@@ -1887,9 +1792,9 @@ ShellCase {
         typeText("13700001111,13700002222,13700003333");
         clickNamed(p, "contentEdit", "message field");
         typeText("To three");
-        var before = webList("/sms").length;
+        var before = web("/sms").length;
         clickNamed(p, "sendButton", "Send");
-        tryVerify(function () { return webList("/sms").length === before + 1; }, 10000, "SMS at the web service");
+        tryVerify(function () { return web("/sms").length === before + 1; }, 10000, "SMS at the web service");
         clickTab(p, 1, "sent messages tab");
         tryVerify(function () { return shownTexts(p, "To three").length > 0; }, 5000, "sent message listed");
         // The list slides in after the tab.
