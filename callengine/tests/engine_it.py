@@ -1089,13 +1089,7 @@ def invite_from(sock, port, call_id, codecs=((0, "PCMU/8000"),)):
 
 def cancel_from(sock, port, call_id):
     """The CANCEL of the INVITE that invite_from sent with the same `call_id`."""
-    lp = sock.getsockname()[1]
-    msg = ("CANCEL sip:alice@127.0.0.1:%d SIP/2.0\r\n"
-           "Via: SIP/2.0/UDP 127.0.0.1:%d;rport;branch=z9hG4bK%s\r\n"
-           "Max-Forwards: 70\r\nFrom: \"Caller\" <sip:%s@127.0.0.1:%d>;tag=%s\r\n"
-           "To: <sip:alice@127.0.0.1:%d>\r\nCall-ID: %s\r\nCSeq: 1 CANCEL\r\n"
-           "Content-Length: 0\r\n\r\n" % (port, lp, call_id, call_id, lp, call_id, port, call_id))
-    sock.sendto(msg.encode(), ("127.0.0.1", port))
+    _follow_invite(sock, port, call_id, "CANCEL", "", "<sip:alice@127.0.0.1:%d>" % port)
 
 
 def final_answer(sock, timeout=TIMEOUT):
@@ -1161,12 +1155,19 @@ def answer_of(method, code=None):
 
 def ack_2xx_from(sock, port, call_id, to):
     """The ACK of the 200 that answered invite_from's INVITE, its To being `to`."""
+    _follow_invite(sock, port, call_id, "ACK", "-ack", to)
+
+
+def _follow_invite(sock, port, call_id, method, branch_suffix, to):
+    """A request that belongs to invite_from's INVITE of `call_id`: the
+    CANCEL shares its branch, the ACK of a 2xx has one of its own."""
     lp = sock.getsockname()[1]
-    msg = ("ACK sip:alice@127.0.0.1:%d SIP/2.0\r\n"
-           "Via: SIP/2.0/UDP 127.0.0.1:%d;rport;branch=z9hG4bK%s-ack\r\n"
+    msg = ("%s sip:alice@127.0.0.1:%d SIP/2.0\r\n"
+           "Via: SIP/2.0/UDP 127.0.0.1:%d;rport;branch=z9hG4bK%s%s\r\n"
            "Max-Forwards: 70\r\nFrom: \"Caller\" <sip:%s@127.0.0.1:%d>;tag=%s\r\n"
-           "To: %s\r\nCall-ID: %s\r\nCSeq: 1 ACK\r\n"
-           "Content-Length: 0\r\n\r\n" % (port, lp, call_id, call_id, lp, call_id, to, call_id))
+           "To: %s\r\nCall-ID: %s\r\nCSeq: 1 %s\r\n"
+           "Content-Length: 0\r\n\r\n" % (method, port, lp, call_id, branch_suffix, call_id, lp, call_id, to,
+                                            call_id, method))
     sock.sendto(msg.encode(), ("127.0.0.1", port))
 
 

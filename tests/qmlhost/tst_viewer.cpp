@@ -43,6 +43,16 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &ctx, const QStrin
         warnings << msg;
     previousHandler(type, ctx, msg);
 }
+
+// The view laid edge to edge over the window, as the program lays it.
+QmlApplicationViewer *viewFilling(QWidget &window, QObject *dialer)
+{
+    auto *viewer = new QmlApplicationViewer(dialer, &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(viewer);
+    return viewer;
+}
 } // namespace
 
 class TestViewer : public QObject
@@ -161,10 +171,7 @@ void TestViewer::mainQmlShowsThemeImages()
 {
     StandInMainWindow window;
     StandInDialer dialer;
-    auto *viewer = new QmlApplicationViewer(&dialer, &window);
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(viewer);
+    auto *viewer = viewFilling(window, &dialer);
     window.resize(260, 590);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -221,10 +228,7 @@ void TestViewer::noticeWaitsWhileTheWindowIsAway()
     StandInMainWindow window;
     window.setAttribute(Qt::WA_QuitOnClose, false);
     StandInDialer dialer;
-    auto *viewer = new QmlApplicationViewer(&dialer, &window);
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(viewer);
+    auto *viewer = viewFilling(window, &dialer);
     window.resize(260, 590);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -270,10 +274,7 @@ void TestViewer::noticeWaitsWhileTheWindowIsAway()
 void TestViewer::shadowsInTheView()
 {
     StandInMainWindow window;
-    auto *viewer = new QmlApplicationViewer(nullptr, &window);
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(viewer);
+    auto *viewer = viewFilling(window, nullptr);
     window.resize(200, 200);
     QTemporaryDir dir;
     QFile page(dir.filePath("page.qml"));
