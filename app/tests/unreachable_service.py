@@ -20,7 +20,8 @@ USER, PASSWORD = "13800138000", "secret"
 TIMEOUT_MS = 2000
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import LOGIN_BUTTON, Window, log_in, stop, wait_for, wait_log_in_form, xdo  # noqa: E402
+from drive import LOGIN_BUTTON, Window, log_in, stop, wait_for, wait_log_in_form  # noqa: E402
+from program import main_window  # noqa: E402
 
 # A point of the message box that covers the form after a failed log-in, and
 # its own blue (the form's background there is darker and greyer).
@@ -43,8 +44,7 @@ def run(kind, host):
             with open(log_path, errors="replace") as f:
                 return f.read()
 
-        win = Window(wait_for("the main window", lambda: xdo("search", "--all", "--onlyvisible", "--pid", p.pid,
-                                                             "--name", "^Zorvik Phone$", check=False).split())[0])
+        win = Window(wait_for("the main window", lambda: main_window(p.pid))[0])
 
         # The start-up lookups fail the same way first.
         wait_for("the start-up lookups to end", lambda: len(re.findall(r"request failed: /Interface/", text())) >= 1,
