@@ -5,7 +5,9 @@ message on the log-in page, and the form takes a second try at once.
 
 Driven with xdotool in the GUI harness; the web hosts are a loopback port
 nobody listens on and a listening socket of this test that never answers.
-The program's bound on unanswered requests is set short for the test."""
+The program's bound on unanswered requests is set short for the silent host
+alone: a refusal must come as one however busy the machine, never as a
+silence past a short bound."""
 
 import os
 import re
@@ -35,7 +37,9 @@ def message_blue(c):
 def run(kind, host):
     env = dict(os.environ, ZK_WEB_SERVICE=host, ZK_WEB_RELATED=host, ZK_WEB_PRODUCT=host,
                ZK_WEB_IPLOOKUP=host, ZK_NEWS_HOST="127.0.21.69:9", ZK_SIP_HOST_1="127.0.21.68:9",
-               ZK_SIP_HOST_2="127.0.21.68:9", ZK_SIP_BIND="127.0.21.67", ZK_WEB_TIMEOUT_MS=str(TIMEOUT_MS))
+               ZK_SIP_HOST_2="127.0.21.68:9", ZK_SIP_BIND="127.0.21.67")
+    if kind == "silent":
+        env["ZK_WEB_TIMEOUT_MS"] = str(TIMEOUT_MS)
     log_path = os.path.join(WORK, "program-%s.log" % kind)
     log = open(log_path, "w")
     p = subprocess.Popen([os.path.join(BIN, "zorvikphone")], cwd=BIN, env=env, stdout=log, stderr=log)
