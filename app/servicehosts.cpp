@@ -40,6 +40,15 @@ ServiceHosts::ServiceHosts(QObject *parent)
 {
 }
 
+void ServiceHosts::setWebTimeoutMs(int ms)
+{
+    const int bound = ms > 0 ? ms : timeoutSetting();
+    if (bound == m_webTimeoutMs)
+        return;
+    m_webTimeoutMs = bound;
+    emit webTimeoutMsChanged();
+}
+
 void ServiceHosts::registerQmlType()
 {
     qmlRegisterSingletonType<ServiceHosts>("ZkNative", 1, 0, "ServiceHosts",

@@ -20,8 +20,9 @@ class ServiceHosts : public QObject
     Q_PROPERTY(QString sipDomain READ sipDomain CONSTANT)
     // How long a web host may send nothing (no status line, or no byte since
     // the last one) before its request counts as failed, in milliseconds;
-    // ZK_WEB_TIMEOUT_MS overrides it (tests use a short one).
-    Q_PROPERTY(int webTimeoutMs READ webTimeoutMs CONSTANT)
+    // ZK_WEB_TIMEOUT_MS overrides it. Each request takes the bound in force
+    // when it is sent.
+    Q_PROPERTY(int webTimeoutMs READ webTimeoutMs NOTIFY webTimeoutMsChanged)
 public:
     explicit ServiceHosts(QObject *parent = nullptr);
 
@@ -32,11 +33,18 @@ public:
     QString newsHost() const { return m_newsHost; }
     QString sipDomain() const { return m_sipDomain; }
     int webTimeoutMs() const { return m_webTimeoutMs; }
+    // For the QML test runner, not the pages: a test about a silent host
+    // shortens the bound for the requests it sends; 0 gives back the one
+    // the environment set.
+    void setWebTimeoutMs(int ms);
 
     static constexpr int defaultWebTimeoutMs = 20000;
 
     // Registers the singleton "ServiceHosts" in the QML module "ZkNative" 1.0.
     static void registerQmlType();
+
+signals:
+    void webTimeoutMsChanged();
 
 private:
     QString m_webService;

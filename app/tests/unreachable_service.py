@@ -5,7 +5,9 @@ message on the log-in page, and the form takes a second try at once.
 
 Driven with xdotool in the GUI harness; the web hosts are a loopback port
 nobody listens on and a listening socket of this test that never answers.
-The program's bound on unanswered requests is set short for the test."""
+The program's bound on unanswered requests is set short for the silent host
+alone: a refusal must come as one however busy the machine, never as a
+silence past a short bound."""
 
 import os
 import re
@@ -20,7 +22,8 @@ USER, PASSWORD = "13800138000", "secret"
 TIMEOUT_MS = 2000
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
-from drive import LOGIN_BUTTON, Window, log_in, stop, wait_for, wait_log_in_form, xdo  # noqa: E402
+from drive import LOGIN_BUTTON, Window, log_in, stop, wait_for, wait_log_in_form  # noqa: E402
+from program import main_window  # noqa: E402
 
 # A point of the message box that covers the form after a failed log-in, and
 # its own blue (the form's background there is darker and greyer).
@@ -34,7 +37,9 @@ def message_blue(c):
 def run(kind, host):
     env = dict(os.environ, ZK_WEB_SERVICE=host, ZK_WEB_RELATED=host, ZK_WEB_PRODUCT=host,
                ZK_WEB_IPLOOKUP=host, ZK_NEWS_HOST="127.0.21.69:9", ZK_SIP_HOST_1="127.0.21.68:9",
-               ZK_SIP_HOST_2="127.0.21.68:9", ZK_SIP_BIND="127.0.21.67", ZK_WEB_TIMEOUT_MS=str(TIMEOUT_MS))
+               ZK_SIP_HOST_2="127.0.21.68:9", ZK_SIP_BIND="127.0.21.67")
+    if kind == "silent":
+        env["ZK_WEB_TIMEOUT_MS"] = str(TIMEOUT_MS)
     log_path = os.path.join(WORK, "program-%s.log" % kind)
     log = open(log_path, "w")
     p = subprocess.Popen([os.path.join(BIN, "zorvikphone")], cwd=BIN, env=env, stdout=log, stderr=log)
@@ -43,8 +48,7 @@ def run(kind, host):
             with open(log_path, errors="replace") as f:
                 return f.read()
 
-        win = Window(wait_for("the main window", lambda: xdo("search", "--all", "--onlyvisible", "--pid", p.pid,
-                                                             "--name", "^Zorvik Phone$", check=False).split())[0])
+        win = Window(wait_for("the main window", lambda: main_window(p.pid))[0])
 
         # The start-up lookups fail the same way first.
         wait_for("the start-up lookups to end", lambda: len(re.findall(r"request failed: /Interface/", text())) >= 1,

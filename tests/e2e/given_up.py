@@ -29,8 +29,8 @@ USER, PASSWORD = "13800138000", "secret"
 
 sys.path.insert(0, os.path.join(SOURCE, "tests", "harness"))
 import drive  # noqa: E402
-from drive import (CALL_BUTTON, Window, answer_box, green, log_in, start,  # noqa: E402
-                   wait_for, xdo)
+from drive import CALL_BUTTON, Window, answer_box, green, log_in, start, wait_for  # noqa: E402
+import program  # noqa: E402
 
 LOGIN_PATH = "/chs/login.jsp"
 BOOK_PATH = "/chs/phonebook/query-cus-phonebook.jsp"
@@ -115,9 +115,8 @@ class Case:
         with open(self.log_path, "w") as log:
             self.program = start([os.path.join(BIN, "zorvikphone")], cwd=BIN, env=env, stdout=log, stderr=log)
         prog = self.program
-        self.win = win = Window(wait_for("the main window", lambda: xdo("search", "--onlyvisible", "--pid", prog.pid,
-                                                             "--name", "^Zorvik Phone$", check=False).split(),
-                              alive=prog)[0])
+        found = wait_for("the main window", lambda: program.main_window(prog.pid), alive=prog)
+        self.win = win = Window(found[0])
         log_in(win, USER, PASSWORD)
         end = self.case["end"]
         if end != "cancel":

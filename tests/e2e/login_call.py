@@ -39,6 +39,7 @@ USER, PASSWORD = "13800138000", "secret"
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
 from drive import (CALL_BUTTON, HANG_UP_BUTTON, HANG_UP_DISC, PAD_KEYS, Window, dial, green,  # noqa: E402
                    log_in, red, run_main, start, wait_for, wait_log_in_form, xdo)
+from program import main_window  # noqa: E402
 
 
 def sip_log():
@@ -117,10 +118,9 @@ def main(no_sound_device, no_sound_card):
                ZK_SIP_BIND="127.0.9.30")
     log_path = os.path.join(WORK, "program.log")
     with open(log_path, "w") as log:
-        start([os.path.join(BIN, "zorvikphone")], cwd=BIN, env=env, stdout=log, stderr=log)
+        prog = start([os.path.join(BIN, "zorvikphone")], cwd=BIN, env=env, stdout=log, stderr=log)
 
-    win = Window(wait_for("the main window", lambda: xdo("search", "--onlyvisible", "--name",
-                                                         "^Zorvik Phone$", check=False).split())[0])
+    win = Window(wait_for("the main window", lambda: main_window(prog.pid), alive=prog)[0])
     card = int(win.width * 0.8 * 300 * 0.6)   # most of the card, its text aside
     shown = lambda: card_pixels(win.id, win.width, win.height) >= card  # noqa: E731
 

@@ -199,7 +199,7 @@ class Case:
         def icon():
             for w in program.windows(pid):
                 g = program.geometry(w)
-                if w != self.win.id and g["WIDTH"] <= 64 and embedded(w):
+                if w != self.win.id and g and g["WIDTH"] <= 64 and embedded(w):
                     return w, g
             return None
         # The start-up balloon gone (a click on it counts for the balloon):

@@ -1,7 +1,7 @@
 """The real program against fakes of the service, for the scripts that drive
 it from outside: the fake web hosts and SIP servers on loopback addresses of
 the caller's choice, a local database seeded with an account that logs in
-by itself, the program's windows found by their process and name."""
+by itself, the program's main window found by its process and size."""
 
 import ctypes
 import hashlib
@@ -31,6 +31,7 @@ def database_path(data_home):
 
 
 def windows(pid, name=None):
+    """The shown windows of the process (named `name`, a pattern, if given)."""
     args = ["search", "--all", "--onlyvisible", "--pid", pid]
     if name:
         args += ["--name", name]
@@ -38,15 +39,25 @@ def windows(pid, name=None):
 
 
 def geometry(win):
-    return {k: int(v) for k, v in (l.split("=") for l in xdo("getwindowgeometry", "--shell", win).split())
-            if k in ("X", "Y", "WIDTH", "HEIGHT")}
+    """X, Y, WIDTH and HEIGHT of a window; None when it went meanwhile."""
+    out = xdo("getwindowgeometry", "--shell", win, check=False)
+    g = {k: int(v) for k, v in (l.split("=", 1) for l in out.split() if "=" in l)
+         if k in ("X", "Y", "WIDTH", "HEIGHT")}
+    return g if len(g) == 4 else None
+
+
+MAIN_SIZE = (260, 590)
 
 
 def main_window(pid):
-    """The 260x590 main window of the process and its geometry, or None."""
+    """The process's main window while it is shown, and its geometry; None
+    while it is not. Known by its size: the tray icon is a window of the
+    process too, shown some tens of milliseconds before the main window
+    (longer on a busy machine), and stays shown while the main window is
+    hidden."""
     for w in windows(pid):
         g = geometry(w)
-        if (g["WIDTH"], g["HEIGHT"]) == (260, 590):
+        if g and (g["WIDTH"], g["HEIGHT"]) == MAIN_SIZE:
             return w, g
     return None
 

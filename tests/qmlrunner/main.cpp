@@ -162,7 +162,7 @@ public slots:
             engine->setOfflineStoragePath(m_storagePath);
             engine->rootContext()->setContextProperty(
                 QStringLiteral("testHelper"),
-                new TestHelper(m_controlUrl, m_storagePath, m_mainWindow.get()));
+                new TestHelper(engine, m_controlUrl, m_storagePath, m_mainWindow.get()));
         }
     }
 

@@ -1,4 +1,5 @@
 #include "testhelper.h"
+#include "servicehosts.h"
 #if __has_include("securestore.h")
 #include "securestore.h"
 #define ZK_HAVE_SECURESTORE 1
@@ -15,6 +16,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QQmlEngine>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpSocket>
@@ -146,8 +148,9 @@ QString TestHelper::environment(const QString &name) const
     return QString::fromLocal8Bit(qgetenv(name.toLocal8Bit().constData()));
 }
 
-TestHelper::TestHelper(const QString &controlUrl, const QString &storagePath, QObject *parent)
-    : QObject(parent), m_controlUrl(controlUrl), m_storagePath(storagePath)
+TestHelper::TestHelper(QQmlEngine *engine, const QString &controlUrl, const QString &storagePath,
+                       QObject *parent)
+    : QObject(parent), m_engine(engine), m_controlUrl(controlUrl), m_storagePath(storagePath)
 {
     // Nothing a test clicks may reach the desktop's browser or file manager.
     for (const char *scheme : {"http", "https", "file", "smb", "ftp", "mailto", "sftp", "nfs",
@@ -338,6 +341,17 @@ void StallingNetworkAccessManager::stall(const QString &path, double bytes, int 
 QNetworkAccessManager *StallingNetworkAccessFactory::create(QObject *parent)
 {
     return new StallingNetworkAccessManager(m_controlUrl, parent);
+}
+
+bool TestHelper::setWebTimeoutMs(int ms) const
+{
+    const int type = qmlTypeId("ZkNative", 1, 0, "ServiceHosts");
+    auto *hosts =
+        m_engine && type >= 0 ? m_engine->singletonInstance<ServiceHosts *>(type) : nullptr;
+    if (!hosts)
+        return false;
+    hosts->setWebTimeoutMs(ms);
+    return true;
 }
 
 int TestHelper::countLines(const QString &needle) const

@@ -2,11 +2,13 @@
 
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QString>
 #include <QStringList>
 
 class QProcess;
+class QQmlEngine;
 
 // Every debug line of the run, kept so tests can count them and so a secret
 // that must never be logged can be looked for.
@@ -78,7 +80,8 @@ class TestHelper : public QObject
     Q_OBJECT
     Q_PROPERTY(QString canary READ canary CONSTANT)
 public:
-    TestHelper(const QString &controlUrl, const QString &storagePath, QObject *parent = nullptr);
+    TestHelper(QQmlEngine *engine, const QString &controlUrl, const QString &storagePath,
+               QObject *parent = nullptr);
 
     // The secret the run watches the debug output for; tests use it as the
     // password.
@@ -94,6 +97,11 @@ public:
     // once it has gone out, until the fake host has sent `bytes` of that
     // answer, or stops sending, or has not begun it within `appearMs`.
     Q_INVOKABLE void stallAfterRequestStart(const QString &path, double bytes, int appearMs);
+    // The bound on a silent host for the requests the file's engine sends
+    // from now on (ServiceHosts.webTimeoutMs); 0 gives back the one the
+    // environment set, by default the program's own. False when the engine
+    // has no ServiceHosts.
+    Q_INVOKABLE bool setWebTimeoutMs(int ms) const;
     Q_INVOKABLE int countLines(const QString &needle) const;
     Q_INVOKABLE QStringList databaseFiles() const;
     Q_INVOKABLE QString readFileLatin1(const QString &path) const;
@@ -119,6 +127,7 @@ public slots:
     void recordOpenedLink(const QUrl &url);
 
 private:
+    QPointer<QQmlEngine> m_engine;
     QString m_controlUrl;
     QString m_storagePath;
     QStringList m_openedLinks;

@@ -22,6 +22,7 @@ NUMBER = "13912345678"
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
 from drive import (CALL_BUTTON, CARD_FACE, HANG_UP_DISC, Window, green, light, log_in, red, run_main,  # noqa: E402
                    script_errors, start, wait_for, xdo)
+from program import main_window  # noqa: E402
 
 
 def get(url):
@@ -46,8 +47,7 @@ def main():
     log_path = os.path.join(os.environ.get("ZK_TEST_TMP", "/tmp"), "program.log")
     log = open(log_path, "w")
     prog = start([os.path.join(BIN, "zorvikphone")], cwd=BIN, stdout=log, stderr=log)
-    win = Window(wait_for("the main window", lambda: xdo("search", "--onlyvisible", "--name",
-                                                         "^Zorvik Phone$", check=False).split())[0])
+    win = Window(wait_for("the main window", lambda: main_window(prog.pid), alive=prog)[0])
 
     def type_keys(text):
         xdo("type", "--delay", "60", text)
@@ -93,12 +93,12 @@ def main():
     # answers it without a click first.
     win.wait_pixel("the pad after the second call", *CALL_BUTTON, green)
     win.click(240, 11)      # the title bar's close button
-    wait_for("the window hidden", lambda: not xdo("search", "--onlyvisible", "--name", "^Zorvik Phone$",
-                                                  check=False).split())
+    # The tray icon stays shown, under the program's name too: the main
+    # window is the one that goes.
+    wait_for("the window hidden", lambda: main_window(prog.pid) is None, alive=prog)
     urllib.request.urlopen(urllib.request.Request(os.environ["ZK_FAKES_CONTROL"] + "/call/answered",
                                                   method="POST"), timeout=5).read()
-    wait_for("the window shown for the call", lambda: xdo("search", "--onlyvisible", "--name",
-                                                          "^Zorvik Phone$", check=False).split())
+    wait_for("the window shown for the call", lambda: main_window(prog.pid), alive=prog)
     try:
         win.wait_pixel("the incoming-call card", *CARD_FACE, light)
     except AssertionError:

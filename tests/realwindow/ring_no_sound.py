@@ -24,7 +24,8 @@ LOG = os.path.join(TMP, "program.log")
 
 sys.path.insert(0, os.path.join(os.environ["ZK_SOURCE_DIR"], "tests", "harness"))
 from drive import (ANSWER_BUTTON, CALL_BUTTON, CARD_FACE, HANG_UP_BUTTON, HANG_UP_DISC, Window,  # noqa: E402
-                   green, light, log_in, red, run_main, script_errors, start, wait_for, xdo)
+                   green, light, log_in, red, run_main, script_errors, start, wait_for)
+from program import main_window  # noqa: E402
 
 # The message card of the pages' dialogs (MessageDialog): the style's
 # background colour, 80 % of the page wide and 300 pixels high.
@@ -62,8 +63,7 @@ def main():
     open(os.path.join(os.environ["HOME"], ".asoundrc"), "w").close()
     log = open(LOG, "w")
     prog = start([os.path.join(BIN, "zorvikphone")], cwd=BIN, stdout=log, stderr=log)
-    win = Window(wait_for("the main window", lambda: xdo("search", "--onlyvisible", "--name",
-                                                         "^Zorvik Phone$", check=False).split())[0])
+    win = Window(wait_for("the main window", lambda: main_window(prog.pid), alive=prog)[0])
     whole = win.width * win.height * 3
     card = int(win.width * 0.8 * 300 * 0.6)   # most of the message card, its text aside
 

@@ -4,11 +4,69 @@
 
 var user = "13800138000";
 
+// The fake web service as at the start, and the program's own bound on a
+// silent host again.
 function resetWeb() {
+    restoreBound();
     testHelper.control("POST", "/reset", "{}");
     var users = {};
     users[user] = testHelper.canary;
     testHelper.control("POST", "/users", JSON.stringify(users));
+}
+
+// The bound on a silent host. The runner keeps the program's own, which no
+// busy machine reaches while a fake host is merely slow to answer (it may be
+// starved for seconds); a test about silence shortens it for the request
+// that meets the silence, and for no other.
+var shortBoundMs = 5000;
+
+// Requests sent from now on are bounded by `ms` (shortBoundMs when absent).
+function shortenBound(ms) {
+    if (!testHelper.setWebTimeoutMs(ms || shortBoundMs))
+        throw new Error("the bound on a silent host could not be set");
+}
+
+function restoreBound() {
+    if (!testHelper.setWebTimeoutMs(0))
+        throw new Error("the bound on a silent host could not be set");
+}
+
+// Runs start() with the requests it sends at once bounded short.
+function withShortBound(start, ms) {
+    shortenBound(ms);
+    try {
+        start();
+    } finally {
+        restoreBound();
+    }
+}
+
+// Runs start(), which leads to a request on `path` later (a log-in sent by a
+// timer), with the requests sent from then on bounded short until that one
+// has reached the fake host.
+function shortBoundUntilSent(tc, path, start, ms) {
+    var before = requests(path).length;
+    shortenBound(ms);
+    try {
+        start();
+        tc.tryVerify(function () { return requests(path).length > before; }, 30000, "a request on " + path);
+    } finally {
+        restoreBound();
+    }
+}
+
+// Runs start(), which logs in and asks for `path` once the log-in is
+// answered (a phone book), with the request on `path` alone bounded short:
+// the log-in's answer waits at the fake host until the bound is short.
+// Asking the fake turns the event loop, so without the wait the request
+// could go out before the bound is short.
+function shortBoundAfterLogIn(tc, path, start, ms) {
+    var logInPath = "/chs/login.jsp";
+    rule({ role: "service", path: logInPath, hold: "short bound", times: 1 });
+    var logIns = requests(logInPath).length;
+    start();
+    tc.tryVerify(function () { return requests(logInPath).length > logIns; }, 30000, "the log-in before " + path);
+    shortBoundUntilSent(tc, path, function () { release("short bound"); }, ms);
 }
 
 function rule(r) {

@@ -181,7 +181,11 @@ TestCase {
         var page = loginPage();
         page.usernameBox.current = H.user;
         page.passwordField.text = secret;
-        page.doLogin();
+        // The log-in goes out from a timer.
+        if (d.rule.noanswer)
+            H.shortBoundUntilSent(test, "/chs/login.jsp", function () { page.doLogin(); });
+        else
+            page.doLogin();
         tryVerify(function () { return webLogins() > 0; }, 10000, "web log-in sent");
         tryCompare(page.messageDialog, "state", "shown", 30000);
         compare(page.messageDialog.mesg, d.text);
@@ -343,9 +347,9 @@ TestCase {
     function test_first_log_in_book_not_loaded_told_on_the_dial_page_data() {
         return [
             { tag: "over 16 MB", rule: { body: bookHead, pad: 16 * 1024 * 1024, tail: '"}]}' }, word: tooLarge },
-            { tag: "host silent past the bound", rule: { noanswer: true }, word: notLoaded },
+            { tag: "host silent past the bound", rule: { noanswer: true }, word: notLoaded, silent: true },
             { tag: "host stops midway", rule: { body: bookHead, pad: 1024 * 1024, tail: '"}]}', stop_after: 65536 },
-              word: notLoaded },
+              word: notLoaded, silent: true },
             { tag: "error status", rule: { status: 502, body: "Bad Gateway" }, word: notLoaded },
             { tag: "connection closed", rule: { drop: true }, word: notLoaded }
         ];
@@ -372,7 +376,13 @@ TestCase {
         page.passwordField.text = secret;
         page.doLogin();
         tryVerify(function () { return sipLogins() === 1; }, 10000, "registration asked for");
-        CallManager.emitRegStateChanged(200);
+        // The registration starts the book's download: a log-in, then the
+        // book.
+        var registered = function () { CallManager.emitRegStateChanged(200); };
+        if (d.silent)
+            H.shortBoundAfterLogIn(test, bookPath, registered);
+        else
+            registered();
         tryVerify(function () { return H.handledCount(bookPath) > failed; }, 30000, "the book's request ended");
         tryVerify(function () { return loginPage() === null && !shell.pageStack.busy; }, 10000, "logged-in pages");
         pageWatch.target = null;
@@ -401,9 +411,9 @@ TestCase {
     // that comes replaces it without a word.
     function test_sync_contacts_not_loaded_keeps_the_book_data() {
         return [
-            { tag: "host silent past the bound", rule: { noanswer: true }, word: notLoaded },
+            { tag: "host silent past the bound", rule: { noanswer: true }, word: notLoaded, silent: true },
             { tag: "host stops midway", rule: { body: bookHead, pad: 1024 * 1024, tail: '"}]}', stop_after: 65536 },
-              word: notLoaded },
+              word: notLoaded, silent: true },
             { tag: "error status", rule: { status: 500, body: "error" }, word: notLoaded },
             { tag: "connection closed", rule: { drop: true }, word: notLoaded },
             { tag: "the book comes", rule: null, word: "" }
@@ -447,7 +457,12 @@ TestCase {
         var ended = H.handledCount(bookPath);
         var sync = findChild(contacts, "syncContactsButton");
         tryVerify(function () { return sync.visible; }, 5000);
-        mouseClick(sync);
+        // Sync logs in first, then asks for the book.
+        var click = function () { mouseClick(sync); };
+        if (d.silent)
+            H.shortBoundAfterLogIn(test, bookPath, click);
+        else
+            click();
         tryVerify(function () { return H.handledCount(bookPath) > ended; }, 30000, "the book's request ended");
         if (d.word === "") {
             tryCompare(groups.model.get(0).attributes.get(0), "dbName", "Bob", 20000);

@@ -85,8 +85,10 @@ TestCase {
         H.rule({ role: "product", path: "/rss/1/02.xml", noanswer: true });
         var reason = "";
         H.waitHandled(this, "/rss/1/02.xml", function () {
-            Support.fetchFeed(feedAddress("/rss/1/02.xml"), function () { reason = "read"; },
-                              function (r) { reason = r; });
+            H.withShortBound(function () {
+                Support.fetchFeed(feedAddress("/rss/1/02.xml"), function () { reason = "read"; },
+                                  function (r) { reason = r; });
+            });
         });
         compare(reason, "timeout");
     }

@@ -153,10 +153,11 @@ TestCase {
                      drop: d.drop || false, noanswer: d.noanswer || false, pad: d.pad || 0,
                      no_length: d.no_length || false });
         var ended = [];
-        H.waitHandled(this, "/chs/login.jsp", function () {
+        function logIn() {
             Support.login(H.user, d.password || testHelper.canary, false, freedays, window, status,
                           function (message) { ended.push(message); });
-        });
+        }
+        H.waitHandled(this, "/chs/login.jsp", d.noanswer ? function () { H.withShortBound(logIn); } : logIn);
         compare(status.text, d.text);
         compare(ended.length, d.ended);
         if (d.ended)

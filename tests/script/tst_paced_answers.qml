@@ -1,13 +1,15 @@
 import QtQuick 2.15
 import QtTest 1.2
-import ZkNative 1.0 as Native
 import "../../qml/zk/vudededider/base/javascripts/framework.js" as Support
 import "helpers.js" as H
 
 // A phone book on a slow line: the host paces its answer, a piece at a time,
 // over several times the bound on a silent host. The request fails only when
 // nothing comes for the bound; while bytes keep coming the book is read whole.
+// The book's request alone gets a bound short enough for a line several
+// times as long to end within a test; its log-in keeps the long one.
 TestCase {
+    id: test
     name: "pacedAnswers"
 
     FakeWindow { id: window }
@@ -22,7 +24,7 @@ TestCase {
 
     property int account: -1
     readonly property string bookPath: "/chs/phonebook/query-cus-phonebook.jsp"
-    readonly property int bound: Native.ServiceHosts.webTimeoutMs
+    readonly property int bound: 2000
     readonly property int piece: 4096
     readonly property int paceMs: 250
     readonly property string bookHead: '{"records":[{"name":"Slow Line","e164":"777","nodeid":1,"memo":"'
@@ -79,7 +81,7 @@ TestCase {
                  pace_ms: paceMs, piece: piece, no_length: d.no_length });
         var failed = failedCount();
         H.waitHandled(this, bookPath, function () {
-            Support.load(H.user, testHelper.canary);
+            H.shortBoundAfterLogIn(test, bookPath, function () { Support.load(H.user, testHelper.canary); }, bound);
             if (!d.busy)
                 return;
             var s = null;
@@ -119,7 +121,7 @@ TestCase {
             r[k] = d.rule[k];
         H.rule(r);
         var failed = failedCount();
-        Support.load(H.user, testHelper.canary);
+        H.shortBoundAfterLogIn(this, bookPath, function () { Support.load(H.user, testHelper.canary); }, bound);
         var s = null;
         if (d.stalls) {
             tryVerify(function () { s = bookStream(); return s !== null && (s.stopped || s.ended); }, 30000,

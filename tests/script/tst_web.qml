@@ -372,7 +372,7 @@ TestCase {
         for (var k in d.rule)
             r[k] = d.rule[k];
         H.rule(r);
-        H.waitHandled(this, d.path, d.run);
+        H.waitHandled(this, d.path, d.rule.noanswer ? function () { H.withShortBound(d.run); } : d.run);
         compare(info.text, "untouched");
         compare(info.shown, 0);
         compare(window.registerUrl, "");

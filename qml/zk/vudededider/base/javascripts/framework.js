@@ -1328,7 +1328,9 @@ function send(method, url, path, body, epoch, opts) {
         headers[h] = opts.headers[h];
     if (method === "POST")
         headers["Content-Type"] = "application/x-www-form-urlencoded";
-    var reply = Native.WebFetch.create(method, url, headers, body, limit, webTimeoutMs());
+    // The bound in force now holds for this request to its end.
+    var silenceMs = webTimeoutMs();
+    var reply = Native.WebFetch.create(method, url, headers, body, limit, silenceMs);
     var owner = shell();
     var ended = false;
     var handle = {
@@ -1382,7 +1384,7 @@ function send(method, url, path, body, epoch, opts) {
             console.log("Support: answer too large, dropped:", path, "more than", limit, "bytes");
             finish(status, "", failure);
         } else if (failure === "timeout") {
-            console.log("Support: nothing came for", webTimeoutMs(), "ms:", path);
+            console.log("Support: nothing came for", silenceMs, "ms:", path);
             finish(0, "", failure);
         } else if (failure) {
             finish(0, "", failure);
