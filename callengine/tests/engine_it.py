@@ -16,7 +16,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from peers import (BIN_DIR, PROBE_FAILED, SOURCE_DIR, TIMEOUT, Engine, FakeSip, Kamailio, Linphone,  # noqa: E402
                    NetNamespace, Sipp, Workdir, free_udp_port, header, uri_of, wait_until)
-from media import (RtpListener, RtpRelay, Tap, has_tone, level, pcmu_phase_steps, wav_frames,  # noqa: E402
+from media import (RtpListener, RtpRelay, Tap, has_tone, level, pcmu_peak, pcmu_phase_steps, wav_frames,  # noqa: E402
                    write_rtp_pcap, write_tone_pcap, write_tone_wav)
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
@@ -883,9 +883,13 @@ class MicToneTest(unittest.TestCase):
                 engine.send("hangupAll")
                 self.assertEqual(engine.states_until(7), [7])
                 self.assertEqual(sipp.wait(), 0)
-                # The first packet holds the stream's start: the resampler's
-                # delay leaves its last 3 ms silent.
-                steps = pcmu_phase_steps(listener.packets()[1:], hz)
+                # The first packet of the tone holds its start: the
+                # resampler's delay leaves its last 3 ms silent. On a busy
+                # machine the microphone may join the call a tick after the
+                # stream has begun, and silent packets come before it.
+                packets = listener.packets()
+                first = next((i for i, p in enumerate(packets) if pcmu_peak(p[3]) > 1000), len(packets))
+                steps = pcmu_phase_steps(packets[first + 1:], hz)
                 self.assertGreaterEqual(len(steps), 100, "%d Hz: PCMU packets of the tone that follow another" % hz)
                 jumps = [abs(s) for s in steps if abs(s) > self.MAX_STEP]
                 self.assertEqual(len(jumps), 0, "%d Hz: %d of %d PCMU packets the far end received jump in phase, "

@@ -235,6 +235,11 @@ class RtpListener(_UdpReader):
             return list(self.received)
 
 
+def pcmu_peak(payload):
+    """The loudest sample of a PCMU payload."""
+    return max((abs(ULAW_DECODED[code]) for code in payload), default=0)
+
+
 def pcmu_phase_steps(packets, freq, rate=8000):
     """How far the phase of a steady `freq` Hz tone steps (in cycles, -0.5 to
     0.5) from each PCMU packet to the next (the next sequence number, one
