@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 
 using namespace zktest;
@@ -200,9 +201,16 @@ protected:
 
 TEST_F(Torture, Rfc4475MessagesAreHandledOrRejected)
 {
+    // Each case sends from a port of its own (several reuse a Via branch),
+    // and keeps it to the end: an INVITE that rang is declined at the end of
+    // its case, nobody ACKs the 603, so the stack sends it again after
+    // 500 ms, 1 s, ...; on a busy machine a later case given the same port
+    // took the copy for an answer of its own.
+    std::vector<std::unique_ptr<Peer>> peers;
     for (const torture::Case &c : torture::kCases) {
         SCOPED_TRACE(c.name);
-        Peer peer;
+        peers.push_back(std::make_unique<Peer>());
+        Peer &peer = *peers.back();
         std::string msg = expand(c.text, peer.via());
         size_t calls_before = incoming_calls();
         peer.send(msg);
