@@ -41,6 +41,25 @@ def free_udp_port(addr="127.0.0.1"):
     raise RuntimeError("no free port")
 
 
+def udp_ports_held(pid):
+    """The UDP ports process `pid` has bound, as its own network namespace
+    sees them; empty once it has ended."""
+    inodes = set()
+    try:
+        for fd in os.listdir("/proc/%d/fd" % pid):
+            try:
+                link = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+            except OSError:
+                continue
+            if link.startswith("socket:["):
+                inodes.add(link[len("socket:["):-1])
+        with open("/proc/%d/net/udp" % pid) as f:
+            rows = [line.split() for line in f.read().splitlines()[1:]]
+    except OSError:
+        return set()
+    return {int(row[1].rsplit(":", 1)[1], 16) for row in rows if len(row) > 9 and row[9] in inodes}
+
+
 def wait_until(pred, timeout=TIMEOUT, step=0.05, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -355,22 +374,52 @@ class Sipp:
     (a free one unless given); it runs in `workdir`, where a scenario finds
     the files it plays, through `prefix` (a network namespace's) if given."""
 
+    # A port found free may be taken by another test before SIPp binds it;
+    # SIPp then says so and ends at once, and is started again on others.
+    STARTS = 5
+
     def __init__(self, workdir, scenario, *args, remote=None, media_port=None, addr="127.0.0.1", prefix=()):
-        self.port = free_udp_port()
-        self.host = "%s:%d" % (addr, self.port)
-        self.media_port = media_port or free_udp_port()
         chosen = ["-sf", scenario] if scenario.endswith(".xml") else ["-sn", scenario]
         scenario = os.path.splitext(os.path.basename(scenario))[0]
         self.trace = os.path.join(workdir, "sipp-%s.msg" % scenario)
-        cmd = list(prefix) + ["sipp"] + chosen + ["-i", addr, "-p", str(self.port), "-bg" if False else "-nostdin",
-               "-trace_msg", "-message_file", self.trace,
-               "-trace_err", "-error_file", os.path.join(workdir, "sipp-%s.err" % scenario),
-               "-mp", str(self.media_port)] + list(args)
-        if remote:
-            cmd.append(remote)
-        self.out = open(os.path.join(workdir, "sipp-%s.out" % scenario), "wb")
-        self.proc = subprocess.Popen(cmd, stdout=self.out, stderr=self.out, stdin=subprocess.DEVNULL,
-                                     cwd=workdir)
+        self.out_path = os.path.join(workdir, "sipp-%s.out" % scenario)
+        for _ in range(self.STARTS):
+            self.port = free_udp_port()
+            self.host = "%s:%d" % (addr, self.port)
+            self.media_port = media_port or free_udp_port()
+            cmd = list(prefix) + ["sipp"] + chosen + ["-i", addr, "-p", str(self.port), "-nostdin",
+                   "-trace_msg", "-message_file", self.trace,
+                   "-trace_err", "-error_file", os.path.join(workdir, "sipp-%s.err" % scenario),
+                   "-mp", str(self.media_port)] + list(args)
+            if remote:
+                cmd.append(remote)
+            self.out = open(self.out_path, "wb")
+            self.proc = subprocess.Popen(cmd, stdout=self.out, stderr=self.out, stdin=subprocess.DEVNULL,
+                                         cwd=workdir)
+            if not self._found_a_port_taken():
+                return
+            self.close()
+        raise AssertionError("SIPp found a port taken %d times; the last time it said:\n%s"
+                             % (self.STARTS, "\n".join(l for l in self._told().splitlines() if "Unable" in l)))
+
+    def _told(self):
+        with open(self.out_path, "rb") as f:
+            return f.read().decode("latin-1")
+
+    def _found_a_port_taken(self):
+        """Waits until SIPp holds its SIP port and its media ports (RTP, and
+        the video echo two above), or has ended; true if it ended because
+        one of them was taken. A short scenario may end on its own first."""
+        wanted = {self.port, self.media_port, self.media_port + 2}
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                return "Unable to bind" in self._told()
+            if wanted <= udp_ports_held(self.proc.pid):
+                return False
+            time.sleep(0.02)
+        self.close()
+        raise AssertionError("SIPp did not bind its ports %s within %.0f s" % (sorted(wanted), TIMEOUT))
 
     def wait(self, timeout=TIMEOUT * 2):
         return self.proc.wait(timeout)
