@@ -18,6 +18,8 @@ from peers import (BIN_DIR, PROBE_FAILED, SOURCE_DIR, TIMEOUT, Engine, FakeSip, 
                    NetNamespace, Sipp, Workdir, free_udp_port, header, uri_of, wait_until)
 from media import (RtpListener, RtpRelay, Tap, has_tone, level, pcmu_peak, pcmu_phase_steps, wav_frames,  # noqa: E402
                    write_rtp_pcap, write_tone_pcap, write_tone_wav)
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "fakesip"))
+from fakesip import SipMessage  # noqa: E402
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 
@@ -1124,11 +1126,7 @@ def callers(case, addr, n):
 
 def sip_field(msg, name):
     """The value of the first header `name` of a SIP message's text."""
-    for line in msg.split("\r\n\r\n")[0].split("\r\n")[1:]:
-        n, _, v = line.partition(":")
-        if n.strip().lower() == name.lower():
-            return v.strip()
-    return None
+    return SipMessage(msg.encode("latin-1")).header(name.lower())
 
 
 def wait_message(sock, pred, what, timeout=TIMEOUT):
@@ -1150,10 +1148,8 @@ def wait_message(sock, pred, what, timeout=TIMEOUT):
 def answer_of(method, code=None):
     """Accepts the answer to `method` (the final one, or one with `code`)."""
     def pred(msg):
-        m = re.match(r"SIP/2.0 (\d+) ", msg)
-        cseq = (sip_field(msg, "cseq") or "").split()
-        return (m is not None and cseq[-1:] == [method] and
-                (int(m.group(1)) == code if code else int(m.group(1)) >= 200))
+        m = SipMessage(msg.encode("latin-1"))
+        return not m.is_request and m.method == method and (m.status == code if code else m.status >= 200)
     return pred
 
 

@@ -240,6 +240,26 @@ TestCase {
         return JSON.parse(testHelper.control("GET", path));
     }
 
+    // A rule of the fake web service (a held, slow or odd answer).
+    function rule(r) {
+        testHelper.control("POST", "/rule", JSON.stringify(r));
+    }
+
+    // The answer a rule held under `name` goes out.
+    function release(name) {
+        testHelper.control("POST", "/release", JSON.stringify({ hold: name }));
+    }
+
+    // The requests the fake web service has had on `path`.
+    function requestsOn(path) {
+        return web("/requests").filter(function (r) { return r.path === path; });
+    }
+
+    // The user's phone book at the service.
+    function serverBook() {
+        return web("/phonebook?user=" + user);
+    }
+
     // The count a query of the program's database gives (as `n`).
     function rowsOf(sql, args) {
         var n = 0;

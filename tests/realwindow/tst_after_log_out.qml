@@ -17,25 +17,13 @@ ShellCase {
 
     // --- the service -------------------------------------------------------
 
-    function requestsOn(path) {
-        return web("/requests").filter(function (r) { return r.path === path; });
-    }
-
-    function serverBook() {
-        return web("/phonebook?user=" + user);
-    }
-
     function serverNamed(name) {
         return serverBook().filter(function (r) { return r.name === name; });
     }
 
     // The next request on `path` waits for release(name).
     function holdNext(path, name) {
-        testHelper.control("POST", "/rule", JSON.stringify({ role: "related", path: path, hold: name, times: 1 }));
-    }
-
-    function release(name) {
-        testHelper.control("POST", "/release", JSON.stringify({ hold: name }));
+        rule({ role: "related", path: path, hold: name, times: 1 });
     }
 
     // --- the pages ---------------------------------------------------------

@@ -22,10 +22,6 @@ ShellCase {
     // than the card has room for.
     readonly property string longName: leak("contact") + "<b>Evil</b>" + new Array(241).join("W")
 
-    function rule(r) {
-        testHelper.control("POST", "/rule", JSON.stringify(r));
-    }
-
     function leaks() {
         return JSON.parse(testHelper.control("GET", "/requests"))
             .filter(function (r) { return r.path.indexOf("/leak/") === 0; })

@@ -729,8 +729,7 @@ ShellCase {
     }
 
     function serverNames() {
-        return JSON.parse(testHelper.control("GET", "/phonebook?user=" + user))
-            .map(function (r) { return r.name; });
+        return serverBook().map(function (r) { return r.name; });
     }
 
     function fillEntry(name, number) {
@@ -1518,16 +1517,14 @@ ShellCase {
     function test_s_rate_given_up_with_its_call(d) {
         var ratePath = "/wap/interface/QueryFreeRate.jsp";
         var pad = dialPage().numPad;
-        var rule = { role: "service", path: ratePath, times: 1 };
+        var r = { role: "service", path: ratePath, times: 1 };
         for (var k in d.rule)
-            rule[k] = d.rule[k];
-        testHelper.control("POST", "/rule", JSON.stringify(rule));
-        var asked = web("/requests").filter(function (r) { return r.path === ratePath; }).length;
+            r[k] = d.rule[k];
+        rule(r);
+        var asked = requestsOn(ratePath).length;
         var givenUp = testHelper.countLines("Support: given up " + ratePath);
         dialAndWaitConnected("13700006666");
-        tryVerify(function () {
-            return web("/requests").filter(function (r) { return r.path === ratePath; }).length > asked;
-        }, 10000, "the rate asked for");
+        tryVerify(function () { return requestsOn(ratePath).length > asked; }, 10000, "the rate asked for");
         if (d.rule.drip_ms)
             tryVerify(function () {
                 var s = web("/streams").filter(function (st) { return st.path === ratePath; });
@@ -1543,7 +1540,7 @@ ShellCase {
                 return s[s.length - 1].closed;
             }, 10000, "the rate's connection closed at the call's end");
         else
-            testHelper.control("POST", "/release", JSON.stringify({ hold: "rate-late" }));
+            release("rate-late");
         fakes("POST", "/call/answered");
         var stale = [];
         tryVerify(function () {

@@ -1456,9 +1456,8 @@ function webLogin(username, password, epoch, onDone, onFailed) {
     });
 }
 
-// The direct log-in on the related web host; next() runs when the service
-// let the session in.
-// The direct log-in before a change of the phone book. A change the user
+// The direct log-in on the related web host before a change of the phone
+// book; next() runs when the service let the session in. A change the user
 // made is carried to the service whole, also when the session ends on the
 // way: the local book already holds it, and the next download would
 // otherwise take it back. So neither request belongs to the session.
